@@ -1,0 +1,28 @@
+# Thin wrapper: the build itself is CMake + Ninja.
+.PHONY: play test bench deps build-debug build-release clean format
+
+deps:
+	@bash scripts/deps
+
+build-debug: deps
+	@cmake --preset debug >/dev/null
+	@cmake --build --preset debug
+
+build-release: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+
+test: build-debug
+	@cd build/debug && ctest --output-on-failure -j$$(nproc)
+
+play: build-release
+	@bash scripts/play
+
+bench: build-release
+	@./build/release/tb_bench
+
+format:
+	@find src apps tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	@rm -rf build

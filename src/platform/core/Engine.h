@@ -1,0 +1,145 @@
+#pragma once
+// The running engine: objects and components, the frame loop, timed sequences, systems and scenes.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/EngineSystem.h"
+#include "platform/core/EventList.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/Time.h"
+
+namespace tb {
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine the game code runs in (the most recently created one still alive).
+    static Engine& current();
+    static bool hasCurrent();
+
+    Time time;
+    Random random;
+    SceneManager scenes;
+    int screenWidth = 1280, screenHeight = 720;  // pixels
+
+    // One frame of the given real duration, scaled by time.timeScale.
+    void frame(float unscaledDt);
+
+    // Objects.
+    GameObject* createObject(std::string name, GameObject* parent = nullptr);
+    // Destroys at the end of the frame, or once delaySeconds of game time have passed.
+    void destroy(GameObject* go, float delaySeconds = 0);
+    void destroy(Component* c);
+    void destroyImmediate(GameObject* go);
+    GameObject* findWithTag(std::string_view tag) const;  // first active object
+    std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    GameObject* findByName(std::string_view name) const;  // first active object
+    GameObject* findByPath(std::string_view path) const;  // "Root/Child", active or not
+    std::vector<GameObject*> roots() const;
+    const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
+
+    template <class T>
+    T* findComponent(bool includeInactive = false) const {
+        for (auto& go : objects_)
+            if (!go->destroyed() && (includeInactive || go->activeInHierarchy()))
+                if (auto* t = go->getComponent<T>()) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> findComponents(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto& go : objects_)
+            if (!go->destroyed() && (includeInactive || go->activeInHierarchy()))
+                for (auto* t : go->getComponents<T>()) out.push_back(t);
+        return out;
+    }
+
+    // Systems: one instance per type, created on first use, in creation order within a phase.
+    template <class T>
+    T& system() {
+        auto it = systemIndex_.find(typeid(T));
+        if (it != systemIndex_.end()) return static_cast<T&>(*systems_[it->second]);
+        auto p = std::make_unique<T>(*this);
+        T& ref = *p;
+        systemIndex_[typeid(T)] = systems_.size();
+        systems_.push_back(std::move(p));
+        return ref;
+    }
+    template <class T>
+    T* findSystem() const {
+        auto it = systemIndex_.find(typeid(T));
+        return it == systemIndex_.end() ? nullptr : static_cast<T*>(systems_[it->second].get());
+    }
+    // Per-engine shared state that is not a frame system (record library, preferences, ...).
+    template <class T>
+    T& extension() {
+        auto& slot = extensions_[typeid(T)];
+        if (!slot) slot = std::make_shared<T>();
+        return *std::static_pointer_cast<T>(slot);
+    }
+
+    // Scene lifecycle: run creation steps of everything not yet created, then scene starts.
+    void runCreationSteps();
+    void runPendingStarts();
+    // Replace every object not kept across loads with the content instantiated by `fill`.
+    void replaceScene(const std::function<void()>& fill);
+    void quit();  // application quit hooks
+
+    // Timed sequences (through Component::startSequence / stopAllSequences).
+    void startSequence(Component& owner, Sequence seq);
+    void stopSequences(const Component& owner);
+    int runningSequences() const;
+
+    // Hooks for the component model.
+    void componentAttached(Component& c);
+    void objectActiveChanged(GameObject& go, bool active);
+
+private:
+    struct Slot {
+        Component* owner;
+        std::weak_ptr<Destroyable> ownerAlive;
+        Sequence::Handle handle;
+        WaitKind wait;
+        double until;
+        int32_t readyFrame;
+        bool dead;
+    };
+    struct PendingDestroy {
+        std::weak_ptr<Destroyable> target;
+        double due;
+    };
+    void resume(size_t slotIndex);
+    void resumeSequences(WaitKind kind);
+    void endOfFrame();
+    void processDestroys();
+    void destroyNow(GameObject& go);
+    void destroyComponentNow(Component& c);
+    void createComponent(Component& c);
+    void enableIfLive(Component& c);
+    void disableIfLive(Component& c);
+    void startComponent(Component& c);
+
+    std::vector<std::shared_ptr<GameObject>> objects_;
+    std::vector<std::shared_ptr<Component>> components_;  // creation order, the frame-step order
+    std::vector<Slot> slots_;
+    bool sequencesDirty_ = false;
+    std::vector<PendingDestroy> pendingDestroys_;
+    int64_t tickAccumulatorNs_ = 0;
+    std::vector<std::unique_ptr<EngineSystem>> systems_;
+    std::map<std::type_index, size_t> systemIndex_;
+    std::map<std::type_index, std::shared_ptr<void>> extensions_;
+    Engine* previous_ = nullptr;
+    bool quitting_ = false;
+};
+
+}  // namespace tb

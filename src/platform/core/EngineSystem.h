@@ -1,0 +1,23 @@
+#pragma once
+// A service of the engine layer (physics, navigation, animation, interface, rendering) that
+// takes part in the frame. The engine calls the phases in frame order:
+//   frameStart -> physics ticks -> beforeFrameStep (touches) -> component frame steps ->
+//   sequences -> afterSequences (animation) -> render -> beforeEndOfFrame -> end of frame.
+namespace tb {
+
+class GameObject;
+
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void frameStart() {}
+    virtual void physicsTick(float dt) {}  // after every component's physics step
+    virtual void beforeFrameStep() {}
+    virtual void afterSequences() {}
+    virtual void render() {}
+    virtual void beforeEndOfFrame() {}
+    virtual void sceneActivated() {}  // a new scene was instantiated and started
+    virtual void objectActiveChanged(GameObject& go, bool active) {}
+};
+
+}  // namespace tb

@@ -1,0 +1,73 @@
+#pragma once
+// Timed sequences: C++20 coroutines owned by one component's scheduler.
+//   Sequence Blink() { show(); co_await WaitSeconds{0.5f}; hide(); }
+// They wait for seconds of scaled game time (a pause stops them), the next frame, or the end
+// of the current frame.
+#include <coroutine>
+#include <exception>
+#include <utility>
+
+namespace tb {
+
+struct WaitSeconds {
+    float seconds;
+};
+struct NextFrame {};
+struct EndOfFrame {};
+
+enum class WaitKind { None, Seconds, NextFrame, EndOfFrame };
+
+class Sequence {
+public:
+    struct promise_type {
+        WaitKind wait = WaitKind::None;
+        double seconds = 0;
+        std::exception_ptr error;
+
+        Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { error = std::current_exception(); }
+
+        std::suspend_always await_transform(WaitSeconds w) {
+            wait = WaitKind::Seconds;
+            seconds = w.seconds;
+            return {};
+        }
+        std::suspend_always await_transform(NextFrame) {
+            wait = WaitKind::NextFrame;
+            return {};
+        }
+        std::suspend_always await_transform(EndOfFrame) {
+            wait = WaitKind::EndOfFrame;
+            return {};
+        }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Sequence() = default;
+    explicit Sequence(Handle h) : h_(h) {}
+    Sequence(Sequence&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+    Sequence& operator=(Sequence&& o) noexcept {
+        if (this != &o) {
+            reset();
+            h_ = std::exchange(o.h_, {});
+        }
+        return *this;
+    }
+    Sequence(const Sequence&) = delete;
+    ~Sequence() { reset(); }
+
+    bool valid() const { return bool(h_); }
+    Handle release() { return std::exchange(h_, {}); }
+    void reset() {
+        if (h_) h_.destroy();
+        h_ = {};
+    }
+
+private:
+    Handle h_;
+};
+
+}  // namespace tb

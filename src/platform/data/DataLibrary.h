@@ -1,0 +1,50 @@
+#pragma once
+// Designer data under data/: the build list, scenes, templates and shared records.
+// Loading is strict; errors name the file and the JSON path.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/core/Engine.h"
+#include "platform/data/Record.h"
+#include "platform/data/Registry.h"
+
+namespace tb {
+
+class DataLibrary {
+public:
+    std::string root;  // the data folder
+
+    // Parsed JSON of a file under the data folder, cached.
+    const json& file(const std::string& key);
+    // The shared record stored under `key`, loaded once for this engine.
+    std::shared_ptr<Record> record(Engine& engine, const std::string& key);
+    template <class T>
+    std::shared_ptr<T> record(Engine& engine, const std::string& key) {
+        return std::dynamic_pointer_cast<T>(record(engine, key));
+    }
+
+private:
+    std::map<std::string, json> files_;
+    std::map<std::string, std::shared_ptr<Record>> records_;
+};
+
+// Points the engine at a data folder: reads data/build.json into the scene build list and
+// installs the scene parser. Throws DataError for a bad build list.
+void installData(Engine& engine, const std::string& dataRoot);
+DataLibrary& dataLibrary(Engine& engine);
+// The data folder of the source tree (tests, the executable's default).
+std::string defaultDataRoot();
+
+// Creates an object from a template at a world position and rotation; creation steps run at
+// once, scene starts before the next frame.
+GameObject* instantiate(Engine& engine, const TemplateRef& tpl, vec3 position, quat rotation,
+                        GameObject* parent = nullptr);
+// Creates objects from a JSON object tree (same format as scene objects) under `parent`.
+GameObject* instantiateJson(Engine& engine, const json& object, const std::string& file,
+                            GameObject* parent = nullptr);
+
+// Calls a registered method by name after a delay of game time.
+void invokeLater(Component& c, const std::string& method, float delaySeconds);
+
+}  // namespace tb

@@ -1,0 +1,26 @@
+#pragma once
+// A shared record: designer data loaded once per engine and shared by reference under its key
+// (its path under data/, such as "records/settings.json").
+#include <memory>
+#include <string>
+
+#include "platform/core/Ref.h"
+
+namespace tb {
+
+class Record : public Destroyable {
+public:
+    std::string key;
+};
+
+template <class T>
+using RecordRef = std::shared_ptr<T>;
+
+// A reference to an object template under data/ (such as "templates/player.json").
+struct TemplateRef {
+    std::string key;
+    bool empty() const { return key.empty(); }
+    friend bool operator==(const TemplateRef&, const TemplateRef&) = default;
+};
+
+}  // namespace tb

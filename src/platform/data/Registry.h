@@ -1,0 +1,281 @@
+#pragma once
+// Field and method registration. Each component, shared record and plain record type lists
+// its fields and data-callable methods once, beside the class:
+//
+//   TB_REGISTER(PlayerController) {
+//       t.field("MoveSpeed", &PlayerController::MoveSpeed);
+//       t.method("OnGround", &PlayerController::OnGround);
+//   }
+//
+// The same registration serves scene loading, event relays, animation events and the scenario
+// runner's set / call / dump.
+#include <any>
+#include <array>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Math.h"
+#include "platform/data/DataError.h"
+#include "platform/data/Record.h"
+
+namespace tb {
+
+using json = nlohmann::ordered_json;
+
+struct TypeDesc;
+
+// Where values are being read from, for error messages and for resolving references.
+class ReadContext {
+public:
+    explicit ReadContext(Engine& engine, std::string file) : engine(engine), file(std::move(file)) {}
+    virtual ~ReadContext() = default;
+
+    Engine& engine;
+    std::string file;
+    std::string path;  // JSON pointer of the value being read
+
+    // Resolves an object reference; `bind` runs now or once every object of the file exists.
+    // A reference that cannot be resolved is an error.
+    virtual void resolveObject(const std::string& ref, std::function<void(GameObject*)> bind) = 0;
+    // The shared record under `key`, loaded once per engine.
+    virtual std::shared_ptr<Record> record(const std::string& key);
+
+    [[noreturn]] void fail(const std::string& message) const { throw DataError(file, path, message); }
+
+    // Appends a segment to the JSON pointer for the lifetime of the scope.
+    class Scope {
+    public:
+        Scope(ReadContext& c, std::string_view segment) : c_(c), len_(c.path.size()) {
+            c.path += '/';
+            c.path += segment;
+        }
+        Scope(ReadContext& c, size_t index) : Scope(c, std::to_string(index)) {}
+        ~Scope() { c_.path.resize(len_); }
+
+    private:
+        ReadContext& c_;
+        size_t len_;
+    };
+};
+
+template <class E>
+struct EnumNames;  // specialised by TB_ENUM
+
+// How a value of type T is read from and written to JSON.
+template <class T, class Enable = void>
+struct FieldIO;
+
+struct FieldDesc {
+    std::string name;
+    std::type_index type = typeid(void);
+    std::function<void(void* self, const json& value, ReadContext& ctx)> read;
+    std::function<json(const void* self)> write;
+};
+
+struct MethodDesc {
+    std::string name;
+    std::vector<std::type_index> params;
+    bool returnsSequence = false;
+    // Arguments given as a JSON array (scenario calls, animation events with a value).
+    std::function<void(void* self, const json& args, ReadContext& ctx)> callJson;
+    // Zero or one argument held in an std::any of the parameter's decayed type (event relays).
+    std::function<void(void* self, const std::any* arg)> callAny;
+};
+
+enum class TypeKind { Component, Record, Plain };
+
+struct TypeDesc {
+    std::string name;
+    TypeKind kind = TypeKind::Plain;
+    std::type_index type = typeid(void);
+    std::type_index baseType = typeid(void);  // resolved on lookup: registration order is free
+    const TypeDesc* base() const;
+    std::function<std::shared_ptr<Component>()> createComponent;
+    std::function<std::shared_ptr<Record>()> createRecord;
+    // For Component and Record kinds, `self` pointers are Destroyable* of the object.
+    std::function<bool(const Destroyable*)> isInstance;
+    std::vector<FieldDesc> fields;
+    std::vector<MethodDesc> methods;
+
+    const FieldDesc* field(std::string_view n) const;    // own, then base types
+    const MethodDesc* method(std::string_view n) const;  // own, then base types
+    bool isA(std::string_view typeName) const;
+};
+
+class Registry {
+public:
+    static Registry& get();
+    TypeDesc& add(std::string name, std::type_index type);
+    const TypeDesc* find(std::string_view name) const;
+    const TypeDesc* find(std::type_index type) const;
+    // The most derived registered type of an object (walks the C++ type, not the base chain).
+    const TypeDesc* typeOf(const Component& c) const { return find(typeid(c)); }
+    const TypeDesc* typeOf(const Record& r) const { return find(typeid(r)); }
+    const std::vector<std::unique_ptr<TypeDesc>>& all() const { return types_; }
+
+private:
+    std::vector<std::unique_ptr<TypeDesc>> types_;
+};
+
+// The component of the named registered type on an object (the type or a subtype).
+Component* findComponentByType(const GameObject& go, std::string_view typeName);
+
+template <class T>
+constexpr bool isHandleType = std::is_base_of_v<Destroyable, T>;
+
+template <class T>
+T* selfAs(void* p) {
+    if constexpr (isHandleType<T>)
+        return dynamic_cast<T*>(static_cast<Destroyable*>(p));
+    else
+        return static_cast<T*>(p);
+}
+template <class T>
+const T* selfAs(const void* p) {
+    return selfAs<T>(const_cast<void*>(p));
+}
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeDesc& d) : d_(d) {}
+
+    template <class C, class M>
+    TypeBuilder& field(const char* name, M C::*member) {
+        static_assert(std::is_base_of_v<C, T>);
+        FieldDesc f;
+        f.name = name;
+        f.type = typeid(M);
+        f.read = [member](void* self, const json& v, ReadContext& ctx) {
+            FieldIO<M>::read(selfAs<T>(self)->*member, v, ctx);
+        };
+        f.write = [member](const void* self) { return FieldIO<M>::write(selfAs<T>(self)->*member); };
+        d_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // A value reached through a getter and a setter (a property).
+    template <class V>
+    TypeBuilder& property(const char* name, std::function<V(const T&)> get, std::function<void(T&, V)> set) {
+        FieldDesc f;
+        f.name = name;
+        f.type = typeid(V);
+        f.read = [set](void* self, const json& v, ReadContext& ctx) {
+            V value{};
+            FieldIO<V>::read(value, v, ctx);
+            set(*selfAs<T>(self), std::move(value));
+        };
+        f.write = [get](const void* self) { return FieldIO<V>::write(get(*selfAs<T>(self))); };
+        d_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    template <class C, class R, class... A>
+    TypeBuilder& method(const char* name, R (C::*fn)(A...)) {
+        static_assert(std::is_base_of_v<C, T>);
+        MethodDesc m;
+        m.name = name;
+        m.params = {std::type_index(typeid(std::decay_t<A>))...};
+        m.returnsSequence = std::is_same_v<R, Sequence>;
+        m.callJson = [fn](void* self, const json& args, ReadContext& ctx) {
+            if (!args.is_array() || args.size() != sizeof...(A))
+                ctx.fail("expected " + std::to_string(sizeof...(A)) + " argument(s)");
+            std::tuple<std::decay_t<A>...> values{};
+            readArgs(values, args, ctx, std::index_sequence_for<A...>{});
+            T* obj = selfAs<T>(self);
+            if constexpr (std::is_same_v<R, Sequence>) {
+                obj->startSequence(std::apply([&](auto&... a) { return (obj->*fn)(a...); }, values));
+            } else {
+                std::apply([&](auto&... a) { (obj->*fn)(a...); }, values);
+            }
+        };
+        if constexpr (sizeof...(A) <= 1) {
+            m.callAny = [fn](void* self, const std::any* arg) {
+                T* obj = selfAs<T>(self);
+                auto run = [&](auto&&... a) {
+                    if constexpr (std::is_same_v<R, Sequence>)
+                        obj->startSequence((obj->*fn)(a...));
+                    else
+                        (obj->*fn)(a...);
+                };
+                if constexpr (sizeof...(A) == 0) {
+                    run();
+                } else {
+                    using P = std::decay_t<std::tuple_element_t<0, std::tuple<A...>>>;
+                    if (arg && arg->type() == typeid(P))
+                        run(std::any_cast<P>(*arg));
+                    else
+                        run(P{});
+                }
+            };
+        }
+        d_.methods.push_back(std::move(m));
+        return *this;
+    }
+
+    template <class B>
+    TypeBuilder& base();
+
+private:
+    template <class Tuple, size_t... I>
+    static void readArgs(Tuple& t, const json& args, ReadContext& ctx, std::index_sequence<I...>) {
+        (readArg(std::get<I>(t), args[I], ctx, I), ...);
+    }
+    template <class V>
+    static void readArg(V& v, const json& j, ReadContext& ctx, size_t i) {
+        ReadContext::Scope s(ctx, i);
+        FieldIO<V>::read(v, j, ctx);
+    }
+    TypeDesc& d_;
+};
+
+template <class T>
+bool registerType(const char* name, void (*describe)(TypeBuilder<T>&)) {
+    TypeDesc& d = Registry::get().add(name, typeid(T));
+    if constexpr (std::is_base_of_v<Component, T>) {
+        d.kind = TypeKind::Component;
+        if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+            d.createComponent = [] { return std::make_shared<T>(); };
+    } else if constexpr (std::is_base_of_v<Record, T>) {
+        d.kind = TypeKind::Record;
+        if constexpr (!std::is_abstract_v<T>) d.createRecord = [] { return std::make_shared<T>(); };
+    }
+    if constexpr (isHandleType<T>)
+        d.isInstance = [](const Destroyable* p) { return dynamic_cast<const T*>(p) != nullptr; };
+    TypeBuilder<T> b(d);
+    describe(b);
+    return true;
+}
+
+template <class T>
+template <class B>
+TypeBuilder<T>& TypeBuilder<T>::base() {
+    static_assert(std::is_base_of_v<B, T>);
+    d_.baseType = typeid(B);
+    return *this;
+}
+
+}  // namespace tb
+
+// Registers T under its own name; the block that follows describes it through `t`.
+#define TB_REGISTER(T)                                                                     \
+    static void tbDescribe_##T(::tb::TypeBuilder<T>& t);                                   \
+    [[maybe_unused]] static const bool tbRegistered_##T = ::tb::registerType<T>(#T, &tbDescribe_##T); \
+    static void tbDescribe_##T([[maybe_unused]] ::tb::TypeBuilder<T>& t)
+
+// Names the values of an enumeration for data and dumps. Use at global scope.
+//   TB_ENUM(tb::ButtonType, {"Toggle", tb::ButtonType::Toggle}, {"NonToggle", tb::ButtonType::NonToggle})
+#define TB_ENUM(E, ...)                                                                   \
+    template <>                                                                           \
+    struct tb::EnumNames<E> {                                                             \
+        static constexpr std::pair<const char*, E> values[] = {__VA_ARGS__};              \
+    };
+
+#include "platform/data/FieldIO.h"
