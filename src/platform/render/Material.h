@@ -1,0 +1,34 @@
+#pragma once
+// A shared surface description: a main colour plus further colour properties reached by handle
+// (such as the emission colour that makes an indicator glow). Shared by every renderer using it,
+// so changing a colour shows on all of them.
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/core/Math.h"
+#include "platform/data/Record.h"
+
+namespace tb {
+
+class Material : public Record {
+  public:
+    // Property handles are process-wide and stable: the same name always gives the same id.
+    static int propertyId(std::string_view name);
+    static const std::string& propertyName(int id);  // "" for an unknown id
+    static int colorId();                            // "_Color": the main colour
+    static int emissionId();                         // "_EmissionColor"
+
+    Color color{1, 1, 1, 1};
+    Color emission{0, 0, 0, 1};  // added to the lit colour, unlit glow
+
+    void setColor(int id, Color c);
+    // The colour of a property; unset properties read as black (opaque).
+    Color getColor(int id) const;
+    bool hasColor(int id) const;
+
+  private:
+    std::unordered_map<int, Color> extra_;  // properties other than the main and emission colours
+};
+
+}  // namespace tb

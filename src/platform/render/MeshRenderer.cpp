@@ -1,0 +1,29 @@
+#include "platform/render/MeshRenderer.h"
+
+#include "platform/data/Registry.h"
+
+namespace tb {
+
+Material& MeshRenderer::material() {
+    if (materials.empty()) {
+        materials.push_back(std::make_shared<Material>());
+        ownsFirst_ = true;
+    } else if (!ownsFirst_ || !materials[0]) {
+        auto copy = materials[0] ? std::make_shared<Material>(*materials[0]) : std::make_shared<Material>();
+        copy->key += " (instance)";
+        materials[0] = std::move(copy);
+        ownsFirst_ = true;
+    }
+    return *materials[0];
+}
+
+TB_REGISTER(MeshRenderer) {
+    t.field("materials", &MeshRenderer::materials);
+    t.field("castShadows", &MeshRenderer::castShadows);
+    t.field("receiveShadows", &MeshRenderer::receiveShadows);
+    t.property<bool>(
+        "enabled", [](const MeshRenderer& r) { return r.enabled(); },
+        [](MeshRenderer& r, bool e) { r.setEnabled(e); });
+}
+
+}  // namespace tb

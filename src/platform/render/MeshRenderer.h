@@ -1,0 +1,33 @@
+#pragma once
+// Draws the object's MeshFilter mesh, submesh i with materials[i] (the last material repeats).
+#include <memory>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/render/Material.h"
+
+namespace tb {
+
+class MeshRenderer : public Component {
+  public:
+    std::vector<std::shared_ptr<Material>> materials;
+    bool castShadows = true;
+    bool receiveShadows = true;
+
+    // The first shared material, or nullptr. Changes show on every renderer sharing it.
+    Material* sharedMaterial() const { return materials.empty() ? nullptr : materials[0].get(); }
+    // This renderer's own copy of the first material, made on first use, so colour changes
+    // stay on this renderer. Creates a white material when there is none.
+    Material& material();
+
+    // The material drawing submesh i, or nullptr.
+    Material* materialFor(size_t submesh) const {
+        if (materials.empty()) return nullptr;
+        return materials[std::min(submesh, materials.size() - 1)].get();
+    }
+
+  private:
+    bool ownsFirst_ = false;
+};
+
+}  // namespace tb
