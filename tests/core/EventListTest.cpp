@@ -29,7 +29,7 @@ TEST(EventList, HandlersMayAddAndRemoveHandlersDuringACall) {
     EXPECT_EQ(seen, (std::vector<int>{1}));
     seen.clear();
     e.invoke();
-    EXPECT_EQ(seen, (std::vector<int>{1, 3, 3}));
+    EXPECT_EQ(seen, (std::vector<int>{1, 3}));  // the handler added by this call waits for the next
 }
 
 TEST(EventList, RemoveAllDuringACallStopsTheRest) {

@@ -100,6 +100,14 @@ public:
     void stopSequences(const Component& owner);
     int runningSequences() const;
 
+    // While a load scope is open, added components wait for runCreationSteps().
+    struct LoadScope {
+        explicit LoadScope(Engine& e) : e(e) { ++e.loadDepth_; }
+        ~LoadScope() { --e.loadDepth_; }
+        Engine& e;
+    };
+    bool loading() const { return loadDepth_ > 0; }
+
     // Hooks for the component model.
     void componentAttached(Component& c);
     void objectActiveChanged(GameObject& go, bool active);
@@ -119,6 +127,8 @@ private:
         double due;
     };
     void resume(size_t slotIndex);
+    void killSlot(Slot& s);
+    void compact();
     void resumeSequences(WaitKind kind);
     void endOfFrame();
     void processDestroys();
@@ -131,6 +141,12 @@ private:
 
     std::vector<std::shared_ptr<GameObject>> objects_;
     std::vector<std::shared_ptr<Component>> components_;  // creation order, the frame-step order
+    std::vector<std::weak_ptr<Destroyable>> pendingCreate_;
+    std::vector<std::weak_ptr<Destroyable>> pendingStart_;
+    std::vector<Sequence::Handle> running_;  // sequences being resumed right now (innermost last)
+    bool inEndOfFrame_ = false;
+    bool inFrame_ = false;
+    int loadDepth_ = 0;
     std::vector<Slot> slots_;
     bool sequencesDirty_ = false;
     std::vector<PendingDestroy> pendingDestroys_;

@@ -16,7 +16,7 @@ public:
     virtual void afterSequences() {}
     virtual void render() {}
     virtual void beforeEndOfFrame() {}
-    virtual void sceneActivated() {}  // a new scene was instantiated and started
+    virtual void sceneActivated() {}  // a new scene's creation steps ran; its scene starts follow
     virtual void objectActiveChanged(GameObject& go, bool active) {}
 };
 

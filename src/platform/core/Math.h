@@ -3,6 +3,8 @@
 // Euler angles are degrees, applied roll about z, then pitch about x, then yaw about y (R = Ry*Rx*Rz).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/euler_angles.hpp>

@@ -1,5 +1,6 @@
 #pragma once
 // Position, rotation and scale of a GameObject, local to its parent, and the hierarchy itself.
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -64,6 +65,7 @@ public:
     GameObject* find(std::string_view path) const;  // child path "A/B/C"
 
 private:
+    friend class Engine;
     GameObject& owner_;
     vec3 localPosition_{0};
     quat localRotation_{1, 0, 0, 0};

@@ -263,7 +263,7 @@ struct FieldIO<EventList<Args...>> {
         const std::type_index* argType = nullptr;
         std::type_index t = typeid(void);
         if constexpr (sizeof...(Args) == 1) {
-            t = typeid(std::decay_t<Args>...);
+            t = typeid(std::decay_t<std::tuple_element_t<0, std::tuple<Args...>>>);
             argType = &t;
         }
         readEventBindings(v, ctx, argType, [&out](std::function<void(const std::any*)> call) {

@@ -1,0 +1,19 @@
+#pragma once
+// Get-or-create accessor shared by every service: when the instance is empty or its object has
+// been destroyed, create an object named after the class and add the component, whose
+// creation step registers it.
+#include "platform/core/Engine.h"
+
+namespace tb {
+
+template <class T>
+T* serviceInstance(Ref<T>& instance, const char* objectName) {
+    if (!instance) {
+        GameObject* go = Engine::current().createObject(objectName);
+        T* added = go->addComponent<T>();
+        if (!instance && !added->destroyed()) instance = Ref<T>(added);
+    }
+    return instance.get();
+}
+
+}  // namespace tb

@@ -1,0 +1,358 @@
+#include "platform/data/DataLibrary.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tb {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Resolves references of one file: scene paths start at a root object's name, template paths
+// are relative to the template's root ("." is the root itself). Binds run once the whole file exists.
+class LoadContext : public ReadContext {
+public:
+    LoadContext(Engine& e, std::string file, GameObject* templateRoot)
+        : ReadContext(e, std::move(file)), templateRoot_(templateRoot) {}
+
+    std::vector<GameObject*> roots;
+
+    void resolveObject(const std::string& ref, std::function<void(GameObject*)> bind) override {
+        binds_.push_back({ref, path, std::move(bind)});
+    }
+    std::shared_ptr<Record> record(const std::string& key) override { return dataLibrary(engine).record(engine, key); }
+
+    GameObject* find(const std::string& ref) const {
+        if (templateRoot_) return ref == "." ? templateRoot_ : templateRoot_->transform().find(ref);
+        size_t slash = ref.find('/');
+        std::string first = ref.substr(0, slash);
+        for (GameObject* r : roots) {
+            if (r->name != first) continue;
+            if (slash == std::string::npos) return r;
+            if (GameObject* g = r->transform().find(std::string_view(ref).substr(slash + 1))) return g;
+        }
+        return nullptr;
+    }
+    void setTemplateRoot(GameObject* r) { templateRoot_ = r; }
+
+    void runBinds() {
+        for (auto& b : binds_) {
+            GameObject* g = find(b.ref);
+            path = b.path;
+            if (!g) fail("no object \"" + b.ref + "\" in this file");
+            b.bind(g);
+        }
+        binds_.clear();
+    }
+
+private:
+    struct Bind {
+        std::string ref, path;
+        std::function<void(GameObject*)> bind;
+    };
+    GameObject* templateRoot_;
+    std::vector<Bind> binds_;
+};
+
+void expectKeys(const json& o, std::initializer_list<const char*> allowed, ReadContext& ctx) {
+    for (auto& [k, _] : o.items()) {
+        bool ok = false;
+        for (const char* a : allowed) ok |= k == a;
+        if (!ok) {
+            ReadContext::Scope s(ctx, k);
+            ctx.fail("unknown key \"" + k + "\"");
+        }
+    }
+}
+
+void readComponentFields(Component& c, const TypeDesc& type, const json& fields, ReadContext& ctx,
+                         bool allowType) {
+    for (auto& [key, value] : fields.items()) {
+        ReadContext::Scope s(ctx, key);
+        if (allowType && key == "type") continue;
+        if (key == "enabled") {
+            bool e = true;
+            FieldIO<bool>::read(e, value, ctx);
+            c.setEnabled(e);
+            continue;
+        }
+        const FieldDesc* f = type.field(key);
+        if (!f) ctx.fail("unknown field \"" + key + "\" of " + type.name);
+        f->read(static_cast<Destroyable*>(&c), value, ctx);
+    }
+}
+
+GameObject* buildObject(Engine& engine, const json& o, LoadContext& ctx, GameObject* parent);
+
+void applyHeader(GameObject& go, const json& o, ReadContext& ctx) {
+    if (o.contains("name")) {
+        ReadContext::Scope s(ctx, "name");
+        FieldIO<std::string>::read(go.name, o["name"], ctx);
+    }
+    if (o.contains("tag")) {
+        ReadContext::Scope s(ctx, "tag");
+        FieldIO<std::string>::read(go.tag, o["tag"], ctx);
+    }
+    if (o.contains("layer")) {
+        ReadContext::Scope s(ctx, "layer");
+        int layer = 0;
+        FieldIO<int>::read(layer, o["layer"], ctx);
+        if (layer < 0 || layer > 31) ctx.fail("layer must be 0..31");
+        go.setLayer(layer);
+    }
+    vec3 v;
+    if (o.contains("position")) {
+        ReadContext::Scope s(ctx, "position");
+        FieldIO<vec3>::read(v, o["position"], ctx);
+        go.transform().setLocalPosition(v);
+    }
+    if (o.contains("rotation")) {
+        ReadContext::Scope s(ctx, "rotation");
+        FieldIO<vec3>::read(v, o["rotation"], ctx);
+        go.transform().setLocalEulerAngles(v);
+    }
+    if (o.contains("scale")) {
+        ReadContext::Scope s(ctx, "scale");
+        FieldIO<vec3>::read(v, o["scale"], ctx);
+        go.transform().setLocalScale(v);
+    }
+    if (o.contains("keep")) {
+        ReadContext::Scope s(ctx, "keep");
+        bool keep = false;
+        FieldIO<bool>::read(keep, o["keep"], ctx);
+        if (keep) go.keepAcrossLoads();
+    }
+}
+
+void applyActive(GameObject& go, const json& o, ReadContext& ctx) {
+    if (!o.contains("active")) return;
+    ReadContext::Scope s(ctx, "active");
+    bool active = true;
+    FieldIO<bool>::read(active, o["active"], ctx);
+    go.setActive(active);
+}
+
+void buildComponents(GameObject& go, const json& list, ReadContext& ctx) {
+    if (!list.is_array()) ctx.fail("expected a list of components");
+    for (size_t i = 0; i < list.size(); ++i) {
+        ReadContext::Scope s(ctx, i);
+        const json& cj = list[i];
+        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+            ctx.fail("a component needs a \"type\"");
+        std::string typeName = cj["type"].get<std::string>();
+        const TypeDesc* type = Registry::get().find(typeName);
+        if (!type || type->kind != TypeKind::Component || !type->createComponent) {
+            ReadContext::Scope t(ctx, "type");
+            ctx.fail("unknown component type \"" + typeName + "\"");
+        }
+        Component* c = go.addComponent(type->createComponent());
+        readComponentFields(*c, *type, cj, ctx, true);
+    }
+}
+
+// overrides: {"Child/Path" or ".": {"ComponentType": {"field": value}}}
+void applyOverrides(GameObject& root, const json& overrides, ReadContext& ctx) {
+    if (!overrides.is_object()) ctx.fail("expected {\"path\": {\"Component\": {fields}}}");
+    for (auto& [path, comps] : overrides.items()) {
+        ReadContext::Scope s(ctx, path);
+        GameObject* target = path == "." ? &root : root.transform().find(path);
+        if (!target) ctx.fail("no object \"" + path + "\" in the template");
+        if (!comps.is_object()) ctx.fail("expected {\"Component\": {fields}}");
+        for (auto& [typeName, fields] : comps.items()) {
+            ReadContext::Scope t(ctx, typeName);
+            Component* c = findComponentByType(*target, typeName);
+            if (!c) ctx.fail("object \"" + target->path() + "\" has no " + typeName);
+            if (!fields.is_object()) ctx.fail("expected an object of fields");
+            readComponentFields(*c, *Registry::get().typeOf(*c), fields, ctx, false);
+        }
+    }
+}
+
+GameObject* buildTemplateInstance(Engine& engine, const json& o, LoadContext& outer, GameObject* parent) {
+    std::string key;
+    {
+        ReadContext::Scope s(outer, "template");
+        FieldIO<std::string>::read(key, o["template"], outer);
+    }
+    DataLibrary& lib = dataLibrary(engine);
+    const json* tj;
+    try {
+        tj = &lib.file(key);
+    } catch (const DataError& e) {
+        ReadContext::Scope s(outer, "template");
+        outer.fail(e.message);
+    }
+    LoadContext inner(engine, key, nullptr);
+    GameObject* root = buildObject(engine, *tj, inner, parent);
+    inner.setTemplateRoot(root);
+    inner.runBinds();
+    applyHeader(*root, o, outer);
+    if (o.contains("overrides")) {
+        ReadContext::Scope s(outer, "overrides");
+        applyOverrides(*root, o["overrides"], outer);
+    }
+    applyActive(*root, o, outer);
+    return root;
+}
+
+GameObject* buildObject(Engine& engine, const json& o, LoadContext& ctx, GameObject* parent) {
+    if (!o.is_object()) ctx.fail("expected an object");
+    if (o.contains("template")) {
+        expectKeys(o, {"template", "name", "tag", "layer", "position", "rotation", "scale", "active", "keep", "overrides"}, ctx);
+        return buildTemplateInstance(engine, o, ctx, parent);
+    }
+    expectKeys(o, {"name", "tag", "layer", "position", "rotation", "scale", "active", "keep", "components", "children"}, ctx);
+    GameObject* go = engine.createObject("GameObject", parent);
+    applyHeader(*go, o, ctx);
+    if (o.contains("components")) {
+        ReadContext::Scope s(ctx, "components");
+        buildComponents(*go, o["components"], ctx);
+    }
+    if (o.contains("children")) {
+        ReadContext::Scope s(ctx, "children");
+        const json& ch = o["children"];
+        if (!ch.is_array()) ctx.fail("expected a list of objects");
+        for (size_t i = 0; i < ch.size(); ++i) {
+            ReadContext::Scope c(ctx, i);
+            buildObject(engine, ch[i], ctx, go);
+        }
+    }
+    applyActive(*go, o, ctx);
+    return go;
+}
+
+class JsonScene : public SceneContent {
+public:
+    JsonScene(std::string key, const json& j) : key_(std::move(key)), json_(j) {}
+    void instantiate(Engine& engine) override {
+        LoadContext ctx(engine, key_, nullptr);
+        if (!json_.is_object()) ctx.fail("expected a scene object");
+        expectKeys(json_, {"objects"}, ctx);
+        if (!json_.contains("objects") || !json_["objects"].is_array()) ctx.fail("a scene needs an \"objects\" list");
+        ReadContext::Scope s(ctx, "objects");
+        for (size_t i = 0; i < json_["objects"].size(); ++i) {
+            ReadContext::Scope c(ctx, i);
+            ctx.roots.push_back(buildObject(engine, json_["objects"][i], ctx, nullptr));
+        }
+        ctx.runBinds();
+    }
+
+private:
+    std::string key_;
+    const json& json_;
+};
+
+Sequence invokeAfter(Component* c, const MethodDesc* m, float delay) {
+    co_await WaitSeconds{delay};
+    m->callAny(static_cast<Destroyable*>(c), nullptr);
+}
+
+}  // namespace
+
+std::string defaultDataRoot() {
+    if (const char* env = std::getenv("TETHERBLADE_DATA")) return env;
+    return TB_SOURCE_DATA_DIR;
+}
+
+DataLibrary& dataLibrary(Engine& engine) { return engine.extension<DataLibrary>(); }
+
+const json& DataLibrary::file(const std::string& key) {
+    auto it = files_.find(key);
+    if (it != files_.end()) return it->second;
+    fs::path p = fs::path(key).is_absolute() || root.empty() ? fs::path(key) : fs::path(root) / key;
+    std::ifstream in(p);
+    if (!in) throw DataError(p.string(), "", "cannot open file");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    json j;
+    try {
+        j = json::parse(ss.str());
+    } catch (const json::parse_error& e) {
+        throw DataError(p.string(), "", std::string("not valid JSON: ") + e.what());
+    }
+    return files_.emplace(key, std::move(j)).first->second;
+}
+
+std::shared_ptr<Record> DataLibrary::record(Engine& engine, const std::string& key) {
+    auto it = records_.find(key);
+    if (it != records_.end()) return it->second;
+    const json& j = file(key);
+    LoadContext ctx(engine, key, nullptr);
+    if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) ctx.fail("a record needs a \"type\"");
+    const TypeDesc* type = Registry::get().find(j["type"].get<std::string>());
+    if (!type || type->kind != TypeKind::Record || !type->createRecord) {
+        ReadContext::Scope s(ctx, "type");
+        ctx.fail("unknown record type \"" + j["type"].get<std::string>() + "\"");
+    }
+    auto rec = type->createRecord();
+    rec->key = key;
+    records_[key] = rec;  // before the fields: records may refer to each other
+    try {
+        for (auto& [k, value] : j.items()) {
+            if (k == "type") continue;
+            ReadContext::Scope s(ctx, k);
+            const FieldDesc* f = type->field(k);
+            if (!f) ctx.fail("unknown field \"" + k + "\" of " + type->name);
+            f->read(static_cast<Destroyable*>(rec.get()), value, ctx);
+        }
+        ctx.runBinds();
+    } catch (...) {
+        records_.erase(key);
+        throw;
+    }
+    return rec;
+}
+
+void installData(Engine& engine, const std::string& dataRoot) {
+    DataLibrary& lib = dataLibrary(engine);
+    lib.root = dataRoot;
+    const json& build = lib.file("build.json");
+    LoadContext ctx(engine, "build.json", nullptr);
+    if (!build.is_object() || !build.contains("scenes")) ctx.fail("expected {\"scenes\": [scene files by build index]}");
+    expectKeys(build, {"scenes"}, ctx);
+    ReadContext::Scope s(ctx, "scenes");
+    FieldIO<std::vector<std::string>>::read(engine.scenes.buildList, build["scenes"], ctx);
+    engine.scenes.prepare = [&engine](const std::string& path) -> std::unique_ptr<SceneContent> {
+        return std::make_unique<JsonScene>(path, dataLibrary(engine).file(path));
+    };
+}
+
+GameObject* instantiateJson(Engine& engine, const json& object, const std::string& file, GameObject* parent) {
+    GameObject* root;
+    {
+        Engine::LoadScope scope(engine);
+        LoadContext ctx(engine, file, nullptr);
+        root = buildObject(engine, object, ctx, parent);
+        ctx.setTemplateRoot(root);
+        ctx.runBinds();
+    }
+    if (!engine.loading()) engine.runCreationSteps();
+    return root;
+}
+
+GameObject* instantiate(Engine& engine, const TemplateRef& tpl, vec3 position, quat rotation, GameObject* parent) {
+    const json& j = dataLibrary(engine).file(tpl.key);
+    GameObject* root;
+    {
+        Engine::LoadScope scope(engine);
+        LoadContext ctx(engine, tpl.key, nullptr);
+        root = buildObject(engine, j, ctx, parent);
+        ctx.setTemplateRoot(root);
+        ctx.runBinds();
+        root->transform().setPosition(position);
+        root->transform().setRotation(rotation);
+    }
+    if (!engine.loading()) engine.runCreationSteps();
+    return root;
+}
+
+void invokeLater(Component& c, const std::string& method, float delaySeconds) {
+    const TypeDesc* type = Registry::get().typeOf(c);
+    const MethodDesc* m = type ? type->method(method) : nullptr;
+    if (!m || !m->callAny || !m->params.empty()) return;  // only zero-argument methods can be scheduled
+    c.startSequence(invokeAfter(&c, m, delaySeconds));
+}
+
+}  // namespace tb

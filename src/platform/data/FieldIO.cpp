@@ -1,0 +1,108 @@
+#include "platform/data/FieldIO.h"
+
+#include <charconv>
+
+namespace tb {
+
+json detail::floatJson(float f) {
+    if (!std::isfinite(f)) return nullptr;  // JSON has no NaN or infinity
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+    // Parse back as a double so the dump shows the shortest float text, not the widened value.
+    return json::parse(std::string_view(buf, end - buf));
+}
+
+void FieldIO<Gradient>::read(Gradient& out, const json& v, ReadContext& ctx) {
+    if (!v.is_array()) ctx.fail("expected a gradient: [[time, r, g, b, a], ...]");
+    out.keys.clear();
+    for (size_t i = 0; i < v.size(); ++i) {
+        ReadContext::Scope s(ctx, i);
+        float k[5];
+        detail::readFloats<5>(k, v[i], ctx);
+        if (!out.keys.empty() && k[0] < out.keys.back().time) ctx.fail("gradient keys must be sorted by time");
+        out.keys.push_back({k[0], {k[1], k[2], k[3], k[4]}});
+    }
+}
+
+json FieldIO<Gradient>::write(const Gradient& g) {
+    json a = json::array();
+    for (auto& k : g.keys) {
+        float f[5] = {k.time, k.color.r, k.color.g, k.color.b, k.color.a};
+        a.push_back(detail::writeFloats<5>(f));
+    }
+    return a;
+}
+
+void FieldIO<LayerMask>::read(LayerMask& out, const json& v, ReadContext& ctx) {
+    if (v.is_number_integer()) {
+        int64_t bits = v.get<int64_t>();
+        if (bits < 0 || bits > 0xffffffffll) ctx.fail("layer mask out of range");
+        out.bits = uint32_t(bits);
+        return;
+    }
+    if (!v.is_array()) ctx.fail("expected a layer mask: an integer or a list of layers 0..31");
+    out.bits = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        ReadContext::Scope s(ctx, i);
+        if (!v[i].is_number_integer() || v[i].get<int>() < 0 || v[i].get<int>() > 31) ctx.fail("expected a layer 0..31");
+        out.bits |= 1u << v[i].get<int>();
+    }
+}
+
+void FieldIO<TemplateRef>::read(TemplateRef& out, const json& v, ReadContext& ctx) {
+    if (v.is_null()) {
+        out = {};
+        return;
+    }
+    if (!v.is_string()) ctx.fail("expected a template key");
+    out.key = v.get<std::string>();
+}
+
+void readPlain(const TypeDesc& d, void* self, const json& v, ReadContext& ctx) {
+    if (!v.is_object()) ctx.fail("expected an object of " + d.name + " fields");
+    for (auto& [key, value] : v.items()) {
+        ReadContext::Scope s(ctx, key);
+        const FieldDesc* f = d.field(key);
+        if (!f) ctx.fail("unknown field \"" + key + "\" of " + d.name);
+        f->read(self, value, ctx);
+    }
+}
+
+json writePlain(const TypeDesc& d, const void* self) {
+    json o = json::object();
+    for (auto& f : d.fields) o[f.name] = f.write(self);
+    return o;
+}
+
+void readEventBindings(const json& v, ReadContext& ctx, const std::type_index* argType,
+                       const std::function<void(std::function<void(const std::any*)>)>& add) {
+    if (!v.is_array()) ctx.fail("expected a list of {object, component, method} bindings");
+    for (size_t i = 0; i < v.size(); ++i) {
+        ReadContext::Scope s(ctx, i);
+        const json& b = v[i];
+        if (!b.is_object() || !b.contains("object") || !b.contains("component") || !b.contains("method"))
+            ctx.fail("expected {\"object\", \"component\", \"method\"}");
+        for (auto& [k, _] : b.items())
+            if (k != "object" && k != "component" && k != "method") ctx.fail("unknown key \"" + k + "\"");
+        if (!b["object"].is_string() || !b["component"].is_string() || !b["method"].is_string())
+            ctx.fail("object, component and method must be strings");
+        const TypeDesc* type = Registry::get().find(b["component"].get<std::string>());
+        if (!type || type->kind != TypeKind::Component) ctx.fail("unknown component \"" + b["component"].get<std::string>() + "\"");
+        const MethodDesc* m = type->method(b["method"].get<std::string>());
+        if (!m) ctx.fail("unknown method \"" + b["method"].get<std::string>() + "\" of " + type->name);
+        if (m->params.size() > 1 || !m->callAny) ctx.fail("method " + m->name + " takes more than one argument");
+        if (m->params.size() == 1 && (!argType || m->params[0] != *argType))
+            ctx.fail("method " + m->name + " does not take this event's argument");
+        std::string file = ctx.file, path = ctx.path, typeName = type->name;
+        ctx.resolveObject(b["object"].get<std::string>(), [=](GameObject* go) {
+            Component* target = go ? findComponentByType(*go, typeName) : nullptr;
+            if (!target) throw DataError(file, path, "object has no " + typeName);
+            Ref<Component> ref(target);
+            add([ref, m](const std::any* arg) {
+                if (Component* c = ref.get()) m->callAny(static_cast<Destroyable*>(c), arg);
+            });
+        });
+    }
+}
+
+}  // namespace tb

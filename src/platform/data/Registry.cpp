@@ -1,0 +1,76 @@
+#include "platform/data/Registry.h"
+
+#include <algorithm>
+
+namespace tb {
+
+Registry& Registry::get() {
+    static Registry r;
+    return r;
+}
+
+TypeDesc& Registry::add(std::string name, std::type_index type) {
+    for (auto& t : types_)
+        if (t->name == name || t->type == type) throw std::logic_error("type registered twice: " + name);
+    auto d = std::make_unique<TypeDesc>();
+    d->name = std::move(name);
+    d->type = type;
+    types_.push_back(std::move(d));
+    return *types_.back();
+}
+
+const TypeDesc* Registry::find(std::string_view name) const {
+    for (auto& t : types_)
+        if (t->name == name) return t.get();
+    return nullptr;
+}
+
+const TypeDesc* Registry::find(std::type_index type) const {
+    for (auto& t : types_)
+        if (t->type == type) return t.get();
+    return nullptr;
+}
+
+const TypeDesc* TypeDesc::base() const {
+    return baseType == typeid(void) ? nullptr : Registry::get().find(baseType);
+}
+
+const FieldDesc* TypeDesc::field(std::string_view n) const {
+    for (const TypeDesc* d = this; d; d = d->base())
+        for (auto& f : d->fields)
+            if (f.name == n) return &f;
+    return nullptr;
+}
+
+const MethodDesc* TypeDesc::method(std::string_view n) const {
+    for (const TypeDesc* d = this; d; d = d->base())
+        for (auto& m : d->methods)
+            if (m.name == n) return &m;
+    return nullptr;
+}
+
+bool TypeDesc::isA(std::string_view typeName) const {
+    for (const TypeDesc* d = this; d; d = d->base())
+        if (d->name == typeName) return true;
+    return false;
+}
+
+Component* findComponentByType(const GameObject& go, std::string_view typeName) {
+    for (auto& c : go.components()) {
+        if (c->destroyed()) continue;
+        if (const TypeDesc* d = Registry::get().typeOf(*c); d && d->isA(typeName)) return c.get();
+    }
+    return nullptr;
+}
+
+const std::string& Component::typeName() const {
+    static const std::string unregistered = "Component";
+    const TypeDesc* d = Registry::get().typeOf(*this);
+    return d ? d->name : unregistered;
+}
+
+std::shared_ptr<Record> ReadContext::record(const std::string& key) {
+    fail("records cannot be referenced here");
+}
+
+}  // namespace tb
