@@ -1,0 +1,97 @@
+#pragma once
+// Delivers the frame's touches to the interface. In the engine's phase before the component
+// frame steps it drains TouchInput in order and, per touch, hit-tests the topmost element that
+// receives touches and sends pointer events to the PointerHandler components there. Then it lets
+// the touch controls sample their per-frame values, so those are ready for every frame step.
+//
+// Dispatch needs an active EventSystemObject in the scene (the "EventSystem" object): without
+// one, touches are dropped and touches in progress are released (up, no click, then exit).
+//
+// An element receives touches when its object is active, it has a RectTransform and an enabled
+// Graphic with raycastTarget, it lies under an enabled Canvas, and every enabled CanvasGroup up
+// the chain blocks raycasts. Topmost: higher root-canvas sortingOrder, then (for equal orders) the
+// canvas enabled later, then later in depth-first hierarchy order (children above parents).
+#include <vector>
+
+#include "platform/core/EngineSystem.h"
+#include "platform/core/Ref.h"
+#include "platform/ui/PointerEventData.h"
+#include "platform/ui/TouchInput.h"
+
+namespace tb {
+
+class Engine;
+class Canvas;
+class Component;
+class GameObject;
+
+class EventSystem : public EngineSystem {
+  public:
+    // Receives one call per frame after the touches were delivered (touch controls).
+    class FrameSampler {
+      public:
+        virtual ~FrameSampler() = default;
+        virtual void samplePointerFrame() = 0;
+    };
+
+    explicit EventSystem(Engine& engine);
+
+    void beforeFrameStep() override;
+
+    // Topmost element under a screen point that receives touches, or nullptr.
+    GameObject* raycast(vec2 point);
+    // Nearest object from `go` upward holding an active, enabled PointerHandler, or nullptr.
+    static GameObject* handlerTarget(GameObject* go);
+
+    // Touches currently tracked (down, or hovering after a move without a down).
+    int activePointerCount() const;
+    bool isPointerDown(int id) const;
+    // The object that received the down of a touch still held, or nullptr.
+    GameObject* pressedObject(int id) const;
+    // True while an active EventSystemObject exists.
+    bool dispatching() const { return markers_ > 0; }
+
+    // Bookkeeping called by the interface components.
+    void addMarker() { ++markers_; }
+    void removeMarker() { --markers_; }
+    void addCanvas(Canvas& c);
+    void removeCanvas(Canvas& c);
+    void addSampler(Component& owner, FrameSampler& s);
+    void removeSampler(Component& owner);
+
+  private:
+    struct Pointer {
+        bool used = false;
+        bool down = false;
+        int id = 0;
+        vec2 position{0};
+        vec2 pressPosition{0};
+        Ref<GameObject> press;
+        std::vector<Ref<GameObject>> hovered;  // element under the touch and its ancestors
+    };
+    struct Sampler {
+        Ref<Component> owner;
+        FrameSampler* sampler;
+    };
+
+    void dispatch(const TouchEvent& e);
+    Pointer* find(int id);
+    Pointer& acquire(int id);
+    void updateHover(Pointer& p, GameObject* hit, PointerEventData& data);
+    void release(Pointer& p, GameObject* hit, vec2 position, bool allowClick);
+    void releaseAll();
+    void sampleControls();
+    void hitTest(GameObject& go, int sortingOrder, int canvasIndex, bool raycastsAllowed, vec2 point);
+
+    Engine& engine_;
+    int markers_ = 0;
+    std::vector<Pointer> pointers_;
+    std::vector<Ref<Canvas>> canvases_;  // enable order
+    std::vector<Sampler> samplers_;
+    std::vector<GameObject*> chain_;  // scratch: the new hover chain
+    // Hit test state.
+    GameObject* best_ = nullptr;
+    int bestOrder_ = 0, bestCanvas_ = 0, bestSeq_ = 0, seq_ = 0;
+};
+
+}  // namespace tb

@@ -1,0 +1,25 @@
+#pragma once
+// A coloured rectangle, optionally textured by a sprite and filled only in part (bars, timers).
+#include <string>
+
+#include "platform/ui/Graphic.h"
+
+namespace tb {
+
+enum class ImageType { Simple, Filled };
+enum class FillMethod { Horizontal, Vertical, Radial360 };
+
+class Image : public Graphic {
+  public:
+    std::string sprite;  // image file under data/, empty for a plain colour
+    ImageType type = ImageType::Simple;
+    FillMethod fillMethod = FillMethod::Horizontal;
+    float fillAmount = 1;       // 0..1 of the rectangle shown when Filled
+    int fillOrigin = 0;         // Horizontal: 0 left, 1 right; Vertical: 0 bottom, 1 top; Radial: 0 bottom,
+                                // 1 right, 2 top, 3 left
+    bool fillClockwise = true;  // Radial only
+
+    void setFillAmount(float f) { fillAmount = clamp01(f); }
+};
+
+}  // namespace tb

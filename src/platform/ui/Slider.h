@@ -1,0 +1,44 @@
+#pragma once
+// A value between minValue and maxValue, set by touching or dragging along the slider's rectangle.
+// Changing the value through setValue or by touch fires onValueChanged (only when it changes).
+#include "platform/core/Component.h"
+#include "platform/core/EventList.h"
+#include "platform/core/Ref.h"
+#include "platform/ui/PointerHandler.h"
+
+namespace tb {
+
+class RectTransform;
+
+enum class SliderDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
+
+class Slider : public Component, public PointerHandler {
+  public:
+    float minValue = 0;
+    float maxValue = 1;
+    bool wholeNumbers = false;
+    bool interactable = true;
+    SliderDirection direction = SliderDirection::LeftToRight;
+    Ref<RectTransform> fillRect;    // optional: stretched from the start to the value
+    Ref<RectTransform> handleRect;  // optional: anchored at the value
+    EventList<float> onValueChanged;
+
+    float value() const { return clampValue(value_); }
+    void setValue(float v);
+    void setValueWithoutNotify(float v);
+    float normalizedValue() const;
+    void setNormalizedValue(float t);
+
+    void onCreate() override;
+    void onPointerDown(const PointerEventData& e) override;
+    void onDrag(const PointerEventData& e) override;
+
+  private:
+    friend struct SliderAccess;
+    float clampValue(float v) const;
+    void setFromPointer(vec2 position);
+    void updateVisuals();
+    float value_ = 0;
+};
+
+}  // namespace tb

@@ -1,0 +1,41 @@
+#pragma once
+// The frame's raw touches, in arrival order. The window (mouse as touch 0), the scenario runner
+// and tests push here between frames; the event system drains the queue before the frame steps.
+// Whatever is still queued at the end of a frame (no event system in the scene) is dropped.
+#include <vector>
+
+#include "platform/core/EngineSystem.h"
+#include "platform/core/Math.h"
+
+namespace tb {
+
+class Engine;
+
+enum class TouchPhase { Down, Move, Up };
+
+struct TouchEvent {
+    int id = 0;  // stable while the finger is down; the mouse is 0
+    TouchPhase phase = TouchPhase::Down;
+    vec2 position{0};  // screen pixels, origin bottom-left
+};
+
+class TouchInput : public EngineSystem {
+  public:
+    explicit TouchInput(Engine& engine) {}
+
+    void push(const TouchEvent& e) { queue_.push_back(e); }
+    void push(int id, TouchPhase phase, vec2 position) { queue_.push_back({id, phase, position}); }
+    void down(int id, vec2 p) { push(id, TouchPhase::Down, p); }
+    void move(int id, vec2 p) { push(id, TouchPhase::Move, p); }
+    void up(int id, vec2 p) { push(id, TouchPhase::Up, p); }
+
+    const std::vector<TouchEvent>& pending() const { return queue_; }
+    void clear() { queue_.clear(); }  // keeps the capacity: no allocation in steady play
+
+    void beforeEndOfFrame() override { queue_.clear(); }
+
+  private:
+    std::vector<TouchEvent> queue_;
+};
+
+}  // namespace tb
