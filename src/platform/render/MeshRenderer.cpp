@@ -1,6 +1,8 @@
 #include "platform/render/MeshRenderer.h"
 
+#include "platform/core/Engine.h"
 #include "platform/data/Registry.h"
+#include "platform/render/RenderSystem.h"
 
 namespace tb {
 
@@ -16,6 +18,9 @@ Material& MeshRenderer::material() {
     }
     return *materials[0];
 }
+
+void MeshRenderer::onEnable() { engine().system<RenderSystem>().add(this); }
+void MeshRenderer::onDisable() { engine().system<RenderSystem>().remove(this); }
 
 TB_REGISTER(MeshRenderer) {
     t.field("materials", &MeshRenderer::materials);

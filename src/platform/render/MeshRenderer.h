@@ -26,6 +26,9 @@ class MeshRenderer : public Component {
         return materials[std::min(submesh, materials.size() - 1)].get();
     }
 
+    void onEnable() override;
+    void onDisable() override;
+
   private:
     bool ownsFirst_ = false;
 };

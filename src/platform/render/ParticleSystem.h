@@ -1,0 +1,66 @@
+#pragma once
+// A small effect emitter: coloured camera-facing quads thrown out from the object for a while
+// (muzzle flashes, hit sparks, explosions). Particles live in world space and follow game time.
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace tb {
+
+class ParticleSystem : public Component {
+  public:
+    struct Particle {
+        vec3 position;
+        vec3 velocity;
+        float age;
+        float lifetime;
+    };
+
+    float duration = 1;        // seconds of emission per play
+    bool looping = false;      // restart emission when the duration ends
+    bool playOnAwake = false;  // play at creation
+    int burstCount = 10;       // particles emitted at once when play starts
+    float emissionRate = 0;    // further particles per second while emitting
+    int maxParticles = 100;
+    float startLifetime = 0.5f;  // seconds
+    float startSpeed = 3;        // world units per second
+    float startSize = 0.1f;      // world units
+    float spreadAngle = 25;      // half-angle of the emission cone around forward, degrees (180: all around)
+    float gravityModifier = 0;   // times 9.81 downwards
+    Color startColor{1, 0.85f, 0.4f, 1};
+    Color endColor{1, 0.3f, 0.1f, 0};  // colour at the end of a particle's life
+    int randomSeed = 1;                // particles never draw from the game's random numbers
+
+    void Play();
+    // Stops emitting; live particles finish their lives.
+    void Stop();
+    void Clear();
+    // True from Play until Stop, or until a non-looping play has emitted and every particle died.
+    bool isPlaying() const { return playing_; }
+    bool isEmitting() const { return emitting_; }
+    void Emit(int count);
+
+    int particleCount() const { return int(particles_.size()); }
+    const std::vector<Particle>& particles() const { return particles_; }
+    Color colorAt(const Particle& p) const;
+
+    // Advances emission and particles by dt seconds of game time (the render system, every frame).
+    void simulate(float dt);
+
+    void onCreate() override;
+    void onEnable() override;
+    void onDisable() override;
+
+  private:
+    float random01();
+    std::vector<Particle> particles_;
+    bool playing_ = false;
+    bool emitting_ = false;
+    float elapsed_ = 0;
+    float emitDebt_ = 0;
+    uint32_t rng_ = 0;
+};
+
+}  // namespace tb
