@@ -1,1 +1,54 @@
-int main() { return 0; }
+// tetherblade play [--record FILE] [--scene N] [--data-dir DIR]
+// tetherblade sim SCENARIO.json [--data-dir DIR]
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "Play.h"
+#include "platform/sim/ScenarioRunner.h"
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: tetherblade play [--record FILE] [--scene N] [--data-dir DIR]\n"
+                 "       tetherblade sim SCENARIO.json [--data-dir DIR]\n";
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    std::string mode = argv[1];
+    std::string dataDir, record, scenario;
+    int scene = -1;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::cerr << a << " needs a value\n";
+                std::exit(1);
+            }
+            return argv[++i];
+        };
+        if (a == "--data-dir") dataDir = value();
+        else if (a == "--record" && mode == "play") record = value();
+        else if (a == "--scene" && mode == "play") scene = std::stoi(value());
+        else if (mode == "sim" && scenario.empty() && a.rfind("--", 0) != 0) scenario = a;
+        else return usage();
+    }
+    if (mode == "sim") {
+        if (scenario.empty()) return usage();
+        tb::ScenarioOptions options;
+        options.persistentDir = dataDir;
+        return tb::runScenarioFile(scenario, options, std::cout, std::cerr);
+    }
+    if (mode == "play") {
+        tb::PlayOptions options;
+        options.persistentDir = dataDir;
+        options.recordPath = record;
+        options.scene = scene;
+        return tb::play(options);
+    }
+    return usage();
+}

@@ -23,6 +23,11 @@ public:
         binds_.push_back({ref, path, std::move(bind)});
     }
     std::shared_ptr<Record> record(const std::string& key) override { return dataLibrary(engine).record(engine, key); }
+    void checkTemplate(const std::string& key) override {
+        const std::string& root = dataLibrary(engine).root;
+        fs::path p = fs::path(key).is_absolute() || root.empty() ? fs::path(key) : fs::path(root) / key;
+        if (!fs::is_regular_file(p)) fail("no template \"" + key + "\" (" + p.string() + " does not exist)");
+    }
 
     GameObject* find(const std::string& ref) const {
         if (templateRoot_) return ref == "." ? templateRoot_ : templateRoot_->transform().find(ref);

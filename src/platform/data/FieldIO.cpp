@@ -55,6 +55,7 @@ void FieldIO<TemplateRef>::read(TemplateRef& out, const json& v, ReadContext& ct
         return;
     }
     if (!v.is_string()) ctx.fail("expected a template key");
+    ctx.checkTemplate(v.get<std::string>());
     out.key = v.get<std::string>();
 }
 

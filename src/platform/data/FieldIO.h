@@ -239,7 +239,16 @@ struct FieldIO<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Record, T>
             return;
         }
         if (!v.is_string()) ctx.fail("expected a record key");
-        auto r = std::dynamic_pointer_cast<T>(ctx.record(v.get<std::string>()));
+        std::shared_ptr<Record> any;
+        try {
+            any = ctx.record(v.get<std::string>());
+        } catch (const DataError& e) {
+            // A missing file is a dangling reference of this field; errors inside the
+            // record's own file keep naming that file.
+            if (!e.jsonPath.empty() || e.message != "cannot open file") throw;
+            ctx.fail("no record \"" + v.get<std::string>() + "\" (" + e.what() + ")");
+        }
+        auto r = std::dynamic_pointer_cast<T>(std::move(any));
         if (!r) ctx.fail("record \"" + v.get<std::string>() + "\" is not of the field's type");
         out = std::move(r);
     }

@@ -46,6 +46,8 @@ public:
     virtual void resolveObject(const std::string& ref, std::function<void(GameObject*)> bind) = 0;
     // The shared record under `key`, loaded once per engine.
     virtual std::shared_ptr<Record> record(const std::string& key);
+    // Fails when no template file exists under `key` (no check where there is no data folder).
+    virtual void checkTemplate(const std::string& key) { (void)key; }
 
     [[noreturn]] void fail(const std::string& message) const { throw DataError(file, path, message); }
 

@@ -1,0 +1,41 @@
+#pragma once
+// Runs a scenario headless: loads a scene, runs a fixed number of frames at a fixed frame time
+// with a fixed seed, applies scripted steps (set fields, call methods, time scale, touches) and
+// writes the requested dumps as JSON lines. The format is documented in docs/scenarios.md.
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+#include "platform/data/Registry.h"
+
+namespace tb {
+
+// A step or dump that names something that does not exist, or gives a value of the wrong type.
+class ScenarioError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ScenarioOptions {
+    std::string dataRoot;       // empty: the default data folder
+    std::string persistentDir;  // empty: the default persistent data folder
+};
+
+enum ScenarioExit { kScenarioOk = 0, kScenarioUsage = 1, kScenarioStepError = 2, kScenarioDataError = 3 };
+
+// Runs the scenario file and returns the process exit status; dumps go to `out`, errors to `err`.
+int runScenarioFile(const std::string& scenarioPath, const ScenarioOptions& options, std::ostream& out,
+                    std::ostream& err);
+int runScenario(const json& scenario, const std::string& name, const ScenarioOptions& options,
+                std::ostream& out, std::ostream& err);
+
+// Object selectors: "tag:T", "type:C", a name path "Canvas/JumpButton", or
+// "ref:SELECTOR/Component.field" (what that reference field points to).
+struct SelectorTarget {
+    GameObject* object = nullptr;
+    Record* record = nullptr;
+    explicit operator bool() const { return object || record; }
+};
+SelectorTarget resolveSelector(Engine& engine, const std::string& selector);
+
+}  // namespace tb

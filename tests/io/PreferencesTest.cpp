@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/io/Preferences.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tb::PersistentData;
+using tb::Preferences;
+
+class StoreTest : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("tb_prefs_" + std::to_string(::getpid()) + "_" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_F(StoreTest, ValuesSurviveReopeningAndDeleteAllEmptiesTheStore) {
+    {
+        Preferences p(PersistentData(dir.string()));
+        p.setInt("Coin", 120);
+        p.setFloat("Volume", 0.25f);
+        EXPECT_EQ(p.getInt("Coin"), 120);
+    }
+    Preferences p(PersistentData(dir.string()));
+    EXPECT_EQ(p.getInt("Coin"), 120);
+    EXPECT_EQ(p.getFloat("Volume"), 0.25f);
+    EXPECT_EQ(p.getInt("Level", 1), 1);      // missing key: the fallback
+    EXPECT_EQ(p.getFloat("Coin", -1), -1);   // an integer is not read as a float
+    p.deleteAll();
+    EXPECT_FALSE(Preferences(PersistentData(dir.string())).hasKey("Coin"));
+}
+
+TEST_F(StoreTest, DamagedFileGivesAnEmptyStoreAndIsKeptAside) {
+    fs::create_directories(dir);
+    std::ofstream(dir / Preferences::kFileName) << "{\"Coin\": 5";  // cut off mid-write
+    Preferences p(PersistentData(dir.string()));
+    EXPECT_FALSE(p.hasKey("Coin"));
+    EXPECT_TRUE(fs::exists(dir / (std::string(Preferences::kFileName) + ".bad")));
+    p.setInt("Coin", 1);
+    EXPECT_EQ(Preferences(PersistentData(dir.string())).getInt("Coin"), 1);
+}
+
+TEST_F(StoreTest, AtomicWriteLeavesNoTemporaryAndNamesStayInsideTheFolder) {
+    PersistentData d(dir.string());
+    ASSERT_TRUE(d.writeAtomic("player.data", "abc"));
+    ASSERT_TRUE(d.writeAtomic("player.data", "second"));
+    EXPECT_EQ(*d.read("player.data"), "second");
+    EXPECT_FALSE(fs::exists(dir / "player.data.tmp"));
+    // A name with separators cannot climb out of the folder.
+    EXPECT_EQ(fs::path(d.pathOf("../../etc/x")).parent_path(), dir);
+    EXPECT_EQ(fs::path(d.pathOf("G:/player.data")).parent_path(), dir);
+    std::string error;
+    EXPECT_FALSE(PersistentData("/proc/no_such_folder/x").writeAtomic("f", "x", &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(PersistentFolder, FollowsXdgDataHomeThenHome) {
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    std::string saved = oldXdg ? oldXdg : "";
+    setenv("XDG_DATA_HOME", "/tmp/xdg", 1);
+    EXPECT_EQ(PersistentData::defaultFolder(), "/tmp/xdg/tetherblade");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(PersistentData::defaultFolder(), std::string(std::getenv("HOME")) + "/.local/share/tetherblade");
+    if (oldXdg) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
+
+}  // namespace
