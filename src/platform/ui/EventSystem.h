@@ -81,14 +81,14 @@ class EventSystem : public EngineSystem {
     void release(Pointer& p, GameObject* hit, vec2 position, bool allowClick);
     void releaseAll();
     void sampleControls();
-    void hitTest(GameObject& go, int sortingOrder, int canvasIndex, bool raycastsAllowed, vec2 point);
+    void hitTest(GameObject& go, int sortingOrder, int canvasIndex, vec2 point);
 
     Engine& engine_;
     int markers_ = 0;
     std::vector<Pointer> pointers_;
     std::vector<Ref<Canvas>> canvases_;  // enable order
     std::vector<Sampler> samplers_;
-    std::vector<GameObject*> chain_;  // scratch: the new hover chain
+    std::vector<Ref<GameObject>> newHover_;  // scratch for the hover chain, kept for its capacity
     // Hit test state.
     GameObject* best_ = nullptr;
     int bestOrder_ = 0, bestCanvas_ = 0, bestSeq_ = 0, seq_ = 0;

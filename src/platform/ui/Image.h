@@ -14,12 +14,16 @@ class Image : public Graphic {
     std::string sprite;  // image file under data/, empty for a plain colour
     ImageType type = ImageType::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
-    float fillAmount = 1;       // 0..1 of the rectangle shown when Filled
     int fillOrigin = 0;         // Horizontal: 0 left, 1 right; Vertical: 0 bottom, 1 top; Radial: 0 bottom,
                                 // 1 right, 2 top, 3 left
     bool fillClockwise = true;  // Radial only
 
-    void setFillAmount(float f) { fillAmount = clamp01(f); }
+    // 0..1 of the rectangle shown when Filled; values outside are clamped on the way in.
+    float fillAmount() const { return fillAmount_; }
+    void setFillAmount(float f) { fillAmount_ = std::isnan(f) ? 0 : clamp01(f); }
+
+  private:
+    float fillAmount_ = 1;
 };
 
 }  // namespace tb

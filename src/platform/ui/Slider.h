@@ -24,6 +24,8 @@ class Slider : public Component, public PointerHandler {
     EventList<float> onValueChanged;
 
     float value() const { return clampValue(value_); }
+    // Stores the value as given, unclamped until the slider is used (data loading: ranges may follow).
+    void setRawValue(float v) { value_ = v; }
     void setValue(float v);
     void setValueWithoutNotify(float v);
     float normalizedValue() const;
@@ -34,7 +36,6 @@ class Slider : public Component, public PointerHandler {
     void onDrag(const PointerEventData& e) override;
 
   private:
-    friend struct SliderAccess;
     float clampValue(float v) const;
     void setFromPointer(vec2 position);
     void updateVisuals();

@@ -5,14 +5,13 @@
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
-#include "platform/ui/EventSystem.h"
 #include "platform/ui/PointerHandler.h"
 
 namespace tb {
 
 class RectTransform;
 
-class VirtualJoystick : public Component, public PointerHandler, public EventSystem::FrameSampler {
+class VirtualJoystick : public Component, public PointerHandler {
   public:
     float handleRange = 0;      // drag radius in pixels; 0 or less: half the rectangle's smaller side
     Ref<RectTransform> handle;  // optional knob, moved to the stick position (anchoredPosition)
@@ -25,15 +24,12 @@ class VirtualJoystick : public Component, public PointerHandler, public EventSys
     void onPointerDown(const PointerEventData& e) override;
     void onDrag(const PointerEventData& e) override;
     void onPointerUp(const PointerEventData& e) override;
-    void samplePointerFrame() override;
-    void onEnable() override;
     void onDisable() override;
 
   private:
     void track(vec2 position);
     void reset();
     int pointerId_ = -1;
-    vec2 position_{0};
     vec2 input_{0};
 };
 
