@@ -1,0 +1,118 @@
+#include "camera/CameraController.h"
+
+#include "input/PlayerInputs.h"
+#include "level/GameManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/data/Registry.h"
+#include "platform/render/Camera.h"
+#include "platform/render/ChromaticAberration.h"
+#include "platform/render/VolumeProfile.h"
+
+namespace tb {
+
+namespace {
+// A value that dumps show and that data and scenarios cannot write.
+template <class T, class V>
+void readOnlyField(TypeBuilder<T>&, const char* name, V (T::*getter)() const) {
+    auto& desc = const_cast<TypeDesc&>(*Registry::get().find(typeid(T)));
+    FieldDesc f;
+    f.name = name;
+    f.type = typeid(V);
+    f.read = [name](void*, const json&, ReadContext& ctx) { ctx.fail(std::string(name) + " is read-only"); };
+    f.write = [getter](const void* self) { return FieldIO<V>::write((selfAs<T>(self)->*getter)()); };
+    desc.fields.push_back(std::move(f));
+}
+}  // namespace
+
+void CameraController::onCreate() { Maincamera = gameObject().getComponent<Camera>(); }
+
+void CameraController::onSceneStart() {
+    volumeProfile = GameManager::gameManager()->volumeProfile;
+    chromaticAberration = volumeProfile ? volumeProfile->findShared<ChromaticAberration>() : nullptr;
+}
+
+void CameraController::CameraDeltaRotation() {
+    const Time& time = engine().time;
+    const float t = float(time.time);
+    shakevalue = std::pow(trauma, traumaExponent);
+    deltaRot.x = shakevalue * (maxAngularShake.x * (2 * perlinNoise(seed, t * maxAngularFrequency.x) - 1));
+    deltaRot.y = shakevalue * (maxAngularShake.y * (2 * perlinNoise(seed + 1, t * maxAngularFrequency.y) - 1));
+    // The roll needs the move input; without it the step stops here.
+    PlayerInputs* inputs = playerInputs.get();
+    if (!inputs) return;
+    float rollTarget = -(inputs->MoveInput().x * sideWaysRotation);
+    float roll = lerp(deltaRot.z, rollTarget, sideWaysmoothfactor * time.deltaTime);
+    deltaRot.z = roll + shakevalue * (maxAngularShake.z * (2 * perlinNoise(seed + 2, t * maxAngularFrequency.z) - 1));
+    trauma = std::clamp(trauma - recoverySpeed * time.deltaTime, 0.0f, 1.0f);
+}
+
+void CameraController::InduceStress(float stress, std::shared_ptr<CameraShakePreset> cameraShakePreset) {
+    if (!cameraShakePreset) return;  // a request without a preset has nothing to shake with
+    seed = engine().random.value();
+    maxAngularShake = cameraShakePreset->maximumAngularShake;
+    maxAngularFrequency = cameraShakePreset->maximunAngularFrequency;
+    recoverySpeed = cameraShakePreset->recoverySpeed;
+    traumaExponent = cameraShakePreset->traumaExponent;
+    trauma = std::clamp(stress, 0.0f, 1.0f);
+}
+
+void CameraController::writeFov(float fov, float intensity) {
+    if (Camera* cam = Maincamera.get()) cam->fieldOfView = fov;
+    if (chromaticAberration) chromaticAberration->setIntensity(intensity);
+}
+
+Sequence CameraController::SetGrapplingFov() {
+    Ref<CameraController> self(this);
+    float elapsed = 0.01f;
+    // No final assignment: the view ends just short of grapplingFov.
+    while (elapsed < changegrapplingfovTime) {
+        float k = elapsed / changegrapplingfovTime;
+        writeFov(lerp(normalFov, grapplingFov, k), lerp(0.0f, 1.0f, k));
+        co_await NextFrame{};
+        if (!self) co_return;
+        elapsed += engine().time.deltaTime;
+    }
+}
+
+Sequence CameraController::SetNormalFov() {
+    Ref<CameraController> self(this);
+    float elapsed = 0.01f;
+    while (elapsed < changenormalfovTime) {
+        float k = elapsed / changenormalfovTime;
+        writeFov(lerp(grapplingFov, normalFov, k), lerp(1.0f, 0.0f, k));
+        co_await NextFrame{};
+        if (!self) co_return;
+        elapsed += engine().time.deltaTime;
+    }
+    writeFov(normalFov, 0);
+}
+
+TB_REGISTER(CameraController) {
+    t.field("chromaticAberration", &CameraController::chromaticAberration);
+    t.field("Maincamera", &CameraController::Maincamera);
+    t.field("volumeProfile", &CameraController::volumeProfile);
+    t.field("playerInputs", &CameraController::playerInputs);
+    t.field("deltaRot", &CameraController::deltaRot);
+    t.field("sideWaysRotation", &CameraController::sideWaysRotation);
+    t.field("sideWaysmoothfactor", &CameraController::sideWaysmoothfactor);
+    t.field("normalFov", &CameraController::normalFov);
+    t.field("grapplingFov", &CameraController::grapplingFov);
+    t.field("changegrapplingfovTime", &CameraController::changegrapplingfovTime);
+    t.field("changenormalfovTime", &CameraController::changenormalfovTime);
+    t.field("maxAngularShake", &CameraController::maxAngularShake);
+    t.field("maxAngularFrequency", &CameraController::maxAngularFrequency);
+    t.field("seed", &CameraController::seed);
+    t.field("trauma", &CameraController::trauma);
+    t.field("traumaExponent", &CameraController::traumaExponent);
+    t.field("shakevalue", &CameraController::shakevalue);
+    t.field("recoverySpeed", &CameraController::recoverySpeed);
+    readOnlyField(t, "DeltaRot", &CameraController::DeltaRot);
+    t.method("InduceStress", &CameraController::InduceStress);
+    t.method("SetGrapplingFov", &CameraController::SetGrapplingFov);
+    t.method("SetNormalFov", &CameraController::SetNormalFov);
+    t.method("CameraDeltaRotation", &CameraController::CameraDeltaRotation);
+}
+
+}  // namespace tb
