@@ -163,13 +163,14 @@ public:
         return *this;
     }
 
-    // A value reached through a getter and a setter (a property).
+    // A value reached through a getter and a setter (a property); no setter makes it read-only.
     template <class V>
     TypeBuilder& property(const char* name, std::function<V(const T&)> get, std::function<void(T&, V)> set) {
         FieldDesc f;
         f.name = name;
         f.type = typeid(V);
-        f.read = [set](void* self, const json& v, ReadContext& ctx) {
+        f.read = [set, name](void* self, const json& v, ReadContext& ctx) {
+            if (!set) ctx.fail(std::string("\"") + name + "\" is read-only");
             V value{};
             FieldIO<V>::read(value, v, ctx);
             set(*selfAs<T>(self), std::move(value));

@@ -1,0 +1,33 @@
+#include "platform/audio/AudioMixer.h"
+
+#include <cmath>
+
+#include "platform/data/Registry.h"
+
+namespace tb {
+
+namespace {
+constexpr const char* kVolume = "Volume";
+constexpr float kSilenceDb = -80;
+}  // namespace
+
+bool AudioMixer::SetFloat(const std::string& name, float value) {
+    if (name != kVolume) return false;
+    volumeDb = value;
+    return true;
+}
+
+bool AudioMixer::GetFloat(const std::string& name, float& value) const {
+    if (name != kVolume) return false;
+    value = volumeDb;
+    return true;
+}
+
+float AudioMixer::gain() const { return volumeDb <= kSilenceDb ? 0.f : std::pow(10.f, volumeDb / 20.f); }
+
+TB_REGISTER(AudioMixer) {
+    t.field("Volume", &AudioMixer::volumeDb);
+    t.method("SetFloat", &AudioMixer::SetFloat);
+}
+
+}  // namespace tb

@@ -1,0 +1,21 @@
+#pragma once
+// A mixer group with one exposed parameter, "Volume", in decibels. Sources routed to it are
+// scaled by its gain.
+#include <string>
+
+#include "platform/data/Record.h"
+
+namespace tb {
+
+class AudioMixer : public Record {
+  public:
+    float volumeDb = 0;  // decibels; -80 is silence
+
+    // Exposed parameters by name; false for a name the mixer does not expose.
+    bool SetFloat(const std::string& name, float value);
+    bool GetFloat(const std::string& name, float& value) const;
+
+    float gain() const;  // linear factor of volumeDb
+};
+
+}  // namespace tb

@@ -1,0 +1,54 @@
+#include "platform/audio/SdlAudioBackend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/audio/AudioSystem.h"
+
+namespace tb {
+
+namespace {
+constexpr int kRate = 44100;
+constexpr float kQueueAhead = 0.05f;  // seconds kept queued, enough to ride out a slow frame
+}  // namespace
+
+std::unique_ptr<SdlAudioBackend> SdlAudioBackend::open() {
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        SDL_AudioInit("dummy");
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = kRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (dev == 0) {
+        // No device: SDL does not fall back by itself.
+        SDL_AudioQuit();
+        if (SDL_AudioInit("dummy") != 0) return nullptr;
+        dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (dev == 0) return nullptr;
+    }
+    std::unique_ptr<SdlAudioBackend> b(new SdlAudioBackend);
+    b->device_ = dev;
+    b->rate_ = have.freq;
+    b->buffer_.reserve(size_t(b->rate_));
+    SDL_PauseAudioDevice(dev, 0);
+    return b;
+}
+
+SdlAudioBackend::~SdlAudioBackend() {
+    if (device_) SDL_CloseAudioDevice(device_);
+}
+
+void SdlAudioBackend::frame(AudioSystem& system, float seconds) {
+    float queued = float(SDL_GetQueuedAudioSize(device_)) / (sizeof(float) * float(rate_));
+    float want = std::max(0.f, seconds + kQueueAhead - queued);
+    size_t n = std::min(size_t(want * float(rate_)), buffer_.capacity());
+    buffer_.resize(n);
+    for (size_t i = 0; i < n; ++i) buffer_[i] = system.mix(double(i) / rate_);
+    if (n) SDL_QueueAudio(device_, buffer_.data(), uint32_t(n * sizeof(float)));
+}
+
+}  // namespace tb
