@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/data/Registry.h"
+#include "platform/geometry/Primitives.h"
 
 namespace tb {
 
@@ -26,11 +27,8 @@ struct FieldIO<PrimitiveName> {
 namespace {
 const char* const kPrimitiveNames[] = {"cube", "sphere", "capsule", "cylinder", "plane", "quad"};
 
-// Unit-size primitive meshes; filled from the geometry library's primitive builders.
-std::shared_ptr<Mesh> makePrimitiveMesh(const std::string& name) {
-    (void)name;
-    return nullptr;
-}
+// Unit-size primitive meshes from the geometry library's primitive builders.
+std::shared_ptr<Mesh> makePrimitiveMesh(const std::string& name) { return primitives::builtin(name); }
 }  // namespace
 
 bool MeshFilter::isPrimitive(const std::string& name) {
