@@ -1,0 +1,109 @@
+#pragma once
+// Plays an animation state machine on its object. Game code drives it through parameters
+// addressed by handles (`static const int speedId = Animator::StringToHash("Speed");`); clip
+// events call registered methods of the components on this object by name, and after each update
+// the components receive onAnimatorIk(0). The AnimatorSystem updates every enabled animator once
+// per frame with the scaled frame time; a disabled animator neither advances nor sends events.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/anim/AnimatorController.h"
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+
+namespace tb {
+
+class Animator : public Component {
+  public:
+    AnimatorControllerRef controller;  // key of a file under data/animators/
+    float speed = 1;                   // playback rate of every state, 0 or more
+
+    // The handle of a parameter or state name, the same in every run.
+    static int StringToHash(std::string_view name);
+
+    // Swaps the state machine: parameters return to their defaults, the default state starts.
+    void setController(std::shared_ptr<const AnimatorController> c);
+    const AnimatorController* controllerData() const { return bound_.get(); }
+
+    // Parameters by handle; a handle the controller does not know is ignored (getters give 0).
+    void SetTrigger(int id);
+    void ResetTrigger(int id);
+    void SetBool(int id, bool value);
+    void SetInteger(int id, int value);
+    void SetFloat(int id, float value);
+    // Moves the value towards `value` with a critically damped spring that takes about
+    // dampTime seconds; call it every frame with that frame's deltaTime.
+    void SetFloat(int id, float value, float dampTime, float deltaTime);
+    bool GetBool(int id) const;
+    int GetInteger(int id) const;
+    float GetFloat(int id) const;
+    bool IsTriggerSet(int id) const;
+    bool HasParameter(int id) const;
+
+    // By name, for data: event relays, animation events and scenarios.
+    void SetTriggerNamed(const std::string& name) { SetTrigger(StringToHash(name)); }
+    void ResetTriggerNamed(const std::string& name) { ResetTrigger(StringToHash(name)); }
+    void SetBoolNamed(const std::string& name, bool v) { SetBool(StringToHash(name), v); }
+    void SetIntegerNamed(const std::string& name, int v) { SetInteger(StringToHash(name), v); }
+    void SetFloatNamed(const std::string& name, float v) { SetFloat(StringToHash(name), v); }
+
+    // Jumps to a state at its start without a cross-fade; an unknown name is ignored.
+    void Play(const std::string& state);
+
+    // The playing state; during a cross-fade, the state being left.
+    const std::string& currentStateName() const;
+    // Time in the current state in clip lengths (1.5 = one and a half passes).
+    float normalizedTime() const;
+    // Moves the current state to that point without sending the events passed over.
+    void setNormalizedTime(float t);
+    bool isInTransition() const { return transitioning_; }
+    const std::string& nextStateName() const;  // empty unless cross-fading
+
+    // One step of the state machine; the AnimatorSystem calls it every frame.
+    void update(float deltaTime);
+
+    void onEnable() override;
+    void onDisable() override;
+
+  private:
+    struct ParamValue {
+        float f = 0;
+        int i = 0;
+        bool b = false;
+        float velocity = 0;  // of the damped float
+    };
+    struct Playing {
+        int state = -1;
+        int loops = 0;       // completed passes of a looping clip
+        float local = 0;     // seconds into the current pass
+        float prevNorm = 0;  // normalized time before the last advance
+        bool fresh = true;   // nothing played yet: events at time 0 are still due
+    };
+
+    void bindIfChanged();
+    ParamValue* param(int id, AnimatorParameterType type);
+    const ParamValue* param(int id, AnimatorParameterType type) const;
+    float normalized(const Playing& p) const;
+    void enter(Playing& p, int state);
+    void advance(Playing& p, float dt);
+    bool exitTimeReached(const Playing& p, const AnimatorTransition& t) const;
+    bool conditionsHold(const AnimatorTransition& t) const;
+    bool tryTransitions(const std::vector<AnimatorTransition>& list, bool fromAnyState);
+    void take(const AnimatorTransition& t);
+    void applyTracks(const Playing& p, float weight);
+    void dispatch(const AnimationEventDesc& ev);
+
+    std::shared_ptr<const AnimatorController> bound_;
+    std::vector<ParamValue> values_;  // parallel to the controller's parameters
+    Playing current_, next_;
+    bool transitioning_ = false;
+    float transitionElapsed_ = 0, transitionDuration_ = 0;
+    std::vector<const AnimationEventDesc*> dueEvents_;        // reused every update
+    std::vector<std::shared_ptr<Component>> receivers_;       // reused for each event
+    std::vector<std::vector<Ref<GameObject>>> trackTargets_;  // per clip, per track
+    std::vector<std::vector<bool>> trackResolved_;
+};
+
+}  // namespace tb
