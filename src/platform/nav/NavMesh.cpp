@@ -16,7 +16,8 @@ int NavMesh::polygonCount() const {
     const dtNavMesh& m = *mesh_;
     int n = 0;
     for (int i = 0; i < m.getMaxTiles(); ++i)
-        if (const dtMeshTile* t = m.getTile(i); t && t->header) n += t->header->polyCount - t->header->offMeshConCount;
+        if (const dtMeshTile* t = m.getTile(i); t && t->header)
+            n += t->header->polyCount - t->header->offMeshConCount;
     return n;
 }
 
@@ -33,18 +34,19 @@ std::optional<float> NavMesh::pathLength(vec3 a, vec3 b, vec3 halfExtents) const
     dtQueryFilter filter;
     dtPolyRef startRef = 0, endRef = 0;
     vec3 start, end;
-    if (dtStatusFailed(query_->findNearestPoly(&a.x, &halfExtents.x, &filter, &startRef, &start.x)) || !startRef)
+    if (dtStatusFailed(query_->findNearestPoly(&a.x, &halfExtents.x, &filter, &startRef, &start.x)) ||
+        !startRef)
         return std::nullopt;
     if (dtStatusFailed(query_->findNearestPoly(&b.x, &halfExtents.x, &filter, &endRef, &end.x)) || !endRef)
         return std::nullopt;
     int npolys = 0;
-    if (dtStatusFailed(
-            query_->findPath(startRef, endRef, &start.x, &end.x, &filter, path_.data(), &npolys, kMaxPathPolys)) ||
+    if (dtStatusFailed(query_->findPath(startRef, endRef, &start.x, &end.x, &filter, path_.data(), &npolys,
+                                        kMaxPathPolys)) ||
         npolys == 0 || path_[npolys - 1] != endRef)
         return std::nullopt;
     int ncorners = 0;
-    if (dtStatusFailed(query_->findStraightPath(&start.x, &end.x, path_.data(), npolys, straight_.data(), nullptr,
-                                                nullptr, &ncorners, kMaxPathPolys)) ||
+    if (dtStatusFailed(query_->findStraightPath(&start.x, &end.x, path_.data(), npolys, straight_.data(),
+                                                nullptr, nullptr, &ncorners, kMaxPathPolys)) ||
         ncorners == 0)
         return std::nullopt;
     float len = 0;

@@ -15,7 +15,7 @@ class dtNavMeshQuery;
 namespace tb {
 
 class NavMesh {
-public:
+  public:
     ~NavMesh();
     NavMesh(const NavMesh&) = delete;
     NavMesh& operator=(const NavMesh&) = delete;
@@ -39,7 +39,7 @@ public:
     dtNavMesh* detour() const { return mesh_; }
     dtNavMeshQuery* query() const { return query_; }
 
-private:
+  private:
     friend class NavMeshBuilder;
     NavMesh() = default;
 

@@ -20,11 +20,11 @@ static_assert(sizeof(vec3) == 3 * sizeof(float), "vertices are handed to Recast 
 
 // Keeps Recast's last error so a failed step can say why.
 class BakeContext : public rcContext {
-public:
+  public:
     BakeContext() : rcContext(true) { enableTimer(false); }
     std::string lastError;
 
-protected:
+  protected:
     void doLog(const rcLogCategory category, const char* msg, const int len) override {
         if (category == RC_LOG_ERROR) lastError.assign(msg, size_t(std::max(len, 0)));
     }
@@ -68,10 +68,13 @@ std::string stepFailed(const char* step, const BakeContext& ctx) {
 
 NavStatus checkSettings(const NavBakeSettings& s) {
     auto bad = [](const char* name, float v, const char* rule) {
-        return NavStatus::failure(std::string("bake setting ") + name + " = " + std::to_string(v) + " must be " + rule);
+        return NavStatus::failure(std::string("bake setting ") + name + " = " + std::to_string(v) +
+                                  " must be " + rule);
     };
-    if (!(s.agentRadius >= 0) || !std::isfinite(s.agentRadius)) return bad("agentRadius", s.agentRadius, ">= 0");
-    if (!(s.agentHeight > 0) || !std::isfinite(s.agentHeight)) return bad("agentHeight", s.agentHeight, "> 0");
+    if (!(s.agentRadius >= 0) || !std::isfinite(s.agentRadius))
+        return bad("agentRadius", s.agentRadius, ">= 0");
+    if (!(s.agentHeight > 0) || !std::isfinite(s.agentHeight))
+        return bad("agentHeight", s.agentHeight, "> 0");
     if (!(s.agentClimb >= 0) || !std::isfinite(s.agentClimb)) return bad("agentClimb", s.agentClimb, ">= 0");
     if (!(s.agentMaxSlope >= 0 && s.agentMaxSlope < 90))
         return bad("agentMaxSlope", s.agentMaxSlope, "at least 0 and below 90 degrees");
@@ -105,14 +108,15 @@ NavBakeResult NavMeshBuilder::bake(const std::vector<vec3>& vertices, const std:
         return fail("too much geometry for one bake");
     for (size_t i = 0; i < indices.size(); ++i)
         if (indices[i] < 0 || size_t(indices[i]) >= vertices.size())
-            return fail("index " + std::to_string(i) + " is " + std::to_string(indices[i]) + ", outside the " +
-                        std::to_string(vertices.size()) + " vertices");
+            return fail("index " + std::to_string(i) + " is " + std::to_string(indices[i]) +
+                        ", outside the " + std::to_string(vertices.size()) + " vertices");
     for (size_t i = 0; i < vertices.size(); ++i)
         if (!finite(vertices[i])) return fail("vertex " + std::to_string(i) + " is not a finite point");
     if (NavStatus st = checkSettings(s); !st) return fail(st.error);
     for (size_t i = 0; i < links.size(); ++i) {
         const JumpLink& l = links[i];
-        if (!finite(l.start) || !finite(l.end)) return fail("jump link " + std::to_string(i) + " has a non-finite end");
+        if (!finite(l.start) || !finite(l.end))
+            return fail("jump link " + std::to_string(i) + " has a non-finite end");
         if (!(l.radius > 0) || !std::isfinite(l.radius))
             return fail("jump link " + std::to_string(i) + " needs a radius above 0");
     }
@@ -133,25 +137,28 @@ NavBakeResult NavMeshBuilder::bake(const std::vector<vec3>& vertices, const std:
     cfg.minRegionArea = int(s.minRegionArea / (cfg.cs * cfg.cs));
     cfg.mergeRegionArea = 400;  // cells; small regions are merged into neighbours to keep polygons few
     cfg.maxVertsPerPoly = 6;
-    cfg.detailSampleDist = cfg.cs * 6;       // metres between height samples
-    cfg.detailSampleMaxError = cfg.ch * 1;   // metres of height error allowed
+    cfg.detailSampleDist = cfg.cs * 6;      // metres between height samples
+    cfg.detailSampleMaxError = cfg.ch * 1;  // metres of height error allowed
     rcCalcBounds(verts, nverts, cfg.bmin, cfg.bmax);
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
     if (cfg.width <= 0 || cfg.height <= 0) cfg.width = cfg.height = 1;
     if ((long long)cfg.width * cfg.height > kMaxGridCells)
         return fail("level of " + std::to_string(cfg.bmax[0] - cfg.bmin[0]) + " x " +
-                    std::to_string(cfg.bmax[2] - cfg.bmin[2]) + " m needs " + std::to_string(cfg.width) + " x " +
-                    std::to_string(cfg.height) + " cells at cellSize " + std::to_string(cfg.cs) +
+                    std::to_string(cfg.bmax[2] - cfg.bmin[2]) + " m needs " + std::to_string(cfg.width) +
+                    " x " + std::to_string(cfg.height) + " cells at cellSize " + std::to_string(cfg.cs) +
                     "; raise cellSize");
 
     BakeContext ctx;
     std::unique_ptr<rcHeightfield, HeightfieldFree> solid(rcAllocHeightfield());
-    if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+    if (!solid ||
+        !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
         return fail(stepFailed("creating the height field", ctx));
     {
         std::vector<unsigned char> areas(size_t(ntris), RC_NULL_AREA);
-        rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts, nverts, indices.data(), ntris, areas.data());
-        if (!rcRasterizeTriangles(&ctx, verts, nverts, indices.data(), areas.data(), ntris, *solid, cfg.walkableClimb))
+        rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts, nverts, indices.data(), ntris,
+                                areas.data());
+        if (!rcRasterizeTriangles(&ctx, verts, nverts, indices.data(), areas.data(), ntris, *solid,
+                                  cfg.walkableClimb))
             return fail(stepFailed("rasterizing triangles", ctx));
     }
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
@@ -162,8 +169,10 @@ NavBakeResult NavMeshBuilder::bake(const std::vector<vec3>& vertices, const std:
     if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
         return fail(stepFailed("compacting the height field", ctx));
     solid.reset();
-    if (chf->spanCount == 0) return fail("nothing walkable: no surface is flat enough and has enough headroom");
-    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return fail(stepFailed("eroding by the agent radius", ctx));
+    if (chf->spanCount == 0)
+        return fail("nothing walkable: no surface is flat enough and has enough headroom");
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf))
+        return fail(stepFailed("eroding by the agent radius", ctx));
     if (!rcBuildDistanceField(&ctx, *chf)) return fail(stepFailed("building the distance field", ctx));
     if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
         return fail(stepFailed("building regions", ctx));
@@ -263,13 +272,15 @@ NavBakeResult NavMeshBuilder::bake(const std::vector<vec3>& vertices, const std:
     if (tile && tile->header)
         for (int i = 0; i < tile->header->offMeshConCount; ++i) {
             const dtOffMeshConnection& con = tile->offMeshCons[i];
-            if (con.userId < links.size()) attached[con.userId] = attachedAtBothEnds(*tile, tile->polys[con.poly]);
+            if (con.userId < links.size())
+                attached[con.userId] = attachedAtBothEnds(*tile, tile->polys[con.poly]);
         }
     nav->linkAttached_ = attached;
     for (size_t i = 0; i < links.size(); ++i)
         if (!attached[i])
-            result.warnings.push_back("jump link " + std::to_string(i) + " from " + str(links[i].start) + " to " +
-                                      str(links[i].end) + " does not reach the mesh within its radius at both ends");
+            result.warnings.push_back("jump link " + std::to_string(i) + " from " + str(links[i].start) +
+                                      " to " + str(links[i].end) +
+                                      " does not reach the mesh within its radius at both ends");
     result.mesh = std::move(nav);
     return result;
 }

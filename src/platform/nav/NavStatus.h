@@ -10,7 +10,9 @@ struct NavStatus {
     bool ok() const { return error.empty(); }
     explicit operator bool() const { return ok(); }
     static NavStatus success() { return {}; }
-    static NavStatus failure(std::string why) { return {why.empty() ? std::string("failed") : std::move(why)}; }
+    static NavStatus failure(std::string why) {
+        return {why.empty() ? std::string("failed") : std::move(why)};
+    }
 };
 
 }  // namespace tb

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "nav/NavTestLevels.h"
+#include "platform/core/Engine.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavMeshSystem.h"
+
+namespace {
+
+using namespace tb;
+using navtest::Triangles;
+
+constexpr float kDt = 1 / 60.f;
+
+float flatDistance(vec3 a, vec3 b) { return glm::length(vec2(a.x - b.x, a.z - b.z)); }
+
+struct NavAgentTest : ::testing::Test {
+    Engine engine;
+    NavMeshSystem& nav = engine.system<NavMeshSystem>();
+
+    void bake(const Triangles& level, const std::vector<JumpLink>& links = {}) {
+        NavStatus st = nav.bake(level.vertices, level.indices, NavBakeSettings{}, links);
+        ASSERT_TRUE(st.ok()) << st.error;
+    }
+    NavMeshAgent* agentAt(vec3 p) {
+        GameObject* go = engine.createObject("Agent");
+        go->transform().setPosition(p);
+        return go->addComponent<NavMeshAgent>();
+    }
+    // Runs frames until the agent has stood still for half a second, or the limit.
+    void runUntilSettled(NavMeshAgent& a, int maxFrames = 1200) {
+        int still = 0;
+        for (int i = 0; i < maxFrames && still < 30; ++i) {
+            engine.frame(kDt);
+            still = glm::length(a.velocity()) < 1e-3f ? still + 1 : 0;
+        }
+    }
+};
+
+TEST_F(NavAgentTest, WalksRoundAWallAndComesToRestAtItsStoppingDistance) {
+    for (float stop : {0.0f, 1.5f, 3.0f}) {
+        SCOPED_TRACE(testing::Message() << "stoppingDistance " << stop);
+        Engine e;
+        NavMeshSystem& sys = e.system<NavMeshSystem>();
+        Triangles level = navtest::wallLevel();
+        ASSERT_TRUE(sys.bake(level.vertices, level.indices, {}).ok());
+        GameObject* go = e.createObject("Agent");
+        go->transform().setPosition({0, 0, -5});
+        auto* a = go->addComponent<NavMeshAgent>();
+        a->stoppingDistance = stop;
+        const vec3 goal{0, 0, 5};
+        ASSERT_TRUE(a->SetDestination(goal));
+
+        float widest = 0;
+        bool crossedThroughWall = false;
+        vec3 prev = go->transform().position();
+        int still = 0;
+        for (int i = 0; i < 1500 && still < 30; ++i) {
+            e.frame(kDt);
+            vec3 p = go->transform().position();
+            widest = std::max(widest, std::abs(p.x));
+            if ((prev.z < 0) != (p.z < 0) && std::abs(p.x) < 6) crossedThroughWall = true;
+            prev = p;
+            still = glm::length(a->velocity()) < 1e-3f ? still + 1 : 0;
+        }
+        vec3 end = go->transform().position();
+        EXPECT_FALSE(crossedThroughWall);
+        EXPECT_GT(widest, 6.0f) << "the path must round an end of the wall";
+        float d = flatDistance(end, goal);
+        EXPECT_LE(d, std::max(stop, NavMeshAgent::kArriveTolerance) + 0.1f);
+        EXPECT_GE(d, stop - 0.3f) << "stopped well short of its stopping distance";
+        EXPECT_NEAR(end.y, 0.0f, 0.06f) << "stands on the floor, not on the mesh above it";
+        EXPECT_LT(glm::length(a->velocity()), 1e-3f);
+        EXPECT_NEAR(a->remainingDistance(), glm::distance(end, goal), 0.2f);
+    }
+}
+
+TEST_F(NavAgentTest, SteersAtTheNextCornerWhileThePathBends) {
+    bake(navtest::wallLevel());
+    NavMeshAgent* a = agentAt({0, 0, -5});
+    const vec3 goal{0, 0, 5};
+    a->SetDestination(goal);
+    for (int i = 0; i < 10; ++i) engine.frame(kDt);
+    ASSERT_TRUE(a->hasPath());
+    vec3 steer = a->steeringTarget();
+    EXPECT_GT(flatDistance(steer, goal), 3.0f);
+    EXPECT_GT(std::abs(steer.x), 6.0f) << "the next corner lies at an end of the wall";
+    EXPECT_LT(std::abs(steer.z), 1.5f);
+    EXPECT_GT(a->remainingDistance(), flatDistance(a->transform().position(), goal) + 1.0f)
+        << "the way round is longer than the straight line";
+    // Heading for the corner, it also faces where it goes.
+    vec3 fwd = a->transform().forward();
+    vec3 vel = normalizedOrZero(vec3(a->velocity().x, 0, a->velocity().z));
+    EXPECT_GT(glm::dot(vec3(fwd.x, 0, fwd.z), vel), 0.0f);
+}
+
+TEST_F(NavAgentTest, CrossesAJumpLinkBetweenTwoPlatforms) {
+    Triangles level = navtest::twoPlatforms();
+    {
+        NavMeshSystem& sys = nav;
+        ASSERT_TRUE(sys.bake(level.vertices, level.indices, {}).ok());
+        EXPECT_FALSE(sys.mesh()->pathLength({0, 0, -6}, {0, 0, 6}))
+            << "without a link the platforms are apart";
+    }
+    JumpLink link;
+    link.start = {0, 0, -1.6f};
+    link.end = {0, 0, 1.6f};
+    link.radius = 0.5f;
+    bake(level, {link});
+    ASSERT_EQ(nav.mesh()->jumpLinkCount(), 1);
+
+    NavMeshAgent* a = agentAt({0, 0, -6});
+    const vec3 goal{0, 0, 6};
+    ASSERT_TRUE(a->SetDestination(goal));
+    int framesOnLink = 0;
+    bool movedOnLink = false;
+    bool steeredToFarEnd = false;
+    for (int i = 0; i < 900; ++i) {
+        engine.frame(kDt);
+        if (a->isOnOffMeshLink()) {
+            ++framesOnLink;
+            movedOnLink |= a->velocity().z > 0.5f;
+            steeredToFarEnd |= a->steeringTarget().z > 1.0f;
+        }
+    }
+    EXPECT_GT(framesOnLink, 0);
+    EXPECT_TRUE(movedOnLink) << "velocity must not read zero while crossing";
+    EXPECT_TRUE(steeredToFarEnd);
+    EXPECT_FALSE(a->isOnOffMeshLink());
+    EXPECT_LT(flatDistance(a->transform().position(), goal), 0.2f);
+}
+
+TEST_F(NavAgentTest, SwitchedOffItStandsStillAndLeavesTheMesh) {
+    bake(navtest::floor20());
+    NavMeshAgent* a = agentAt({-8, 0, 0});
+    a->SetDestination({8, 0, 0});
+    for (int i = 0; i < 40; ++i) engine.frame(kDt);
+    ASSERT_GT(glm::length(a->velocity()), 1.0f);
+
+    a->setEnabled(false);
+    vec3 held = a->transform().position();
+    for (int i = 0; i < 60; ++i) engine.frame(kDt);
+    EXPECT_EQ(a->transform().position(), held);
+    EXPECT_FALSE(a->isOnNavMesh());
+    EXPECT_FALSE(a->hasPath());
+    EXPECT_EQ(a->velocity(), vec3(0));
+    EXPECT_EQ(nav.agentsOnMesh(), 0);
+
+    // Back on, it joins where it stands and walks again once given a destination.
+    a->setEnabled(true);
+    EXPECT_TRUE(a->isOnNavMesh());
+    EXPECT_TRUE(a->SetDestination({8, 0, 0}));
+    runUntilSettled(*a);
+    EXPECT_LT(flatDistance(a->transform().position(), {8, 0, 0}), 0.2f);
+}
+
+TEST_F(NavAgentTest, StoppedItBrakesToAHaltButKeepsItsPath) {
+    bake(navtest::floor20());
+    NavMeshAgent* a = agentAt({-8, 0, 0});
+    a->SetDestination({8, 0, 0});
+    for (int i = 0; i < 40; ++i) engine.frame(kDt);
+    a->isStopped = true;
+    for (int i = 0; i < 60; ++i) engine.frame(kDt);
+    vec3 held = a->transform().position();
+    for (int i = 0; i < 30; ++i) engine.frame(kDt);
+    EXPECT_LT(glm::distance(a->transform().position(), held), 1e-3f);
+    EXPECT_TRUE(a->hasPath());
+    a->isStopped = false;
+    runUntilSettled(*a);
+    EXPECT_LT(flatDistance(a->transform().position(), {8, 0, 0}), 0.2f);
+}
+
+TEST_F(NavAgentTest, FollowsAMovingDestinationWithoutStalling) {
+    bake(navtest::floor20());
+    NavMeshAgent* a = agentAt({-8, 0, -8});
+    a->speed = 5;
+    a->stoppingDistance = 2;
+    // A target that creeps along every frame, as a chased player does.
+    vec3 target{0, 1, 8};
+    for (int i = 0; i < 300; ++i) {
+        target.x = -8 + 16 * i / 300.0f;
+        a->SetDestination(target);
+        engine.frame(kDt);
+    }
+    runUntilSettled(*a);
+    float d = flatDistance(a->transform().position(), target);
+    EXPECT_LE(d, 2.1f);
+    EXPECT_GE(d, 1.7f);
+}
+
+TEST_F(NavAgentTest, WithoutAMeshAgentsStayPutAndSayNotOnAMesh) {
+    NavMeshAgent* a = agentAt({1, 0, 1});
+    EXPECT_FALSE(a->SetDestination({5, 0, 5}));
+    for (int i = 0; i < 30; ++i) engine.frame(kDt);
+    EXPECT_EQ(a->transform().position(), vec3(1, 0, 1));
+    EXPECT_FALSE(a->isOnNavMesh());
+    EXPECT_FALSE(a->hasPath());
+
+    // A later bake seats it and the kept destination is walked to.
+    bake(navtest::floor20());
+    EXPECT_TRUE(a->isOnNavMesh());
+    runUntilSettled(*a);
+    EXPECT_LT(flatDistance(a->transform().position(), {5, 0, 5}), 0.2f);
+}
+
+TEST_F(NavAgentTest, WarpPlacesTheAgentAndDropsItsPath) {
+    bake(navtest::floor20());
+    NavMeshAgent* a = agentAt({0, 0, 0});
+    a->SetDestination({8, 0, 8});
+    engine.frame(kDt);
+    EXPECT_TRUE(a->Warp({-7, 0, 3}));
+    EXPECT_FALSE(a->hasPath());
+    for (int i = 0; i < 30; ++i) engine.frame(kDt);
+    EXPECT_LT(flatDistance(a->transform().position(), {-7, 0, 3}), 0.05f);
+    EXPECT_FALSE(a->Warp({50, 0, 50})) << "far off the mesh";
+    EXPECT_FALSE(a->isOnNavMesh());
+}
+
+}  // namespace
