@@ -1,25 +1,218 @@
 #include "Play.h"
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <thread>
 
+#include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
 #include "platform/io/Storage.h"
+#include "platform/render/GlBackend.h"
+#include "platform/render/Offscreen.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/Window.h"
+#include "platform/sim/ScenarioTouches.h"
 
 namespace tb {
 
-int play(const PlayOptions& options) {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr float kMaxFrameTime = 0.1f;          // seconds; a stall does not become one huge step
+constexpr float kRecordFrameTime = 1 / 60.0f;  // seconds; recorded sessions step at this fixed rate
+constexpr int kRecordMaxCatchUp = 6;           // frames per loop at most while catching up
+constexpr int kHeadlessFrames = 180;           // 3 s at 1/60 s
+const char* const kDemoScene = "scenes/demo.json";
+
+// Loads a build index, or the demo scene by path when none was asked for. Returns the build
+// index that was loaded (-1 for a scene outside the build list), or nullopt after an error.
+std::optional<int> loadStartScene(Engine& engine, int requested, bool demoByDefault) {
+    auto& list = engine.scenes.buildList;
+    int index = requested;
+    if (index < 0 && demoByDefault) {
+        auto it = std::find(list.begin(), list.end(), kDemoScene);
+        if (it == list.end()) {
+            engine.scenes.loadScenePath(kDemoScene);
+            return -1;
+        }
+        index = int(it - list.begin());
+    }
+    if (index < 0) index = 0;
+    if (index >= int(list.size())) {
+        std::cerr << "play: no scene at build index " << index << " (the build list has " << list.size()
+                  << " scenes)\n";
+        return std::nullopt;
+    }
+    engine.scenes.loadScene(index);
+    return index;
+}
+
+bool writeScenario(const ScenarioRecorder& recorder, const std::string& path, int scene, int frames) {
+    std::ofstream out(path, std::ios::trunc);
+    out << recorder.toScenario(scene, frames, kRecordFrameTime).dump(2) << '\n';
+    out.close();
+    if (!out) {
+        std::cerr << "play: cannot write the recorded scenario to " << path << '\n';
+        return false;
+    }
+    std::cout << "recorded " << frames << " frames to " << path << '\n';
+    return true;
+}
+
+void setUp(Engine& engine, const PlayOptions& options) {
+    installData(engine, defaultDataRoot());
+    if (!options.persistentDir.empty()) setPersistentFolder(engine, options.persistentDir);
+}
+
+int playHeadless(const PlayOptions& options) {
+    std::string why;
+    // Declared before the engine: the GL backend inside it needs the context until it is gone.
+    std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(1280, 720, &why);
     Engine engine;
+    engine.screenWidth = 1280;
+    engine.screenHeight = 720;
+    GlBackend* backend = nullptr;
+    if (gl) {
+        try {
+            auto b = std::make_unique<GlBackend>();
+            b->setOutput(gl->framebuffer());
+            backend = b.get();
+            engine.system<RenderSystem>().setBackend(std::move(b));
+        } catch (const std::runtime_error& e) {
+            why = e.what();
+        }
+    }
+    fs::path shots = options.shotsDir.empty() ? fs::path(".") : fs::path(options.shotsDir);
+    if (backend) {
+        std::error_code ec;
+        fs::create_directories(shots, ec);
+        if (ec) {
+            std::cerr << "play: cannot create the screenshot folder " << shots.string() << ": "
+                      << ec.message() << '\n';
+            return 1;
+        }
+    }
     try {
-        installData(engine, defaultDataRoot());
-        if (!options.persistentDir.empty()) setPersistentFolder(engine, options.persistentDir);
-        engine.scenes.loadScenePath("scenes/demo.json");
-        for (int i = 0; i < 60; ++i) engine.frame(1 / 60.f);
+        setUp(engine, options);
+        engine.random.setSeed(0);
+        std::optional<int> scene = loadStartScene(engine, options.scene, true);
+        if (!scene) return 1;
+        std::vector<std::string> written;
+        const int shotFrames[] = {1, kHeadlessFrames / 2, kHeadlessFrames};
+        for (int f = 1; f <= kHeadlessFrames; ++f) {
+            engine.frame(1 / 60.0f);
+            if (!backend ||
+                std::find(std::begin(shotFrames), std::end(shotFrames), f) == std::end(shotFrames))
+                continue;
+            std::string name = "tetherblade_scene" + std::to_string(std::max(*scene, 0)) + "_frame" +
+                               std::to_string(f) + ".png";
+            fs::path file = shots / name;
+            if (!writePng(file.string(), backend->readPixels(1280, 720), 1280, 720)) {
+                std::cerr << "play: cannot write the screenshot " << file.string() << '\n';
+                return 1;
+            }
+            written.push_back(file.string());
+        }
+        engine.quit();
+        std::cout << "no display: ran \"" << engine.scenes.activeScene().path << "\" headless for "
+                  << kHeadlessFrames << " frames at 1/60 s with the "
+                  << (backend ? "offscreen GL backend (" + GlBackend::rendererName() + ")" : "null backend")
+                  << '\n';
+        if (backend)
+            for (auto& w : written) std::cout << "screenshot " << w << '\n';
+        else
+            std::cout << "no screenshots: offscreen GL is not available (" << why << ")\n";
+        if (!options.recordPath.empty() &&
+            !writeScenario(ScenarioRecorder{}, options.recordPath, std::max(*scene, 0), kHeadlessFrames))
+            return 1;
     } catch (const DataError& e) {
         std::cerr << e.what() << '\n';
         return 3;
     }
-    std::cout << "no window yet: ran the demo for 60 frames headless\n";
     return 0;
+}
+
+int playWindowed(Window& window, const PlayOptions& options) {
+    Engine engine;
+    try {
+        engine.system<RenderSystem>().setBackend(std::make_unique<GlBackend>());
+    } catch (const std::runtime_error& e) {
+        std::cerr << "play: " << e.what() << '\n';
+        return 1;
+    }
+    const bool recording = !options.recordPath.empty();
+    ScenarioRecorder recorder;
+    int framesRun = 0;  // also the index of the next frame, which is what the replay counts in
+    if (recording) window.setTouchListener([&](const TouchEvent& e) { recorder.record(framesRun, e); });
+    std::optional<int> scene;
+    try {
+        setUp(engine, options);
+        if (recording) engine.random.setSeed(0);  // the seed the replay starts with
+        window.pump(engine);
+        scene = loadStartScene(engine, options.scene, false);
+        if (!scene) return 1;
+
+        auto last = Clock::now();
+        double owed = 0;  // seconds of real time not yet stepped (recording only)
+        while (window.pump(engine)) {
+            auto now = Clock::now();
+            float dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+            if (recording) {
+                // Fixed steps keep up with real time, so the replay at that step matches the session.
+                owed = std::min(owed + dt, double(kRecordFrameTime * kRecordMaxCatchUp));
+                int steps = 0;
+                while (owed >= kRecordFrameTime) {
+                    owed -= kRecordFrameTime;
+                    engine.frame(kRecordFrameTime);
+                    ++framesRun;
+                    ++steps;
+                }
+                if (steps == 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
+            } else {
+                engine.frame(std::clamp(framesRun == 0 ? 1 / 60.0f : dt, 0.0f, kMaxFrameTime));
+                ++framesRun;
+            }
+            window.swap();
+            int fps = engine.system<RenderSystem>().settings().targetFrameRate;
+            if (fps > 0) {
+                auto due = now + std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double>(1.0 / fps));
+                if (Clock::now() < due) std::this_thread::sleep_until(due);
+            }
+        }
+        engine.quit();
+    } catch (const DataError& e) {
+        std::cerr << e.what() << '\n';
+        return 3;
+    }
+    if (recording && !writeScenario(recorder, options.recordPath, *scene, framesRun)) return 1;
+    return 0;
+}
+
+}  // namespace
+
+int play(const PlayOptions& options) {
+    if (Window::hasDisplay()) {
+        Window window;
+        Window::Options wo;
+        // A recorded session keeps the engine's default screen, which is the size replays run at.
+        wo.resizable = options.recordPath.empty();
+        std::string error;
+        if (window.open(wo, &error)) return playWindowed(window, options);
+        std::cerr << "play: no window (" << error << "), running headless\n";
+    }
+    return playHeadless(options);
 }
 
 }  // namespace tb

@@ -6,11 +6,12 @@ namespace tb {
 struct PlayOptions {
     std::string persistentDir;  // empty: the default persistent data folder
     std::string recordPath;     // when set, the session's touches are written there as a scenario
-    int scene = -1;             // build index to start in; -1: the first level
+    std::string shotsDir;       // headless screenshots go here; empty: the current directory
+    int scene = -1;             // build index to start in; -1: the main menu (window) or the demo (headless)
 };
 
-// Plays in a window when a display is there; otherwise runs the demo headless and writes
-// screenshots. Returns the process exit status.
+// Plays in a window when a display is there; otherwise runs a scene headless for a few seconds
+// and writes screenshots. Returns the process exit status.
 int play(const PlayOptions& options);
 
 }  // namespace tb

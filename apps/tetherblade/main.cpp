@@ -1,4 +1,4 @@
-// tetherblade play [--record FILE] [--scene N] [--data-dir DIR]
+// tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR]
 // tetherblade sim SCENARIO.json [--data-dir DIR]
 #include <cstring>
 #include <iostream>
@@ -10,7 +10,7 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: tetherblade play [--record FILE] [--scene N] [--data-dir DIR]\n"
+    std::cerr << "usage: tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR]\n"
                  "       tetherblade sim SCENARIO.json [--data-dir DIR]\n";
     return 1;
 }
@@ -20,7 +20,7 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string mode = argv[1];
-    std::string dataDir, record, scenario;
+    std::string dataDir, record, scenario, shots;
     int scene = -1;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
@@ -31,11 +31,28 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (a == "--data-dir") dataDir = value();
-        else if (a == "--record" && mode == "play") record = value();
-        else if (a == "--scene" && mode == "play") scene = std::stoi(value());
-        else if (mode == "sim" && scenario.empty() && a.rfind("--", 0) != 0) scenario = a;
-        else return usage();
+        if (a == "--data-dir")
+            dataDir = value();
+        else if (a == "--record" && mode == "play")
+            record = value();
+        else if (a == "--shots" && mode == "play")
+            shots = value();
+        else if (a == "--scene" && mode == "play") {
+            std::string v = value();
+            size_t used = 0;
+            try {
+                scene = std::stoi(v, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used != v.size() || scene < 0) {
+                std::cerr << "--scene needs a build index (0 or more), not \"" << v << "\"\n";
+                return 1;
+            }
+        } else if (mode == "sim" && scenario.empty() && a.rfind("--", 0) != 0)
+            scenario = a;
+        else
+            return usage();
     }
     if (mode == "sim") {
         if (scenario.empty()) return usage();
@@ -48,6 +65,7 @@ int main(int argc, char** argv) {
         options.persistentDir = dataDir;
         options.recordPath = record;
         options.scene = scene;
+        options.shotsDir = shots;
         return tb::play(options);
     }
     return usage();

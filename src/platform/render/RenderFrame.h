@@ -56,7 +56,10 @@ struct RenderFrame {
         Color color;
         // Fill: the part of the rectangle drawn, 0..1, growing from `fillOrigin`.
         float fill = 1;
-        int fillOrigin = 0;  // 0 left, 1 bottom, 2 right, 3 top
+        int fillOrigin = 0;  // 0 left, 1 bottom, 2 right, 3 top; radial: 0 bottom, 1 right, 2 top, 3 left
+        // Radial fill: a pie sweeping from the middle of the origin side around the centre.
+        bool radial = false;
+        bool clockwise = true;
     };
     struct UiText {
         vec2 min, max;

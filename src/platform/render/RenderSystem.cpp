@@ -11,6 +11,10 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/PostProcessVolume.h"
 #include "platform/render/TrailRenderer.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 
 namespace tb {
 
@@ -91,6 +95,74 @@ void RenderSystem::buildFrame(bool withLists) {
     gatherInterface();
 }
 
-void RenderSystem::gatherInterface() {}
+// Interface elements in drawing order: root canvases by sorting order (then scene order), each
+// depth-first with children over their parents, as the event system hit-tests them.
+void RenderSystem::gatherInterface() {
+    rootCanvases_.clear();
+    const auto& objects = engine_.objects();
+    for (size_t i = 0; i < objects.size(); ++i) {
+        GameObject& go = *objects[i];
+        if (go.destroyed() || !go.activeInHierarchy()) continue;
+        auto* canvas = go.getComponent<Canvas>();
+        if (canvas && canvas->enabled() && Canvas::rootOf(go) == canvas)
+            rootCanvases_.push_back({canvas->sortingOrder, i, &go});
+    }
+    std::stable_sort(
+        rootCanvases_.begin(), rootCanvases_.end(),
+        [](const RootCanvas& a, const RootCanvas& b) { return a.sortingOrder < b.sortingOrder; });
+    for (auto& rc : rootCanvases_) gatherGraphics(*rc.object);
+}
+
+void RenderSystem::gatherGraphics(GameObject& go) {
+    RenderFrame& f = frame_;
+    for (auto& c : go.components()) {
+        if (c->destroyed()) continue;
+        if (auto* cv = dynamic_cast<const Canvas*>(c.get()); cv && !cv->enabled()) return;
+    }
+    if (auto* rt = go.getComponent<RectTransform>()) {
+        Rect r{};
+        bool haveRect = false;
+        for (auto& c : go.components()) {
+            auto* g = dynamic_cast<const Graphic*>(c.get());
+            if (!g || g->destroyed() || !g->enabled()) continue;
+            Color color = g->drawColor();
+            if (color.a <= 0) continue;
+            if (!haveRect) {
+                r = rt->screenRect();
+                haveRect = true;
+            }
+            if (auto* img = dynamic_cast<const Image*>(g)) {
+                RenderFrame::UiRect u{r.min, r.max, color};
+                if (img->type == ImageType::Filled) {
+                    u.fill = img->fillAmount();
+                    switch (img->fillMethod) {
+                        case FillMethod::Horizontal:
+                            u.fillOrigin = img->fillOrigin == 1 ? 2 : 0;
+                            break;
+                        case FillMethod::Vertical:
+                            u.fillOrigin = img->fillOrigin == 1 ? 3 : 1;
+                            break;
+                        case FillMethod::Radial360:
+                            u.radial = true;
+                            u.fillOrigin = std::clamp(img->fillOrigin, 0, 3);
+                            u.clockwise = img->fillClockwise;
+                            break;
+                    }
+                }
+                f.uiOrder.push_back({false, f.uiRects.size()});
+                f.uiRects.push_back(u);
+            } else if (auto* txt = dynamic_cast<const Text*>(g)) {
+                if (txt->text.empty()) continue;
+                int a = int(txt->alignment);  // rows upper, middle, lower; columns left, centre, right
+                RenderFrame::UiText u{r.min,     r.max,    color, txt->text, float(txt->fontSize),
+                                      a % 3 - 1, 1 - a / 3};
+                f.uiOrder.push_back({true, f.uiTexts.size()});
+                f.uiTexts.push_back(u);
+            }
+        }
+    }
+    for (GameObject* child : go.transform().children())
+        if (child->activeSelf() && !child->destroyed()) gatherGraphics(*child);
+}
 
 }  // namespace tb

@@ -19,6 +19,7 @@ class ParticleSystem;
 class TrailRenderer;
 class PostProcessVolume;
 class Light;
+class GameObject;
 
 class RenderSystem : public EngineSystem {
   public:
@@ -54,6 +55,7 @@ class RenderSystem : public EngineSystem {
 
   private:
     void gatherInterface();
+    void gatherGraphics(GameObject& go);
     Engine& engine_;
     std::unique_ptr<RenderBackend> backend_;
     RenderFrame frame_;
@@ -63,6 +65,12 @@ class RenderSystem : public EngineSystem {
     std::vector<TrailRenderer*> trails_;
     std::vector<PostProcessVolume*> volumes_;
     std::vector<Light*> lights_;
+    struct RootCanvas {
+        int sortingOrder;
+        size_t objectIndex;
+        GameObject* object;
+    };
+    std::vector<RootCanvas> rootCanvases_;  // scratch, kept for its capacity
 };
 
 }  // namespace tb

@@ -1,0 +1,798 @@
+#include "platform/render/GlBackend.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <stdexcept>
+#include <tuple>
+#include <unordered_map>
+
+#include "platform/render/FontAtlas.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/TrailRenderer.h"
+
+namespace tb {
+
+namespace {
+
+constexpr int kShadowMapSize = 2048;  // texels per side
+// Fraction of the distance from the screen centre by which red and blue are pulled apart at
+// intensity 1.
+constexpr float kAberrationSpread = 0.025f;
+
+const char* const kMeshVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform mat4 uLightViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vLightPos;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMat * aNormal;
+    vLightPos = uLightViewProj * w;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* const kMeshFs = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vLightPos;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform bool uFlatNormals;
+uniform bool uShadows;
+uniform sampler2DShadow uShadowMap;
+uniform vec3 uCameraPos;
+uniform float uShadowDistance;
+out vec4 oColor;
+float shadowFactor(float ndl) {
+    if (!uShadows || distance(vWorld, uCameraPos) > uShadowDistance) return 1.0;
+    vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
+    if (any(lessThan(p, vec3(0.0))) || any(greaterThan(p, vec3(1.0)))) return 1.0;
+    float bias = mix(0.004, 0.0008, ndl);
+    vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
+    float sum = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * texel, p.z - bias));
+    return sum / 9.0;
+}
+void main() {
+    // Meshes without normals are shaded per face from the screen-space slope of the position.
+    vec3 n = uFlatNormals ? normalize(cross(dFdx(vWorld), dFdy(vWorld))) : normalize(vNormal);
+    float ndl = max(dot(n, -uLightDir), 0.0);
+    vec3 c = uColor.rgb * (uAmbient + uLightColor * ndl * shadowFactor(ndl)) + uEmission;
+    oColor = vec4(c, uColor.a);
+}
+)";
+
+const char* const kDepthVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uMvp;
+void main() { gl_Position = uMvp * vec4(aPos, 1.0); }
+)";
+
+const char* const kDepthFs = R"(#version 330 core
+void main() {}
+)";
+
+const char* const kColorVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec4 vColor;
+void main() {
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* const kColorFs = R"(#version 330 core
+in vec4 vColor;
+out vec4 oColor;
+void main() { oColor = vColor; }
+)";
+
+const char* const kPostVs = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    // One triangle covering the screen.
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kPostFs = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform float uAberration;
+out vec4 oColor;
+void main() {
+    if (uAberration <= 0.0) {
+        oColor = vec4(texture(uScene, vUv).rgb, 1.0);
+        return;
+    }
+    vec2 offset = (vUv - 0.5) * uAberration;
+    float r = texture(uScene, vUv - offset).r;
+    float g = texture(uScene, vUv).g;
+    float b = texture(uScene, vUv + offset).b;
+    oColor = vec4(r, g, b, 1.0);
+}
+)";
+
+const char* const kUiVs = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aTextured;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+out float vTextured;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vTextured = aTextured;
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kUiFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in float vTextured;
+uniform sampler2D uAtlas;
+out vec4 oColor;
+void main() {
+    float coverage = mix(1.0, texture(uAtlas, vUv).r, vTextured);
+    oColor = vec4(vColor.rgb, vColor.a * coverage);
+}
+)";
+
+GLuint compile(GLenum type, const char* src, const char* name) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        glDeleteShader(s);
+        throw std::runtime_error(std::string("GL shader ") + name + " does not compile: " + log);
+    }
+    return s;
+}
+
+GLuint link(const char* vs, const char* fs, const char* name) {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, name);
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, name);
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        glDeleteProgram(p);
+        throw std::runtime_error(std::string("GL program ") + name + " does not link: " + log);
+    }
+    return p;
+}
+
+struct ColorVertex {
+    vec3 pos;
+    vec4 color;
+};
+
+struct UiVertex {
+    vec2 pos;
+    vec2 uv;
+    vec4 color;
+    float textured;
+};
+
+vec4 toVec4(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+
+// The point where a ray from the centre of a rectangle at `angle` (radians) leaves it.
+vec2 rectBoundary(vec2 centre, vec2 half, float angle) {
+    vec2 d(std::cos(angle), std::sin(angle));
+    float tx = std::abs(d.x) > 1e-6f ? half.x / std::abs(d.x) : 1e30f;
+    float ty = std::abs(d.y) > 1e-6f ? half.y / std::abs(d.y) : 1e30f;
+    return centre + d * std::min(tx, ty);
+}
+
+}  // namespace
+
+struct GlBackend::Impl {
+    struct MeshGpu {
+        std::weak_ptr<Mesh> owner;
+        GLuint vao = 0, vbo = 0, ebo = 0;
+        size_t vertexCount = 0, indexCount = 0;
+        bool hasNormals = false;
+        struct Range {
+            GLsizei first, count;
+        };
+        std::vector<Range> submeshes;
+    };
+
+    GLuint meshProgram = 0, depthProgram = 0, colorProgram = 0, postProgram = 0, uiProgram = 0;
+    struct {
+        GLint model, viewProj, normalMat, lightViewProj, color, emission, lightDir, lightColor, ambient,
+            flatNormals, shadows, shadowMap, cameraPos, shadowDistance;
+    } mu{};
+    GLint depthMvp = -1, colorViewProj = -1, postScene = -1, postAberration = -1, uiScreen = -1, uiAtlas = -1;
+
+    GLuint colorVao = 0, colorVbo = 0;
+    size_t colorCapacity = 0;
+    GLuint uiVao = 0, uiVbo = 0;
+    size_t uiCapacity = 0;
+    GLuint emptyVao = 0;
+
+    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    int sceneW = 0, sceneH = 0;
+    GLuint shadowFbo = 0, shadowTex = 0;
+
+    FontAtlas font;
+    GLuint fontTex = 0;
+
+    std::unordered_map<const Mesh*, MeshGpu> meshes;
+    std::vector<ColorVertex> colorVerts;
+    std::vector<UiVertex> uiVerts;
+    std::vector<FontAtlas::Quad> quads;
+    std::vector<const Mesh*> expired;
+    int framesSincePurge = 0;
+
+    Impl() {
+        meshProgram = link(kMeshVs, kMeshFs, "mesh");
+        depthProgram = link(kDepthVs, kDepthFs, "shadow depth");
+        colorProgram = link(kColorVs, kColorFs, "colour");
+        postProgram = link(kPostVs, kPostFs, "post");
+        uiProgram = link(kUiVs, kUiFs, "interface");
+        auto u = [&](const char* n) { return glGetUniformLocation(meshProgram, n); };
+        mu = {u("uModel"),    u("uViewProj"),  u("uNormalMat"),  u("uLightViewProj"), u("uColor"),
+              u("uEmission"), u("uLightDir"),  u("uLightColor"), u("uAmbient"),       u("uFlatNormals"),
+              u("uShadows"),  u("uShadowMap"), u("uCameraPos"),  u("uShadowDistance")};
+        depthMvp = glGetUniformLocation(depthProgram, "uMvp");
+        colorViewProj = glGetUniformLocation(colorProgram, "uViewProj");
+        postScene = glGetUniformLocation(postProgram, "uScene");
+        postAberration = glGetUniformLocation(postProgram, "uAberration");
+        uiScreen = glGetUniformLocation(uiProgram, "uScreen");
+        uiAtlas = glGetUniformLocation(uiProgram, "uAtlas");
+
+        glGenVertexArrays(1, &colorVao);
+        glGenBuffers(1, &colorVbo);
+        glBindVertexArray(colorVao);
+        glBindBuffer(GL_ARRAY_BUFFER, colorVbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ColorVertex),
+                              (void*)offsetof(ColorVertex, pos));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ColorVertex),
+                              (void*)offsetof(ColorVertex, color));
+
+        glGenVertexArrays(1, &uiVao);
+        glGenBuffers(1, &uiVbo);
+        glBindVertexArray(uiVao);
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, pos));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, uv));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, color));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                              (void*)offsetof(UiVertex, textured));
+        glGenVertexArrays(1, &emptyVao);
+        glBindVertexArray(0);
+
+        glGenFramebuffers(1, &sceneFbo);
+        glGenTextures(1, &sceneColor);
+        glGenRenderbuffers(1, &sceneDepth);
+
+        glGenFramebuffers(1, &shadowFbo);
+        glGenTextures(1, &shadowTex);
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0,
+                     GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+        std::string error;
+        glGenTextures(1, &fontTex);
+        glBindTexture(GL_TEXTURE_2D, fontTex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (font.load(FontAtlas::kDefaultFont, &error)) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.width, font.height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                         font.pixels.data());
+        } else {
+            // Texts are skipped; rectangles still need a texture bound.
+            std::fprintf(stderr, "interface texts are not drawn: %s\n", error.c_str());
+            const uint8_t white = 255;
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &white);
+        }
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    ~Impl() {
+        for (auto& [mesh, gpu] : meshes) release(gpu);
+        GLuint programs[] = {meshProgram, depthProgram, colorProgram, postProgram, uiProgram};
+        for (GLuint p : programs) glDeleteProgram(p);
+        GLuint vaos[] = {colorVao, uiVao, emptyVao};
+        glDeleteVertexArrays(3, vaos);
+        GLuint buffers[] = {colorVbo, uiVbo};
+        glDeleteBuffers(2, buffers);
+        GLuint fbos[] = {sceneFbo, shadowFbo};
+        glDeleteFramebuffers(2, fbos);
+        GLuint textures[] = {sceneColor, shadowTex, fontTex};
+        glDeleteTextures(3, textures);
+        glDeleteRenderbuffers(1, &sceneDepth);
+    }
+
+    static void release(MeshGpu& g) {
+        glDeleteVertexArrays(1, &g.vao);
+        glDeleteBuffers(1, &g.vbo);
+        glDeleteBuffers(1, &g.ebo);
+        g = MeshGpu{};
+    }
+
+    void ensureSceneTarget(int w, int h) {
+        if (w == sceneW && h == sceneH) return;
+        sceneW = w;
+        sceneH = h;
+        glBindTexture(GL_TEXTURE_2D, sceneColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    }
+
+    // The uploaded copy of a mesh. A mesh is uploaded once; one edited in place is uploaded
+    // again only when its vertex or index count changes.
+    MeshGpu* gpuMesh(const std::shared_ptr<Mesh>& mesh) {
+        size_t indexCount = 0;
+        for (auto& s : mesh->submeshes) indexCount += s.size();
+        if (mesh->positions.empty() || indexCount == 0) return nullptr;
+        MeshGpu& g = meshes[mesh.get()];
+        // The address may belong to a destroyed mesh that a new one reuses.
+        bool same = g.vao && g.owner.lock() == mesh && g.vertexCount == mesh->positions.size() &&
+                    g.indexCount == indexCount;
+        if (same) return &g;
+        if (g.vao) release(g);
+        g.owner = mesh;
+        g.vertexCount = mesh->positions.size();
+        g.indexCount = indexCount;
+        g.hasNormals = mesh->normals.size() == mesh->positions.size();
+        std::vector<float> interleaved;
+        interleaved.reserve(g.vertexCount * 6);
+        for (size_t i = 0; i < g.vertexCount; ++i) {
+            vec3 p = mesh->positions[i];
+            vec3 n = g.hasNormals ? mesh->normals[i] : vec3(0, 1, 0);
+            interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+        }
+        std::vector<uint32_t> indices;
+        indices.reserve(indexCount);
+        for (auto& s : mesh->submeshes) {
+            // Indices past the vertex arrays would read outside the buffer: such a list is dropped.
+            bool valid = true;
+            for (uint32_t i : s) valid = valid && i < g.vertexCount;
+            size_t usable = valid ? s.size() - s.size() % 3 : 0;
+            g.submeshes.push_back({GLsizei(indices.size()), GLsizei(usable)});
+            indices.insert(indices.end(), s.begin(), s.begin() + ptrdiff_t(usable));
+        }
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ebo);
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(interleaved.size() * sizeof(float)), interleaved.data(),
+                     GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), (void*)(3 * sizeof(float)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
+                     GL_STATIC_DRAW);
+        glBindVertexArray(0);
+        return &g;
+    }
+
+    void purgeExpiredMeshes() {
+        if (++framesSincePurge < 120) return;
+        framesSincePurge = 0;
+        expired.clear();
+        for (auto& [key, gpu] : meshes)
+            if (gpu.owner.expired()) expired.push_back(key);
+        for (const Mesh* key : expired) {
+            release(meshes[key]);
+            meshes.erase(key);
+        }
+    }
+
+    glm::mat4 lightViewProjection(const RenderFrame& f) const {
+        vec3 dir = normalizedOrZero(f.lightDirection);
+        if (dir == vec3(0)) dir = vec3(0, -1, 0);
+        float reach = std::max(f.settings.shadowDistance, 1.0f);
+        vec3 up = std::abs(dir.y) > 0.99f ? vec3(0, 0, 1) : vec3(0, 1, 0);
+        glm::mat4 view = glm::lookAt(vec3(0), dir, up);
+        // Snap the centre to whole shadow texels so shadow edges do not crawl as the camera moves.
+        float texel = 2 * reach / kShadowMapSize;
+        vec3 c = vec3(view * vec4(f.cameraPosition, 1));
+        c.x = std::floor(c.x / texel) * texel;
+        c.y = std::floor(c.y / texel) * texel;
+        // Casters up to 4 reaches up-light still shade the visible area.
+        glm::mat4 proj = glm::ortho(c.x - reach, c.x + reach, c.y - reach, c.y + reach, -c.z - 4 * reach,
+                                    -c.z + 4 * reach);
+        return proj * view;
+    }
+
+    void drawShadowMap(const RenderFrame& f, const glm::mat4& lightVp) {
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.0f);
+        glUseProgram(depthProgram);
+        for (auto& d : f.meshes) {
+            if (!d.renderer->castShadows) continue;
+            MeshGpu* g = gpuMesh(*d.mesh);
+            if (!g) continue;
+            glm::mat4 mvp = lightVp * d.model;
+            glUniformMatrix4fv(depthMvp, 1, GL_FALSE, glm::value_ptr(mvp));
+            glBindVertexArray(g->vao);
+            for (auto& r : g->submeshes)
+                if (r.count > 0)
+                    glDrawElements(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
+                                   (void*)(size_t(r.first) * sizeof(uint32_t)));
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    void drawMeshes(const RenderFrame& f, const glm::mat4& viewProj, const glm::mat4& lightVp, bool shadows) {
+        glUseProgram(meshProgram);
+        glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniformMatrix4fv(mu.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightVp));
+        vec3 dir = normalizedOrZero(f.lightDirection);
+        glUniform3f(mu.lightDir, dir.x, dir.y, dir.z);
+        glUniform3f(mu.lightColor, f.lightColor.r, f.lightColor.g, f.lightColor.b);
+        glUniform3f(mu.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
+        glUniform3f(mu.cameraPos, f.cameraPosition.x, f.cameraPosition.y, f.cameraPosition.z);
+        glUniform1f(mu.shadowDistance, f.settings.shadowDistance);
+        glUniform1i(mu.shadowMap, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        for (auto& d : f.meshes) {
+            MeshGpu* g = gpuMesh(*d.mesh);
+            if (!g) continue;
+            glUniformMatrix4fv(mu.model, 1, GL_FALSE, glm::value_ptr(d.model));
+            glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(d.model)));
+            glUniformMatrix3fv(mu.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+            glUniform1i(mu.flatNormals, g->hasNormals ? 0 : 1);
+            glUniform1i(mu.shadows, shadows && d.renderer->receiveShadows ? 1 : 0);
+            glBindVertexArray(g->vao);
+            for (size_t i = 0; i < g->submeshes.size(); ++i) {
+                auto& r = g->submeshes[i];
+                if (r.count == 0) continue;
+                const Material* m = d.renderer->materialFor(i);
+                Color c = m ? m->color : Color{1, 1, 1, 1};
+                Color e = m ? m->emission : Color{0, 0, 0, 1};
+                glUniform4f(mu.color, c.r, c.g, c.b, c.a);
+                glUniform3f(mu.emission, e.r, e.g, e.b);
+                glDrawElements(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
+                               (void*)(size_t(r.first) * sizeof(uint32_t)));
+            }
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    // A ribbon through `points` facing the camera; width and colour per point.
+    template <class PointFn>
+    void ribbon(int count, vec3 camera, PointFn point) {
+        vec3 prevA{}, prevB{};
+        vec4 prevColor{};
+        for (int i = 0; i < count; ++i) {
+            auto [p, halfWidth, color] = point(i);
+            vec3 before = std::get<0>(point(std::max(i - 1, 0)));
+            vec3 after = std::get<0>(point(std::min(i + 1, count - 1)));
+            vec3 side = normalizedOrZero(glm::cross(after - before, camera - p)) * halfWidth;
+            vec3 a = p - side, b = p + side;
+            if (i > 0) {
+                colorVerts.insert(colorVerts.end(), {{prevA, prevColor},
+                                                     {prevB, prevColor},
+                                                     {b, color},
+                                                     {prevA, prevColor},
+                                                     {b, color},
+                                                     {a, color}});
+            }
+            prevA = a;
+            prevB = b;
+            prevColor = color;
+        }
+    }
+
+    void buildEffects(const RenderFrame& f) {
+        colorVerts.clear();
+        vec3 cam = f.cameraPosition;
+        for (const LineRenderer* l : f.lines) {
+            vec4 c = toVec4(l->color);
+            float hw = l->width * 0.5f;
+            ribbon(l->positionCount(), cam, [&](int i) { return std::tuple{l->worldPosition(i), hw, c}; });
+        }
+        for (const TrailRenderer* t : f.trails) {
+            int n = t->pointCount();
+            vec4 head = toVec4(t->color), tail = toVec4(t->endColor);
+            ribbon(n, cam, [&](int i) {
+                float k = n > 1 ? float(i) / float(n - 1) : 1.0f;  // 0 at the oldest point
+                return std::tuple{t->point(i).position, t->width * 0.5f * k, glm::mix(tail, head, k)};
+            });
+        }
+        // Camera axes in world space, for facing quads.
+        vec3 right(f.view[0][0], f.view[1][0], f.view[2][0]);
+        vec3 up(f.view[0][1], f.view[1][1], f.view[2][1]);
+        for (const ParticleSystem* ps : f.particles) {
+            float h = ps->startSize * 0.5f;
+            vec3 r = right * h, u = up * h;
+            for (auto& p : ps->particles()) {
+                vec4 c = toVec4(ps->colorAt(p));
+                vec3 q = p.position;
+                colorVerts.insert(colorVerts.end(), {{q - r - u, c},
+                                                     {q + r - u, c},
+                                                     {q + r + u, c},
+                                                     {q - r - u, c},
+                                                     {q + r + u, c},
+                                                     {q - r + u, c}});
+            }
+        }
+    }
+
+    void drawEffects(const glm::mat4& viewProj) {
+        if (colorVerts.empty()) return;
+        glUseProgram(colorProgram);
+        glUniformMatrix4fv(colorViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glBindVertexArray(colorVao);
+        glBindBuffer(GL_ARRAY_BUFFER, colorVbo);
+        upload(colorVerts, colorCapacity);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(colorVerts.size()));
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+
+    // Streams a vertex list into the bound array buffer, growing it only when it must.
+    template <class V>
+    static void upload(const std::vector<V>& verts, size_t& capacity) {
+        size_t bytes = verts.size() * sizeof(V);
+        if (bytes > capacity) {
+            capacity = std::max(bytes, capacity * 2);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), verts.data());
+    }
+
+    void quad(vec2 a, vec2 b, vec2 uvA, vec2 uvB, vec4 c, float textured) {
+        uiVerts.insert(uiVerts.end(), {{{a.x, a.y}, {uvA.x, uvA.y}, c, textured},
+                                       {{b.x, a.y}, {uvB.x, uvA.y}, c, textured},
+                                       {{b.x, b.y}, {uvB.x, uvB.y}, c, textured},
+                                       {{a.x, a.y}, {uvA.x, uvA.y}, c, textured},
+                                       {{b.x, b.y}, {uvB.x, uvB.y}, c, textured},
+                                       {{a.x, b.y}, {uvA.x, uvB.y}, c, textured}});
+    }
+
+    void uiRect(const RenderFrame::UiRect& r) {
+        float fill = std::clamp(r.fill, 0.0f, 1.0f);
+        if (fill <= 0 || r.color.a <= 0) return;
+        vec4 c = toVec4(r.color);
+        if (r.radial) {
+            radialFill(r, fill, c);
+            return;
+        }
+        vec2 a = r.min, b = r.max;
+        switch (r.fillOrigin) {
+            case 0:
+                b.x = a.x + (b.x - a.x) * fill;
+                break;
+            case 1:
+                b.y = a.y + (b.y - a.y) * fill;
+                break;
+            case 2:
+                a.x = b.x - (b.x - a.x) * fill;
+                break;
+            default:
+                a.y = b.y - (b.y - a.y) * fill;
+                break;
+        }
+        quad(a, b, vec2(0), vec2(0), c, 0);
+    }
+
+    // A pie of the rectangle: from the origin side's middle, sweeping `fill` of a turn.
+    void radialFill(const RenderFrame::UiRect& r, float fill, vec4 c) {
+        constexpr float kPi = 3.14159265f;
+        vec2 centre = (r.min + r.max) * 0.5f, half = (r.max - r.min) * 0.5f;
+        if (half.x <= 0 || half.y <= 0) return;
+        // Origins 0 bottom, 1 right, 2 top, 3 left.
+        const float startAngles[] = {-kPi / 2, 0, kPi / 2, kPi};
+        float start = startAngles[std::clamp(r.fillOrigin, 0, 3)];
+        float sign = r.clockwise ? -1.0f : 1.0f;
+        float sweep = fill * 2 * kPi;
+        // Straight runs between the sweep's ends and the corners it passes keep the pie exact.
+        auto emit = [&](float a0, float a1) {
+            vec2 p0 = rectBoundary(centre, half, start + sign * a0),
+                 p1 = rectBoundary(centre, half, start + sign * a1);
+            uiVerts.insert(uiVerts.end(),
+                           {{centre, vec2(0), c, 0}, {p0, vec2(0), c, 0}, {p1, vec2(0), c, 0}});
+        };
+        float corner[4];
+        for (int k = 0; k < 4; ++k) {
+            vec2 d((k == 0 || k == 3) ? half.x : -half.x, k < 2 ? half.y : -half.y);
+            float a = std::atan2(d.y, d.x);
+            // Angle travelled from the start in the sweep direction, 0..2pi.
+            float t = std::fmod(sign * (a - start) + 4 * kPi, 2 * kPi);
+            corner[k] = t;
+        }
+        std::sort(corner, corner + 4);
+        float at = 0;
+        for (float t : corner)
+            if (t > at && t < sweep) {
+                emit(at, t);
+                at = t;
+            }
+        emit(at, sweep);
+    }
+
+    void uiText(const RenderFrame::UiText& t) {
+        if (!font.loaded() || t.color.a <= 0) return;
+        quads.clear();
+        font.layout(t.text, t.fontSize, t.min, t.max, t.alignX, t.alignY, quads);
+        vec4 c = toVec4(t.color);
+        for (auto& q : quads) quad(q.min, q.max, q.uvMin, q.uvMax, c, 1);
+    }
+
+    void drawInterface(const RenderFrame& f) {
+        uiVerts.clear();
+        for (auto& item : f.uiOrder) {
+            if (item.isText) {
+                if (item.index < f.uiTexts.size()) uiText(f.uiTexts[item.index]);
+            } else if (item.index < f.uiRects.size()) {
+                uiRect(f.uiRects[item.index]);
+            }
+        }
+        if (uiVerts.empty()) return;
+        glUseProgram(uiProgram);
+        glUniform2f(uiScreen, float(f.width), float(f.height));
+        glUniform1i(uiAtlas, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, fontTex);
+        glBindVertexArray(uiVao);
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        upload(uiVerts, uiCapacity);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(uiVerts.size()));
+        glDisable(GL_BLEND);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    void draw(const RenderFrame& f, GLuint output) {
+        int w = std::max(1, f.width), h = std::max(1, f.height);
+        float scale = std::clamp(f.settings.renderScale, 0.1f, 1.0f);
+        ensureSceneTarget(std::max(1, int(std::lround(w * scale))), std::max(1, int(std::lround(h * scale))));
+        purgeExpiredMeshes();
+
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+
+        glm::mat4 lightVp(1);
+        bool shadows = f.hasCamera && f.lightShadows && f.settings.shadowDistance > 0 && !f.meshes.empty();
+        if (shadows) {
+            lightVp = lightViewProjection(f);
+            drawShadowMap(f, lightVp);
+        }
+
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        glViewport(0, 0, sceneW, sceneH);
+        glClearColor(f.background.r, f.background.g, f.background.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (f.hasCamera) {
+            glm::mat4 viewProj = f.projection * f.view;
+            drawMeshes(f, viewProj, lightVp, shadows);
+            buildEffects(f);
+            drawEffects(viewProj);
+        }
+
+        glBindFramebuffer(GL_FRAMEBUFFER, output);
+        glViewport(0, 0, w, h);
+        glDisable(GL_DEPTH_TEST);
+        glUseProgram(postProgram);
+        glUniform1i(postScene, 0);
+        glUniform1f(postAberration, f.postProcessing
+                                        ? std::clamp(f.chromaticAberration, 0.0f, 1.0f) * kAberrationSpread
+                                        : 0.0f);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, sceneColor);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindTexture(GL_TEXTURE_2D, 0);
+
+        drawInterface(f);
+        glBindVertexArray(0);
+        glUseProgram(0);
+    }
+};
+
+GlBackend::GlBackend() : impl_(std::make_unique<Impl>()) {}
+GlBackend::~GlBackend() = default;
+
+void GlBackend::drawFrame(const RenderFrame& frame) {
+    impl_->draw(frame, output_);
+    ++framesDrawn_;
+}
+
+std::vector<uint8_t> GlBackend::readPixels(int width, int height) const {
+    std::vector<uint8_t> px(size_t(std::max(0, width)) * size_t(std::max(0, height)) * 4);
+    if (px.empty()) return px;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, output_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return px;
+}
+
+int GlBackend::sceneWidth() const { return impl_->sceneW; }
+int GlBackend::sceneHeight() const { return impl_->sceneH; }
+
+std::string GlBackend::rendererName() {
+    const GLubyte* s = glGetString(GL_RENDERER);
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+}  // namespace tb

@@ -1,0 +1,239 @@
+#include "platform/render/Window.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "platform/core/Engine.h"
+
+namespace tb {
+
+// ---------------------------------------------------------------- touches
+
+void TouchTranslator::setSize(int screenWidth, int screenHeight, int windowWidth, int windowHeight) {
+    screenW_ = std::max(1, screenWidth);
+    screenH_ = std::max(1, screenHeight);
+    windowW_ = std::max(1, windowWidth);
+    windowH_ = std::max(1, windowHeight);
+}
+
+vec2 TouchTranslator::fromMouse(int x, int y) const {
+    // The centre of the pixel under the pointer, y flipped to grow upwards.
+    float sx = float(screenW_) / float(windowW_), sy = float(screenH_) / float(windowH_);
+    return {(float(x) + 0.5f) * sx, float(screenH_) - (float(y) + 0.5f) * sy};
+}
+
+vec2 TouchTranslator::fromFinger(float x, float y) const {
+    return {std::clamp(x, 0.0f, 1.0f) * float(screenW_), (1 - std::clamp(y, 0.0f, 1.0f)) * float(screenH_)};
+}
+
+void TouchTranslator::mouseButton(bool down, int x, int y) {
+    vec2 p = fromMouse(x, y);
+    if (down == mouseDown_) return;  // a repeated press or a release without a press
+    mouseDown_ = down;
+    mousePosition_ = p;
+    emit(0, down ? TouchPhase::Down : TouchPhase::Up, p);
+}
+
+void TouchTranslator::mouseMotion(int x, int y) {
+    if (!mouseDown_) return;
+    mousePosition_ = fromMouse(x, y);
+    emit(0, TouchPhase::Move, mousePosition_);
+}
+
+TouchTranslator::Finger* TouchTranslator::find(int64_t finger) {
+    for (auto& f : fingers_)
+        if (f.used && f.finger == finger) return &f;
+    return nullptr;
+}
+
+void TouchTranslator::fingerDown(int64_t finger, float x, float y) {
+    vec2 p = fromFinger(x, y);
+    Finger* f = find(finger);
+    if (!f) {
+        // The smallest id no held finger uses, so ids stay small and are reused.
+        for (int id = 1; id <= kMaxFingers && !f; ++id) {
+            bool taken = false;
+            for (auto& g : fingers_) taken = taken || (g.used && g.id == id);
+            if (taken) continue;
+            for (auto& g : fingers_)
+                if (!g.used) {
+                    g = {true, finger, id, p};
+                    f = &g;
+                    break;
+                }
+        }
+        if (!f) return;  // more fingers than tracked: ignored until one lifts
+    }
+    f->position = p;
+    emit(f->id, TouchPhase::Down, p);
+}
+
+void TouchTranslator::fingerMotion(int64_t finger, float x, float y) {
+    if (Finger* f = find(finger)) {
+        f->position = fromFinger(x, y);
+        emit(f->id, TouchPhase::Move, f->position);
+    }
+}
+
+void TouchTranslator::fingerUp(int64_t finger, float x, float y) {
+    if (Finger* f = find(finger)) {
+        f->used = false;
+        emit(f->id, TouchPhase::Up, fromFinger(x, y));
+    }
+}
+
+void TouchTranslator::releaseAll() {
+    if (mouseDown_) {
+        mouseDown_ = false;
+        emit(0, TouchPhase::Up, mousePosition_);
+    }
+    for (auto& f : fingers_)
+        if (f.used) {
+            f.used = false;
+            emit(f.id, TouchPhase::Up, f.position);
+        }
+}
+
+int TouchTranslator::heldTouches() const {
+    int n = mouseDown_ ? 1 : 0;
+    for (auto& f : fingers_) n += f.used;
+    return n;
+}
+
+// ---------------------------------------------------------------- window
+
+namespace {
+bool realVideoDriver() {
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d && std::strcmp(d, "offscreen") != 0 && std::strcmp(d, "dummy") != 0;
+}
+}  // namespace
+
+bool Window::hasDisplay() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    bool ok = realVideoDriver();
+    if (ok) {
+        SDL_Window* w = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
+                                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ok = w != nullptr;
+        if (w) SDL_DestroyWindow(w);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return ok;
+}
+
+Window::~Window() {
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) {
+        SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+bool Window::open(const Options& o, std::string* error) {
+    auto fail = [&](const std::string& m) {
+        if (error) *error = m + ": " + SDL_GetError();
+        if (window_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
+        if (window_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        window_ = nullptr;
+        return false;
+    };
+    // Fingers and the mouse are told apart here; neither should pose as the other.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error) *error = std::string("no video: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (o.resizable ? SDL_WINDOW_RESIZABLE : 0);
+    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                               o.height, flags);
+    if (!window_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (error) *error = std::string("cannot create the window: ") + SDL_GetError();
+        return false;
+    }
+    context_ = SDL_GL_CreateContext(static_cast<SDL_Window*>(window_));
+    if (!context_) return fail("no OpenGL 3.3 core context");
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(context_));
+    if (o.vsync) SDL_GL_SetSwapInterval(1);
+    touches_.setSink([this](const TouchEvent& e) {
+        if (engine_) engine_->system<TouchInput>().push(e);
+        if (listener_) listener_(e);
+    });
+    return true;
+}
+
+int Window::drawableWidth() const {
+    int w = 1, h = 1;
+    if (window_) SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &h);
+    return std::max(1, w);
+}
+
+int Window::drawableHeight() const {
+    int w = 1, h = 1;
+    if (window_) SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &h);
+    return std::max(1, h);
+}
+
+bool Window::pump(Engine& engine) {
+    if (!window_) return false;
+    engine_ = &engine;
+    auto* win = static_cast<SDL_Window*>(window_);
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(win, &ww, &wh);
+    touches_.setSize(drawableWidth(), drawableHeight(), ww, wh);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                quit_ = true;
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.keysym.sym == SDLK_ESCAPE) quit_ = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) touches_.releaseAll();
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    SDL_GetWindowSize(win, &ww, &wh);
+                    touches_.setSize(drawableWidth(), drawableHeight(), ww, wh);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                    touches_.mouseButton(e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y);
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which != SDL_TOUCH_MOUSEID) touches_.mouseMotion(e.motion.x, e.motion.y);
+                break;
+            case SDL_FINGERDOWN:
+                touches_.fingerDown(e.tfinger.fingerId, e.tfinger.x, e.tfinger.y);
+                break;
+            case SDL_FINGERMOTION:
+                touches_.fingerMotion(e.tfinger.fingerId, e.tfinger.x, e.tfinger.y);
+                break;
+            case SDL_FINGERUP:
+                touches_.fingerUp(e.tfinger.fingerId, e.tfinger.x, e.tfinger.y);
+                break;
+            default:
+                break;
+        }
+    }
+    engine.screenWidth = drawableWidth();
+    engine.screenHeight = drawableHeight();
+    return !quit_;
+}
+
+void Window::swap() {
+    if (window_) SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+}
+
+}  // namespace tb
