@@ -27,6 +27,7 @@ class CharacterController : public Collider {
     Bounds bounds() const override;
 
   private:
+    friend struct PhysicsWorldImpl;
     bool grounded_ = false;
     vec3 velocity_{0};
     CollisionFlags flags_ = CollisionFlags::None;

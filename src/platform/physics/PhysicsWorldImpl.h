@@ -1,0 +1,164 @@
+#pragma once
+// Bullet-side state of the physics world. Included only by the physics sources.
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Ref.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/CollisionFlags.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace tb {
+
+class CharacterController;
+
+// What a Bullet collision object stands for; stored as its user pointer.
+enum class ProxyRole : uint8_t { Static, Trigger, Dynamic, Kinematic, Character };
+
+struct ProxyInfo {
+    ProxyRole role = ProxyRole::Static;
+    int layer = 0;
+    uint64_t moverId = 0;  // serial of the rigid body or character it moves with; 0 when fixed
+    struct ColliderProxy* collider = nullptr;  // standalone collision objects
+    struct BodyProxy* body = nullptr;          // rigid bodies (compound of collider children)
+};
+
+// Parameters a shape was built from; a difference means rebuild.
+struct ShapeKey {
+    ColliderShape kind = ColliderShape::Box;
+    vec3 center{0}, dims{0}, scale{0};
+    int direction = 1;
+    const Mesh* mesh = nullptr;
+    bool hull = false;
+    bool operator==(const ShapeKey&) const = default;
+};
+
+struct ColliderProxy {
+    Collider* collider = nullptr;
+    uint64_t serial = 0;
+    ShapeKey key;
+    bool built = false;
+    std::unique_ptr<btCollisionShape> shape;  // null when the shape cannot be built (no mesh)
+    std::unique_ptr<btTriangleMesh> triangles;
+    // Placement: a child of a rigid body's compound, or a collision object of its own.
+    BodyProxy* body = nullptr;
+    int childIndex = -1;
+    btTransform localPose = btTransform::getIdentity();  // child pose relative to the body
+    std::unique_ptr<btCollisionObject> object;
+    ProxyInfo info;
+    bool inWorld = false;
+    vec3 lastPos{NAN};
+    quat lastRot{NAN, NAN, NAN, NAN};
+};
+
+struct BodyProxy {
+    Rigidbody* rb = nullptr;
+    uint64_t serial = 0;
+    std::unique_ptr<btRigidBody> body;
+    btCompoundShape compound{true, 0};
+    btEmptyShape empty;
+    std::vector<ColliderProxy*> children;
+    ProxyInfo info;
+    bool inWorld = false;
+    // Settings as applied to Bullet.
+    bool kinematic = false;
+    float mass = -1, drag = -1, angularDrag = -1;
+    bool useGravity = true;
+    vec3 gravity{NAN};
+    RigidbodyConstraints constraints = RigidbodyConstraints::None;
+    CollisionDetectionMode ccd = CollisionDetectionMode::Discrete;
+    bool settingsApplied = false;
+    // Pose last written to the transform (dynamic) or read from it (kinematic).
+    vec3 lastPos{NAN};
+    quat lastRot{NAN, NAN, NAN, NAN};
+};
+
+struct PhysicsWorldImpl {
+    explicit PhysicsWorldImpl(PhysicsWorld& owner, Engine& engine);
+    ~PhysicsWorldImpl();
+
+    PhysicsWorld& owner;
+    Engine& engine;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::unique_ptr<btOverlapFilterCallback> filter;
+
+    std::array<uint32_t, 32> layerMatrix{};  // bit b of row a: layers a and b collide
+    uint64_t nextSerial = 1;
+    int64_t steps = 0;
+    bool structureDirty = true;
+    bool settingsLoaded = false;
+    std::string settingsRoot;  // data folder physics.json was looked for in
+    vec3 appliedGravity{NAN};
+
+    std::vector<std::unique_ptr<ColliderProxy>> colliders;
+    std::vector<std::unique_ptr<BodyProxy>> bodies;
+
+    // Touching pairs, keyed by collider serials (lo < hi).
+    struct Pair {
+        uint64_t lo = 0, hi = 0;
+        Ref<Collider> a, b;  // a has serial lo
+        bool trigger = false;
+        uint32_t firstPoint = 0, numPoints = 0;
+        bool operator<(const Pair& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
+    };
+    struct RawPoint {
+        vec3 point, normal;  // normal points from b towards a
+        float separation;
+    };
+    enum class EventKind : uint8_t { Enter, Stay, Exit };
+    struct Event {
+        EventKind kind;
+        const Pair* pair;
+    };
+    std::vector<Pair> current, previous, exits;
+    std::vector<RawPoint> points;
+    std::vector<Event> events;
+    Collision scratchCollision;
+
+    // Structure and settings.
+    void loadDefaultSettings();
+    void sync();
+    void ensureBuilt() {
+        if (structureDirty) sync();
+    }
+    ColliderProxy* addCollider(Collider& c);
+    void removeCollider(Collider& c);
+    BodyProxy* addBody(Rigidbody& rb);
+    void removeBody(Rigidbody& rb);
+    void syncCollider(ColliderProxy& cp);
+    void syncBody(BodyProxy& bp);
+    void buildShape(ColliderProxy& cp, const ShapeKey& key);
+    void detach(ColliderProxy& cp);
+    void rebuildCompound(BodyProxy& bp);
+    void updateMass(BodyProxy& bp);
+    void addObject(btCollisionObject& o, bool body);
+    void removeObject(btCollisionObject& o, bool body);
+    bool pairAllowed(const ProxyInfo& a, const ProxyInfo& b) const;
+    bool layersCollide(int a, int b) const { return (layerMatrix[size_t(a & 31)] >> (b & 31)) & 1u; }
+    // The collider a point on a collision object belongs to (compound children by index).
+    ColliderProxy* resolve(const btCollisionObject* o, int childIndex) const;
+
+    void step(float dt);
+    void writeBack();
+    void collectPairs();
+    void deliver();
+
+    CollisionFlags moveCharacter(CharacterController& cc, vec3 displacement);
+};
+
+inline vec3 toGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btVector3 toBt(vec3 v) { return {v.x, v.y, v.z}; }
+inline quat toGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+inline btQuaternion toBt(quat q) { return {q.x, q.y, q.z, q.w}; }
+
+}  // namespace tb
