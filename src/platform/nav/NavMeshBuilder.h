@@ -22,8 +22,7 @@ struct NavBakeResult {
 class NavMeshBuilder {
   public:
     // Triangles are index triples into vertices, counter-clockwise seen from the walkable side
-    // (floor normals up). Bad input gives a failure
-    // with a message, never a crash.
+    // (floor normals up). Bad input gives a failure with a message, never a crash.
     static NavBakeResult bake(const std::vector<vec3>& vertices, const std::vector<int>& indices,
                               const NavBakeSettings& settings = {}, const std::vector<JumpLink>& links = {});
 
