@@ -29,22 +29,28 @@ void readOnlyField(TypeBuilder<T>&, const char* name, V (T::*getter)() const) {
 void CameraController::onCreate() { Maincamera = gameObject().getComponent<Camera>(); }
 
 void CameraController::onSceneStart() {
-    volumeProfile = GameManager::gameManager()->volumeProfile;
+    GameManager* manager = GameManager::gameManager();
+    volumeProfile = manager ? manager->volumeProfile : nullptr;
     chromaticAberration = volumeProfile ? volumeProfile->findShared<ChromaticAberration>() : nullptr;
 }
 
 void CameraController::CameraDeltaRotation() {
     const Time& time = engine().time;
+    // Paused: hold the whole offset. The roll starts from last frame's roll with its shake, so
+    // a step without smoothing would add the same shake again every paused frame.
+    if (time.deltaTime <= 0) return;
     const float t = float(time.time);
     shakevalue = std::pow(trauma, traumaExponent);
     deltaRot.x = shakevalue * (maxAngularShake.x * (2 * perlinNoise(seed, t * maxAngularFrequency.x) - 1));
-    deltaRot.y = shakevalue * (maxAngularShake.y * (2 * perlinNoise(seed + 1, t * maxAngularFrequency.y) - 1));
+    deltaRot.y =
+        shakevalue * (maxAngularShake.y * (2 * perlinNoise(seed + 1, t * maxAngularFrequency.y) - 1));
     // The roll needs the move input; without it the step stops here.
     PlayerInputs* inputs = playerInputs.get();
     if (!inputs) return;
     float rollTarget = -(inputs->MoveInput().x * sideWaysRotation);
     float roll = lerp(deltaRot.z, rollTarget, sideWaysmoothfactor * time.deltaTime);
-    deltaRot.z = roll + shakevalue * (maxAngularShake.z * (2 * perlinNoise(seed + 2, t * maxAngularFrequency.z) - 1));
+    deltaRot.z =
+        roll + shakevalue * (maxAngularShake.z * (2 * perlinNoise(seed + 2, t * maxAngularFrequency.z) - 1));
     trauma = std::clamp(trauma - recoverySpeed * time.deltaTime, 0.0f, 1.0f);
 }
 

@@ -18,25 +18,25 @@ class PlayerInputs;
 class VolumeProfile;
 
 class CameraController : public Component {
-public:
+  public:
     std::shared_ptr<ChromaticAberration> chromaticAberration;  // empty when the profile has none
     Ref<Camera> Maincamera;                                    // the camera on this object
     std::shared_ptr<VolumeProfile> volumeProfile;              // the scene's post-processing profile
     Ref<PlayerInputs> playerInputs;
-    vec3 deltaRot{0};                   // degrees: x pitch, y yaw, z roll
-    float sideWaysRotation = 2;         // roll at full sideways input, degrees
-    float sideWaysmoothfactor = 2;      // per second
-    float normalFov = 60;               // degrees
-    float grapplingFov = 100;           // degrees
-    float changegrapplingfovTime = 1;   // seconds
-    float changenormalfovTime = 1;      // seconds
-    vec3 maxAngularShake{0};            // from the last preset, degrees
-    vec3 maxAngularFrequency{0};        // from the last preset
-    float seed = 0;                     // noise row of the last shake, 0..1
-    float trauma = 0;                   // 0..1
+    vec3 deltaRot{0};                  // degrees: x pitch, y yaw, z roll
+    float sideWaysRotation = 2;        // roll at full sideways input, degrees
+    float sideWaysmoothfactor = 2;     // per second
+    float normalFov = 60;              // degrees
+    float grapplingFov = 100;          // degrees
+    float changegrapplingfovTime = 1;  // seconds
+    float changenormalfovTime = 1;     // seconds
+    vec3 maxAngularShake{0};           // from the last preset, degrees
+    vec3 maxAngularFrequency{0};       // from the last preset
+    float seed = 0;                    // noise row of the last shake, 0..1
+    float trauma = 0;                  // 0..1
     float traumaExponent = 0;
     float shakevalue = 0;
-    float recoverySpeed = 1.5f;         // trauma per second
+    float recoverySpeed = 1.5f;  // trauma per second
 
     vec3 DeltaRot() const { return deltaRot; }
 
@@ -51,7 +51,7 @@ public:
     void onSceneStart() override;
     void onFrame() override { CameraDeltaRotation(); }
 
-private:
+  private:
     void writeFov(float fov, float intensity);
 };
 

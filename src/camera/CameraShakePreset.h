@@ -6,8 +6,8 @@
 namespace tb {
 
 class CameraShakePreset : public Record {
-public:
-    vec3 maximumAngularShake{1, 1, 1};        // largest angle per axis (pitch, yaw, roll), degrees
+  public:
+    vec3 maximumAngularShake{1, 1, 1};         // largest angle per axis (pitch, yaw, roll), degrees
     vec3 maximunAngularFrequency{25, 25, 25};  // noise walked per second of game time, per axis
     float traumaExponent = 2;                  // amplitude factor = trauma ^ exponent
     float recoverySpeed = 1.5f;                // trauma lost per second of game time
