@@ -280,7 +280,7 @@ struct FieldIO<EventList<Args...>> {
                 out.add([call] { call(nullptr); });
             } else {
                 out.add([call](Args... a) {
-                    std::any any(std::decay_t<Args>(a)...);
+                    std::any any{std::decay_t<Args>(a)...};  // braces: parentheses declare a function
                     call(&any);
                 });
             }
