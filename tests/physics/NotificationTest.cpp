@@ -1,0 +1,152 @@
+#include "physics/PhysicsFixture.h"
+
+namespace tbtest {
+
+using PhysicsNotifications = PhysicsFixture;
+
+TEST_F(PhysicsNotifications, TriggerEntersOnceStaysEachStepAndExitsOnce) {
+    auto* zone = box("Zone", {0, 0, 0}, {2, 2, 2});
+    zone->isTrigger = true;
+    auto* zoneLog = zone->gameObject().addComponent<NotificationLog>();
+    Rigidbody* mover = ball("Mover", {-3, 0, 0}, 0.25f);
+    mover->isKinematic = true;
+    auto* moverLog = mover->gameObject().addComponent<NotificationLog>();
+    // 0.25 m per step through a zone 2 m wide: inside for about ten steps.
+    int insideSteps = 0;
+    for (int i = 0; i < 24; ++i) {
+        mover->transform().setPosition({-3 + 0.25f * float(i), 0, 0});
+        step();
+        insideSteps = zoneLog->triggerEnter + zoneLog->triggerStay;
+    }
+    EXPECT_EQ(zoneLog->triggerEnter, 1);
+    EXPECT_GE(zoneLog->triggerStay, 8);
+    EXPECT_EQ(zoneLog->triggerExit, 1);
+    EXPECT_EQ(zoneLog->triggerStay + 1, insideSteps);
+    ASSERT_EQ(zoneLog->triggerOthers.size(), 1u);
+    EXPECT_EQ(zoneLog->triggerOthers[0], mover->gameObject().getComponent<SphereCollider>());
+    // The mover's side hears the same story, with the zone as the other collider.
+    EXPECT_EQ(moverLog->triggerEnter, 1);
+    EXPECT_EQ(moverLog->triggerExit, 1);
+    EXPECT_EQ(moverLog->triggerStay, zoneLog->triggerStay);
+    EXPECT_EQ(moverLog->triggerOthers[0], zone);
+}
+
+TEST_F(PhysicsNotifications, ContactEntersOnceForARestingBoxAndNamesTheOtherSide) {
+    ground();
+    GameObject* crate = object("Crate", {0, 1, 0});
+    crate->addComponent<BoxCollider>();
+    auto* rb = crate->addComponent<Rigidbody>();
+    auto* log = crate->addComponent<NotificationLog>();
+    auto* groundLog = engine.findByName("Ground")->addComponent<NotificationLog>();
+    step(150);  // falls 0.5 m, lands and rests
+    EXPECT_EQ(log->contactEnter, 1);
+    EXPECT_EQ(log->contactExit, 0);
+    EXPECT_GT(log->contactStay, 100);
+    EXPECT_EQ(groundLog->contactEnter, 1);
+    const Collision& c = log->lastContact;
+    EXPECT_EQ(c.gameObject, engine.findByName("Ground"));
+    EXPECT_EQ(c.collider, engine.findByName("Ground")->getComponent<BoxCollider>());
+    EXPECT_EQ(c.rigidbody, nullptr);
+    ASSERT_GT(c.contactCount, 0);
+    EXPECT_GT(c.GetContact(0).normal.y, 0.99f) << "points from the ground towards the crate";
+    EXPECT_EQ(c.GetContact(0).thisCollider, crate->getComponent<BoxCollider>());
+    EXPECT_LT(c.relativeVelocity.y, 0) << "the ground moves up relative to the falling crate";
+    EXPECT_NEAR(rb->transform().position().y, 0.5f, 0.02f);
+    // Lifted off and dropped again: a second touch.
+    rb->transform().setPosition({0, 1.5f, 0});
+    rb->setVelocity(vec3(0));
+    step(100);
+    EXPECT_EQ(log->contactEnter, 2);
+    EXPECT_EQ(log->contactExit, 1);
+}
+
+TEST_F(PhysicsNotifications, ChildTriggerOfACharacterReportsLevelGeometryEachStep) {
+    ground();
+    GameObject* player = object("Player", {0, 1.01f, 0});
+    player->addComponent<CharacterController>();
+    auto* playerLog = player->addComponent<NotificationLog>();
+    GameObject* feet = engine.createObject("Feet", player);
+    feet->transform().setLocalPosition({0, -1, 0});
+    feet->addComponent<SphereCollider>()->radius = 0.2f;
+    feet->getComponent<SphereCollider>()->isTrigger = true;
+    auto* feetLog = feet->addComponent<NotificationLog>();
+    step(10);
+    EXPECT_EQ(feetLog->triggerEnter, 1);
+    EXPECT_EQ(feetLog->triggerStay, 9);
+    EXPECT_EQ(feetLog->triggerOthers[0], engine.findByName("Ground")->getComponent<BoxCollider>());
+    EXPECT_EQ(playerLog->triggerEnter, 0) << "a child without a rigid body reports on its own object";
+    // Jumping clear ends the overlap.
+    player->getComponent<CharacterController>()->Move({0, 1, 0});
+    step(2);
+    EXPECT_EQ(feetLog->triggerExit, 1);
+}
+
+TEST_F(PhysicsNotifications, ChildColliderContactsReachTheBodyObjectToo) {
+    ground();
+    GameObject* body = object("Body", {0, 2, 0});
+    body->addComponent<Rigidbody>();
+    auto* bodyLog = body->addComponent<NotificationLog>();
+    GameObject* foot = engine.createObject("Foot", body);
+    foot->transform().setLocalPosition({0, -1, 0});
+    foot->addComponent<BoxCollider>()->size = vec3(0.5f);
+    auto* footLog = foot->addComponent<NotificationLog>();
+    step(80);
+    EXPECT_EQ(footLog->contactEnter, 1);
+    EXPECT_EQ(bodyLog->contactEnter, 1);
+    EXPECT_NEAR(foot->transform().position().y, 0.25f, 0.02f) << "the child shape carried the body";
+}
+
+// Destroys its own object on the first trigger enter or stay it sees, as a pickup would.
+struct DestroyOnTrigger : Component {
+    bool immediate = false;
+    void onTriggerStay(Collider&) override {
+        if (immediate)
+            engine().destroyImmediate(&gameObject());
+        else
+            engine().destroy(&gameObject());
+    }
+};
+
+TEST_F(PhysicsNotifications, DestroyingOrDeactivatingMidOverlapEndsItSafely) {
+    for (int mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE(mode);
+        Engine e;
+        PhysicsWorld& w = e.system<PhysicsWorld>();
+        (void)w;
+        GameObject* zone = e.createObject("Zone");
+        zone->addComponent<BoxCollider>()->size = vec3(4);
+        zone->getComponent<BoxCollider>()->isTrigger = true;
+        auto* zoneLog = zone->addComponent<NotificationLog>();
+        GameObject* visitor = e.createObject("Visitor");
+        visitor->addComponent<SphereCollider>();
+        visitor->addComponent<Rigidbody>()->isKinematic = true;
+        if (mode < 2) visitor->addComponent<DestroyOnTrigger>()->immediate = mode == 1;
+        for (int i = 0; i < 3; ++i) e.frame(Time::fixedDeltaTime);
+        if (mode == 2) visitor->setActive(false);
+        for (int i = 0; i < 5; ++i) e.frame(Time::fixedDeltaTime);
+        EXPECT_EQ(zoneLog->triggerEnter, 1);
+        if (mode == 2) {
+            EXPECT_EQ(zoneLog->triggerExit, 1) << "the deactivated collider still exists";
+            visitor->setActive(true);
+            e.frame(Time::fixedDeltaTime);
+            EXPECT_EQ(zoneLog->triggerEnter, 2) << "re-activated, it is back in the world";
+        } else {
+            EXPECT_EQ(zoneLog->triggerExit, 0) << "no call names a destroyed collider";
+            EXPECT_EQ(e.findByName("Visitor"), nullptr);
+        }
+    }
+}
+
+TEST_F(PhysicsNotifications, IgnoredLayersNeitherCollideNorTrigger) {
+    ground();
+    world.setLayerCollision(8, 0, false);
+    EXPECT_FALSE(world.layersCollide(0, 8));
+    EXPECT_TRUE(world.layersCollide(8, 8));
+    Rigidbody* ghost = ball("Ragdoll", {0, 1, 0}, 0.5f, 8);
+    Rigidbody* solid = ball("Solid", {3, 1, 0}, 0.5f, 0);
+    step(50);
+    EXPECT_LT(ghost->transform().position().y, -1) << "fell through the ground";
+    EXPECT_NEAR(solid->transform().position().y, 0.5f, 0.02f);
+}
+
+}  // namespace tbtest
