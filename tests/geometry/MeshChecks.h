@@ -2,7 +2,8 @@
 // Shared checks on triangle meshes: closedness by welded positions, signed volume, degenerate faces.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <tuple>
@@ -58,6 +59,21 @@ inline float minTriangleArea(const Mesh& m) {
         for (size_t t = 0; t + 2 < s.size(); t += 3) {
             vec3 a = m.positions[s[t]], b = m.positions[s[t + 1]], c = m.positions[s[t + 2]];
             least = std::min(least, 0.5f * glm::length(glm::cross(b - a, c - a)));
+        }
+    return least;
+}
+
+// Sine of the smallest angle of any triangle: near 0 for a collapsed (collinear) triangle
+// whatever its size.
+inline double minAngleSine(const Mesh& m) {
+    double least = 1;
+    for (auto& s : m.submeshes)
+        for (size_t t = 0; t + 2 < s.size(); t += 3) {
+            glm::dvec3 a = m.positions[s[t]], b = m.positions[s[t + 1]], c = m.positions[s[t + 2]];
+            double ab = glm::length(b - a), bc = glm::length(c - b), ca = glm::length(a - c);
+            double hi = std::max({ab, bc, ca}), lo = std::min({ab, bc, ca}), mid = ab + bc + ca - hi - lo;
+            double twice = glm::length(glm::cross(b - a, c - a));
+            least = std::min(least, hi > 0 ? twice / (hi * mid) : 0.0);
         }
     return least;
 }

@@ -1,0 +1,38 @@
+#pragma once
+// Triangulates flat regions given by their boundary edges: the cap faces of a cut. Works in the
+// plane's own 2D frame; outer boundaries run counter-clockwise around the facing normal, holes
+// clockwise. Holes are joined to their outer boundary by a bridge, then the joined polygon is
+// cut into triangles ear by ear.
+#include <utility>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace tb {
+
+class CapTriangulator {
+  public:
+    // The triangles made face `normal`.
+    explicit CapTriangulator(vec3 normal);
+
+    uint32_t addPoint(vec3 p);
+    size_t pointCount() const { return points_.size(); }
+    vec3 point(size_t i) const { return points_[i]; }
+    // The point in the plane's 2D frame (metres), used as its texture coordinate.
+    vec2 planar(size_t i) const { return vec2(planar_[i]); }
+
+    // Directed boundary edges between added points, chained into loops. Returns triangles
+    // (3 point indices each) wound counter-clockwise around the normal. Loops that do not close
+    // and loops of no area are left out.
+    std::vector<uint32_t> triangulate(const std::vector<std::pair<uint32_t, uint32_t>>& edges) const;
+
+    // The closed loops the edges form, each a list of point indices.
+    std::vector<std::vector<uint32_t>> loops(const std::vector<std::pair<uint32_t, uint32_t>>& edges) const;
+
+  private:
+    vec3 e1_, e2_;  // in-plane axes, e1 x e2 = normal
+    std::vector<vec3> points_;
+    std::vector<glm::dvec2> planar_;
+};
+
+}  // namespace tb

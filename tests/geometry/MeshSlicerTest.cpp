@@ -1,0 +1,332 @@
+#include "platform/geometry/MeshSlicer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <set>
+
+#include "MeshChecks.h"
+#include "platform/geometry/CapTriangulator.h"
+#include "platform/geometry/Primitives.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::meshcheck;
+
+// Closed prism along z from 0 to `depth`: side walls from boundary loops (outer loops
+// counter-clockwise seen from +z, holes clockwise) and end caps from convex quads tiling the
+// region (counter-clockwise from +z) that share the loops' corners.
+Mesh prism(const std::vector<std::vector<vec2>>& loops, const std::vector<std::array<vec2, 4>>& capQuads,
+           float depth) {
+    Mesh m;
+    m.submeshes.resize(1);
+    auto v = [&](vec2 p, float z) {
+        m.positions.push_back({p.x, p.y, z});
+        return uint32_t(m.positions.size() - 1);
+    };
+    auto quad = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        m.submeshes[0].insert(m.submeshes[0].end(), {a, b, c, a, c, d});
+    };
+    for (auto& loop : loops)
+        for (size_t i = 0; i < loop.size(); ++i) {
+            vec2 p = loop[i], q = loop[(i + 1) % loop.size()];
+            quad(v(p, 0), v(q, 0), v(q, depth), v(p, depth));
+        }
+    for (auto& c : capQuads) {
+        quad(v(c[0], depth), v(c[1], depth), v(c[2], depth), v(c[3], depth));
+        quad(v(c[0], 0), v(c[3], 0), v(c[2], 0), v(c[1], 0));
+    }
+    return m;
+}
+
+// A U open towards +y: 3 wide, 3 tall, arms 1 wide, 2 deep.
+Mesh uShape() {
+    return prism({{{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}},
+                 {{{{0, 0}, {3, 0}, {2, 1}, {1, 1}}},
+                  {{{3, 0}, {3, 3}, {2, 3}, {2, 1}}},
+                  {{{0, 0}, {1, 1}, {1, 3}, {0, 3}}}},
+                 2);
+}
+
+// A 3 x 3 block, 3 long along z, with a 1 x 1 square tunnel through it along z.
+Mesh tunnelBlock() {
+    std::vector<vec2> outer{{0, 0}, {3, 0}, {3, 3}, {0, 3}}, hole{{1, 1}, {1, 2}, {2, 2}, {2, 1}};
+    return prism({outer, hole},
+                 {{{{0, 0}, {3, 0}, {2, 1}, {1, 1}}},
+                  {{{3, 0}, {3, 3}, {2, 2}, {2, 1}}},
+                  {{{3, 3}, {0, 3}, {1, 2}, {2, 2}}},
+                  {{{0, 3}, {0, 0}, {1, 1}, {1, 2}}}},
+                 3);
+}
+
+float capArea(const Mesh& m) {
+    float a = 0;
+    auto& s = m.submeshes.back();
+    for (size_t t = 0; t + 2 < s.size(); t += 3)
+        a += 0.5f * glm::length(glm::cross(m.positions[s[t + 1]] - m.positions[s[t]],
+                                           m.positions[s[t + 2]] - m.positions[s[t]]));
+    return a;
+}
+
+// Groups of cap triangles connected through shared positions.
+int capPieces(const Mesh& m) {
+    auto& s = m.submeshes.back();
+    std::map<std::tuple<float, float, float>, int> id;
+    std::vector<int> parent;
+    auto find = [&](int x) {
+        while (parent[x] != x) x = parent[x] = parent[parent[x]];
+        return x;
+    };
+    auto node = [&](vec3 p) {
+        auto [it, fresh] = id.emplace(key(p), int(parent.size()));
+        if (fresh) parent.push_back(it->second);
+        return it->second;
+    };
+    for (size_t t = 0; t + 2 < s.size(); t += 3) {
+        int a = node(m.positions[s[t]]), b = node(m.positions[s[t + 1]]), c = node(m.positions[s[t + 2]]);
+        parent[find(b)] = find(a);
+        parent[find(c)] = find(a);
+    }
+    std::set<int> roots;
+    for (int i = 0; i < int(parent.size()); ++i) roots.insert(find(i));
+    return int(roots.size());
+}
+
+// Both parts closed, on their own side, with positive volumes adding up to the whole, caps
+// facing away from their part, and no sliver triangles.
+// `minArea` is checked where mesh vertices lie exactly on the plane: snapping them must not
+// leave zero-area triangles behind.
+void expectSoundCut(const Mesh& whole, const SliceResult& r, vec3 point, vec3 normal, float minArea = 0) {
+    vec3 n = glm::normalize(normal);
+    const double total = signedVolume(whole);
+    for (const Mesh* part : {&r.upper, &r.lower}) {
+        const bool up = part == &r.upper;
+        SCOPED_TRACE(up ? "upper" : "lower");
+        ASSERT_TRUE(isWellFormed(*part));
+        ASSERT_EQ(part->submeshes.size(), whole.submeshes.size() + 1);
+        EXPECT_TRUE(isClosed(*part));
+        EXPECT_GT(signedVolume(*part), 0);
+        EXPECT_GT(minAngleSine(*part), 1e-6) << "a collapsed triangle";
+        if (minArea > 0) EXPECT_GT(minTriangleArea(*part), minArea);
+        EXPECT_FALSE(part->submeshes.back().empty());
+        for (vec3 p : part->positions) EXPECT_GE(glm::dot(p - point, up ? n : -n), -1e-5f);
+        if (!part->normals.empty())
+            for (uint32_t i : part->submeshes.back())
+                EXPECT_NEAR(glm::distance(part->normals[i], up ? -n : n), 0, 1e-5f);
+    }
+    EXPECT_NEAR(signedVolume(r.upper) + signedVolume(r.lower), total, 1e-4 * std::max(1.0, total));
+}
+
+struct CutCase {
+    const char* name;
+    Mesh (*make)();
+    vec3 point, normal;
+    float minArea = 0;
+};
+
+class SoundCut : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(SoundCut, GivesTwoClosedPartsWhoseVolumesAddUp) {
+    const CutCase& c = GetParam();
+    Mesh whole = c.make();
+    auto r = MeshSlicer::slice(whole, c.point, c.normal);
+    ASSERT_TRUE(r);
+    expectSoundCut(whole, *r, c.point, c.normal, c.minArea);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MeshSlicer, SoundCut,
+    ::testing::Values(
+        CutCase{"CubeThroughTheMiddle", [] { return primitives::box(); }, {0, 0, 0}, {0, 1, 0}},
+        CutCase{"CubeAtAnAngle", [] { return primitives::box(); }, {0.1f, 0, -0.05f}, {1, 2, 3}},
+        // Four cube corners lie exactly on the diagonal plane.
+        CutCase{"CubeThroughOpposingEdges", [] { return primitives::box(); }, {0, 0, 0}, {1, 0, -1}, 1e-3f},
+        CutCase{"CubeThroughThreeCorners",
+                [] { return primitives::box(); },
+                {0.5f, 0.5f, -0.5f},
+                {1, -1, 1},
+                1e-3f},
+        // The equator ring lies on the plane.
+        CutCase{
+            "SphereAtTheEquator", [] { return primitives::sphere(1, 24, 16); }, {0, 0, 0}, {0, 1, 0}, 1e-4f},
+        CutCase{"CapsuleSlanted",
+                [] { return primitives::capsule(0.5f, 2, 16, 4); },
+                {0, 0.3f, 0},
+                {0.4f, 1, -0.2f}},
+        CutCase{"RampParallelToItsSlope",
+                [] {
+                    return primitives::ramp({1, 1, 2});
+                },
+                {0, -0.2f, 0},
+                {0, 2, -1}},
+        CutCase{"UAcrossBothArms", uShape, {0, 2, 0}, {0, 1, 0}},
+        CutCase{"UAcrossBothArmsTilted", uShape, {1.5f, 2, 1}, {0.2f, 1, 0.3f}},
+        CutCase{"UDownThroughTheGap", uShape, {1.5f, 0, 0}, {1, 0, 0}},
+        CutCase{"TunnelAcross", tunnelBlock, {0, 0, 1.5f}, {0, 0, 1}},
+        CutCase{"TunnelAcrossTilted", tunnelBlock, {1.5f, 1.5f, 1.5f}, {0.3f, -0.2f, 1}},
+        // Outer and inner corners on the plane; the tunnel splits the section in two.
+        CutCase{"TunnelThroughItsCorners", tunnelBlock, {1, 2, 1.5f}, {1, 1, 0}, 1e-3f},
+        // A tunnel wall lies in the plane and belongs to the part it faces away from.
+        CutCase{"TunnelAlongItsWall", tunnelBlock, {1, 0, 0}, {1, 0, 0}, 1e-3f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MeshSlicer, ConcaveCutGivesOneCapPerArm) {
+    auto r = MeshSlicer::slice(uShape(), {0, 2, 0}, {0, 1, 0});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(capPieces(r->upper), 2);
+    EXPECT_EQ(capPieces(r->lower), 2);
+    EXPECT_NEAR(capArea(r->upper), 2 * 1 * 2, 1e-4f);  // two 1 x 2 arm sections
+    EXPECT_NEAR(signedVolume(r->upper), 2 * 1 * 1 * 2, 1e-4);
+}
+
+TEST(MeshSlicer, RingCrossSectionGivesACapWithAHole) {
+    struct Case {
+        vec3 normal;
+        float area;  // of the 3 x 3 section minus the 1 x 1 tunnel, stretched by the tilt
+    } cases[] = {{{0, 0, 1}, 8}, {{0.5f, 0, 1}, 8 * std::sqrt(1.25f)}};
+    for (auto& c : cases) {
+        auto r = MeshSlicer::slice(tunnelBlock(), {1.5f, 1.5f, 1.5f}, c.normal);
+        ASSERT_TRUE(r);
+        EXPECT_NEAR(capArea(r->upper), c.area, 1e-4f);
+        EXPECT_NEAR(capArea(r->lower), c.area, 1e-4f);
+        EXPECT_EQ(capPieces(r->upper), 1);
+        // No cap triangle covers the tunnel's centre line.
+        auto& s = r->upper.submeshes.back();
+        for (size_t t = 0; t < s.size(); t += 3) {
+            vec3 centroid =
+                (r->upper.positions[s[t]] + r->upper.positions[s[t + 1]] + r->upper.positions[s[t + 2]]) /
+                3.0f;
+            EXPECT_FALSE(std::fabs(centroid.x - 1.5f) < 0.5f && std::fabs(centroid.y - 1.5f) < 0.5f);
+        }
+    }
+}
+
+TEST(MeshSlicer, PlaneThatMissesOrOnlyTouchesGivesNothing) {
+    struct Case {
+        const char* what;
+        vec3 point, normal;
+    } cases[] = {
+        {"misses", {0, 2, 0}, {0, 1, 0}},
+        {"touches the top face", {0, 0.5f, 0}, {0, 1, 0}},
+        {"touches the bottom face from below", {0, -0.5f, 0}, {0, -1, 0}},
+        {"grazes the top face within rounding", {0, 0.5f + 1e-7f, 0}, {0, 1, 0}},
+        {"touches an edge", {0.5f, 0.5f, 0}, {1, 1, 0}},
+        {"touches a corner", {0.5f, 0.5f, 0.5f}, {1, 1, 1}},
+        {"has no normal", {0, 0, 0}, {0, 0, 0}},
+    };
+    Mesh cube = primitives::box();
+    for (auto& c : cases) EXPECT_FALSE(MeshSlicer::slice(cube, c.point, c.normal)) << c.what;
+    EXPECT_FALSE(MeshSlicer::slice(Mesh{}, vec3(0), kUp)) << "empty mesh";
+    EXPECT_FALSE(MeshSlicer::slice(primitives::ramp({1, 1, 2}), vec3(0), {0, 2, -1})) << "lies on the slope";
+}
+
+TEST(MeshSlicer, CutEdgesKeepInterpolatedNormalsAndUvs) {
+    // Texture coordinates that are a linear function of position stay so under interpolation;
+    // the cube's faces are flat, so every side vertex keeps its face's normal.
+    Mesh cube = primitives::box();
+    auto uvOf = [](vec3 p) { return vec2(p.x + 2 * p.y, p.z - p.y); };
+    for (size_t i = 0; i < cube.positions.size(); ++i) cube.uvs[i] = uvOf(cube.positions[i]);
+    auto r = MeshSlicer::slice(cube, {0, 0.2f, 0}, {0.3f, 1, 0.1f});
+    ASSERT_TRUE(r);
+    for (const Mesh* part : {&r->upper, &r->lower}) {
+        auto& sides = part->submeshes[0];
+        ASSERT_FALSE(sides.empty());
+        for (size_t t = 0; t < sides.size(); t += 3) {
+            vec3 a = part->positions[sides[t]], b = part->positions[sides[t + 1]],
+                 c = part->positions[sides[t + 2]];
+            vec3 face = glm::normalize(glm::cross(b - a, c - a));
+            for (int k = 0; k < 3; ++k) {
+                uint32_t i = sides[t + k];
+                EXPECT_NEAR(glm::distance(part->normals[i], face), 0, 1e-5f);
+                EXPECT_NEAR(glm::distance(part->uvs[i], uvOf(part->positions[i])), 0, 1e-5f);
+            }
+        }
+    }
+}
+
+TEST(MeshSlicer, KeepsEverySourceSubmeshInOrder) {
+    // The box's six faces as six submeshes: a cut across the sides keeps the top face whole in
+    // the upper part and the bottom face in the lower one.
+    Mesh whole = primitives::box();
+    Mesh split = whole;
+    split.submeshes.assign(6, {});
+    for (size_t f = 0; f < 6; ++f)
+        split.submeshes[f].assign(whole.submeshes[0].begin() + 6 * long(f),
+                                  whole.submeshes[0].begin() + 6 * long(f + 1));
+    auto r = MeshSlicer::slice(split, vec3(0), kUp);
+    ASSERT_TRUE(r);
+    expectSoundCut(split, *r, vec3(0), kUp);
+    for (size_t f = 0; f < 6; ++f) {
+        vec3 n = split.normals[split.submeshes[f][0]];
+        size_t up = r->upper.submeshes[f].size() / 3, down = r->lower.submeshes[f].size() / 3;
+        // A side face's two triangles each split into one and two.
+        size_t wantUp = n.y > 0 ? 2 : n.y < 0 ? 0 : 3, wantDown = n.y < 0 ? 2 : n.y > 0 ? 0 : 3;
+        EXPECT_EQ(up, wantUp) << "face " << f;
+        EXPECT_EQ(down, wantDown) << "face " << f;
+        for (uint32_t i : r->upper.submeshes[f]) EXPECT_EQ(r->upper.normals[i], n);
+    }
+}
+
+TEST(MeshSlicer, WorldPlaneIsMappedThroughTheObjectTransform) {
+    glm::mat4 m = glm::translate(glm::mat4(1), vec3(3, -1, 2)) * glm::mat4_cast(eulerToQuat({20, 35, -10})) *
+                  glm::scale(glm::mat4(1), vec3(2, 0.5f, 3));
+    vec3 worldPoint = vec3(m * vec4(0.1f, 0.2f, 0, 1)), worldNormal = glm::normalize(vec3(1, 1, 0));
+    auto r = MeshSlicer::slice(primitives::box(), m, worldPoint, worldNormal);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(isClosed(r->upper));
+    EXPECT_TRUE(isClosed(r->lower));
+    auto side = [&](vec3 local) { return glm::dot(vec3(m * vec4(local, 1)) - worldPoint, worldNormal); };
+    for (vec3 p : r->upper.positions) EXPECT_GE(side(p), -1e-4f);
+    for (vec3 p : r->lower.positions) EXPECT_LE(side(p), 1e-4f);
+    for (uint32_t i : r->upper.submeshes.back()) EXPECT_NEAR(side(r->upper.positions[i]), 0, 1e-4f);
+    EXPECT_NEAR(signedVolume(r->upper) + signedVolume(r->lower), 1, 1e-4);
+    EXPECT_FALSE(MeshSlicer::slice(primitives::box(), glm::scale(glm::mat4(1), vec3(1, 0, 1)), vec3(0), kUp));
+}
+
+TEST(MeshSlicer, CutsAFineMeshWithoutOpenSeams) {
+    Mesh sphere = primitives::sphere(1, 100, 51);
+    vec3 point{0.05f, -0.1f, 0.02f}, normal{0.2f, 1, -0.4f};
+    auto r = MeshSlicer::slice(sphere, point, normal);
+    ASSERT_TRUE(r);
+    expectSoundCut(sphere, *r, point, normal);
+}
+
+TEST(CapTriangulator, FillsARegionAroundHolesAndIslands) {
+    // An 8 x 8 square with two 2 x 2 holes, and a 1 x 1 island inside one of them.
+    CapTriangulator cap(vec3(0, 0, 1));
+    std::vector<std::pair<uint32_t, uint32_t>> edges;
+    auto loop = [&](std::vector<vec2> pts) {
+        uint32_t first = uint32_t(cap.pointCount());
+        for (vec2 p : pts) cap.addPoint({p.x, p.y, 0});
+        for (uint32_t i = 0; i < pts.size(); ++i)
+            edges.emplace_back(first + i, first + (i + 1) % uint32_t(pts.size()));
+    };
+    loop({{0, 0}, {8, 0}, {8, 8}, {0, 8}});
+    loop({{1, 1}, {1, 3}, {3, 3}, {3, 1}});
+    loop({{5, 4}, {5, 6}, {7, 6}, {7, 4}});
+    loop({{5.5f, 4.5f}, {6.5f, 4.5f}, {6.5f, 5.5f}, {5.5f, 5.5f}});
+    EXPECT_EQ(cap.loops(edges).size(), 4u);
+    auto tris = cap.triangulate(edges);
+    float area = 0;
+    for (size_t t = 0; t < tris.size(); t += 3) {
+        vec3 a = cap.point(tris[t]), b = cap.point(tris[t + 1]), c = cap.point(tris[t + 2]);
+        float z = glm::cross(b - a, c - a).z;
+        EXPECT_GT(z, 0) << "triangle " << t / 3 << " is flat or faces away";
+        area += 0.5f * z;
+        vec3 centroid = (a + b + c) / 3.0f;
+        bool inHole = (centroid.x > 1 && centroid.x < 3 && centroid.y > 1 && centroid.y < 3) ||
+                      (centroid.x > 5 && centroid.x < 7 && centroid.y > 4 && centroid.y < 6 &&
+                       !(centroid.x > 5.5f && centroid.x < 6.5f && centroid.y > 4.5f && centroid.y < 5.5f));
+        EXPECT_FALSE(inHole) << "triangle " << t / 3 << " covers a hole";
+    }
+    EXPECT_NEAR(area, 64 - 4 - 4 + 1, 1e-4f);
+    // Every boundary edge is used by exactly one triangle, in the boundary's direction.
+    std::multiset<std::pair<uint32_t, uint32_t>> used;
+    for (size_t t = 0; t < tris.size(); t += 3)
+        for (int k = 0; k < 3; ++k) used.insert({tris[t + k], tris[t + (k + 1) % 3]});
+    for (auto& e : edges) EXPECT_EQ(used.count(e), 1u) << e.first << "->" << e.second;
+}
+
+}  // namespace
