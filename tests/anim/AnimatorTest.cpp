@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "input/AllocationCounter.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorSystem.h"
 #include "platform/core/Engine.h"
@@ -404,6 +405,34 @@ TEST_F(AnimatorTest, TracksPoseTheNamedChildAndBlendDuringCrossFades) {
     EXPECT_NEAR(blade->transform().localEulerAngles().y, 67.5f, 1e-2f);
     frames(4, 0.25f);  // held at the last key
     EXPECT_NEAR(blade->transform().localPosition().z, 2.0f, 1e-4f);
+}
+
+TEST_F(AnimatorTest, SteadyPlayAllocatesNothing) {
+    GameObject* blade = engine.createObject("Blade", go);
+    use(R"({"parameters": [{"name": "Attack", "type": "Trigger"}, {"name": "Speed", "type": "Float"}],
+            "clips": {"Idle": {"length": 0.2, "loop": true, "events": [{"time": 0.1, "method": "SetDamage", "int": 5}]},
+                      "Swing": {"length": 0.3, "events": [{"time": 0.1, "method": "Shoot"}],
+                                "tracks": [{"path": "Blade", "position": [[0, 0, 0, 0], [0.3, 0, 0, 1]]}]}},
+            "states": [{"name": "Idle", "clip": "Idle", "transitions": [{"to": "Swing", "duration": 0.05, "conditions": [{"parameter": "Attack", "mode": "If"}]}]},
+                       {"name": "Swing", "clip": "Swing", "transitions": [{"to": "Idle", "exitTime": 1, "duration": 0.05}]}]})");
+    const int speed = Animator::StringToHash("Speed");
+    auto play = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            if (i % 30 == 0) anim->SetTrigger(kAttack);
+            anim->SetFloat(speed, 1, 0.2f, 1 / 60.f);
+            engine.frame(1 / 60.f);
+        }
+    };
+    probe->calls.reserve(1000);
+    probe->ikLayers.reserve(1000);
+    play(120);  // warm up: every state, fade and event has run once
+    size_t before = probe->calls.size();
+    tbtest::AllocationCount count;
+    play(240);
+    count.stop();
+    EXPECT_EQ(count.allocations(), 0);
+    EXPECT_GT(probe->calls.size(), before + 8);  // events kept arriving
+    EXPECT_NE(blade->transform().localPosition().z, 0.0f);
 }
 
 // ---------------------------------------------------------------- data

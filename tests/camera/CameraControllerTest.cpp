@@ -6,6 +6,7 @@
 
 #include "camera/CameraController.h"
 #include "camera/CameraShakePreset.h"
+#include "input/AllocationCounter.h"
 #include "input/PlayerInputs.h"
 #include "level/GameManager.h"
 #include "platform/core/Engine.h"
@@ -287,6 +288,19 @@ TEST(CameraController, DestroyedControllerEndsItsTransitionOnThePlayersScheduler
     level.engine.destroy(level.controller);
     level.frames(2);
     EXPECT_EQ(level.engine.runningSequences(), 0);
+}
+
+TEST(CameraController, ShakingRollingAndTransitionsAllocateNothingPerFrame) {
+    CameraLevel level;
+    level.inputs->moveInput = {1, 0};
+    level.frames(2);
+    level.inputs->startSequence(level.controller->SetGrapplingFov());  // its frame is made here, once
+    tbtest::AllocationCount count;
+    level.controller->InduceStress(1, level.preset);
+    level.frames(120);
+    count.stop();
+    EXPECT_EQ(count.allocations(), 0);
+    EXPECT_NE(level.controller->DeltaRot().z, 0.0f);
 }
 
 TEST(CameraShakePreset, DefaultsAndTheGamesPresetsLoad) {
