@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -53,7 +54,7 @@ TEST(ScenarioRunner, DemoDumpsFollowTheStepsAndThePause) {
     auto v = lines(r.out);
     ASSERT_FALSE(v.empty());
     EXPECT_EQ(v[0].dump(),
-              R"({"frame":0,"object":"Walker","component":"Transform","field":"position","value":[0,0,0.033333335]})");
+              R"({"frame":0,"object":"Walker","component":"Transform","field":"position","value":[-6,0.5,-3.9666667]})");
     // Frames 60..90 run at time scale 0: the walker holds still.
     ordered_json at60, at90;
     for (auto& l : v)
@@ -63,6 +64,27 @@ TEST(ScenarioRunner, DemoDumpsFollowTheStepsAndThePause) {
         }
     EXPECT_EQ(at60, at90);
     EXPECT_GT(v.back()["value"].get<int>(), 0);  // the runner made trips after its speed was raised
+}
+
+TEST(ScenarioRunner, DemoBodiesComeToRestOnTheLevelAndTheAgentWalksRoundTheWallToItsTarget) {
+    auto r = tbtest::sim(std::string(TB_TESTS_DIR) + "/scenarios/demo_physics.scenario.json");
+    ASSERT_EQ(r.status, 0);
+    ordered_json agentEnd, crateEnd, crateStart;
+    bool bent = false;  // the wall stands between agent and target: some corner is off the straight line
+    for (auto& l : lines(r.out)) {
+        if (l["object"] == "Agent" && l["field"] == "position") agentEnd = l["value"];
+        if (l["object"] == "Agent" && l["field"] == "steeringTarget" && std::abs(l["value"][0].get<float>()) > 1) bent = true;
+        if (l["object"] == "Crate0") (l["frame"] == 0 ? crateStart : crateEnd) = l["value"];
+    }
+    ASSERT_FALSE(agentEnd.is_null());
+    float dx = agentEnd[0].get<float>(), dz = agentEnd[2].get<float>() - 7;
+    float left = std::sqrt(dx * dx + dz * dz);
+    EXPECT_LE(left, 0.55f);  // stopping distance 0.5
+    EXPECT_GE(left, 0.3f);
+    EXPECT_TRUE(bent);
+    // The crate fell from its start and rests on something: the ground or the wall, not through them.
+    EXPECT_LT(crateEnd[1].get<float>(), crateStart[1].get<float>() - 1);
+    EXPECT_GT(crateEnd[1].get<float>(), 0.35f);
 }
 
 TEST_F(ScenarioFiles, StepAndDumpMistakesExitWithStatusTwoNamingTheStep) {
