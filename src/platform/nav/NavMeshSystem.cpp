@@ -10,6 +10,9 @@
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/NavMeshBuilder.h"
 #include "platform/nav/NavMeshSettings.h"
+#include "platform/physics/CharacterController.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/StaticGeometry.h"
 
 namespace tb {
 
@@ -46,7 +49,11 @@ NavStatus NavMeshSystem::bakeScene() {
     }
     geometryVertices_.clear();
     geometryIndices_.clear();
-    return bake(geometryVertices_, geometryIndices_, settings->bakeSettings(), settings->jumpLinks);
+    collectStaticGeometry(engine_, geometryVertices_, geometryIndices_);
+    NavStatus st = bake(geometryVertices_, geometryIndices_, settings->bakeSettings(), settings->jumpLinks);
+    bakedFrom_ = const_cast<NavMeshSettings*>(settings);
+    bakedFromScene_ = true;
+    return st;
 }
 
 NavStatus NavMeshSystem::bake(const std::vector<vec3>& vertices, const std::vector<int>& indices,
@@ -63,6 +70,8 @@ NavStatus NavMeshSystem::bake(const std::vector<vec3>& vertices, const std::vect
 }
 
 void NavMeshSystem::clear() {
+    bakedFrom_ = nullptr;
+    bakedFromScene_ = false;
     dropCrowd();
     mesh_.reset();
     warnings_.clear();
@@ -97,6 +106,7 @@ void NavMeshSystem::dropCrowd() {
 }
 
 void NavMeshSystem::join(NavMeshAgent& agent) {
+    if (bakedFromScene_ && !bakedFrom_) clear();
     if (!crowd_ || agent.crowdIndex_ >= 0) return;
     vec3 pos = agent.transform().position();
     float reach = std::max(1.0f, agent.radius * 2);
@@ -143,7 +153,18 @@ int NavMeshSystem::agentsOnMesh() const {
 }
 
 vec3 NavMeshSystem::groundPoint(vec3 meshPoint) const {
-    return mesh_ ? meshPoint - vec3(0, mesh_->surfaceOffset(), 0) : meshPoint;
+    if (!mesh_) return meshPoint;
+    const float offset = mesh_->surfaceOffset();
+    if (const PhysicsWorld* world = engine_.findSystem<PhysicsWorld>()) {
+        // Probe from a step's height above the mesh down to a little below the floor it stands for.
+        const float above = mesh_->settings().agentClimb + offset;
+        auto hit = world->raycast(meshPoint + vec3(0, above, 0), vec3(0, -1, 0), above + 2 * offset);
+        // Bodies and the player's capsule are not ground: agents would climb onto each other.
+        if (hit && hit->distance > 1e-4f && !hit->rigidbody &&
+            !dynamic_cast<CharacterController*>(hit->collider))
+            return {meshPoint.x, hit->point.y, meshPoint.z};
+    }
+    return meshPoint - vec3(0, offset, 0);
 }
 
 void NavMeshSystem::update(float dt) {

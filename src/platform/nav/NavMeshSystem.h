@@ -9,6 +9,7 @@
 
 #include "platform/core/EngineSystem.h"
 #include "platform/core/Math.h"
+#include "platform/core/Ref.h"
 #include "platform/nav/JumpLink.h"
 #include "platform/nav/NavBakeSettings.h"
 #include "platform/nav/NavMesh.h"
@@ -20,6 +21,7 @@ namespace tb {
 
 class Engine;
 class NavMeshAgent;
+class NavMeshSettings;
 
 class NavMeshSystem : public EngineSystem {
   public:
@@ -64,6 +66,10 @@ class NavMeshSystem : public EngineSystem {
 
     Engine& engine_;
     std::unique_ptr<NavMesh> mesh_;
+    // The settings a scene bake came from; once they are gone the mesh belongs to a level that
+    // was unloaded, and agents of the next one must not be placed on it.
+    Ref<NavMeshSettings> bakedFrom_;
+    bool bakedFromScene_ = false;
     dtCrowd* crowd_ = nullptr;
     int capacity_ = 0;
     std::vector<NavMeshAgent*> agents_;
