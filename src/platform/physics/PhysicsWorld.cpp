@@ -301,6 +301,7 @@ ColliderProxy* PhysicsWorldImpl::resolve(const btCollisionObject* o, int childIn
     const ProxyInfo* i = infoOf(o);
     if (!i) return nullptr;
     if (i->collider) return i->collider;
+    if (i->body && i->body->direct && !i->body->children.empty()) return i->body->children[0];
     if (i->body && childIndex >= 0 && size_t(childIndex) < i->body->children.size())
         return i->body->children[size_t(childIndex)];
     return nullptr;
@@ -436,15 +437,34 @@ void PhysicsWorldImpl::rebuildCompound(BodyProxy& bp) {
         bp.compound.addChildShape(bp.children[i]->localPose, bp.children[i]->shape.get());
         bp.children[i]->childIndex = int(i);
     }
-    btCollisionShape* shape = bp.children.empty() ? static_cast<btCollisionShape*>(&bp.empty) : &bp.compound;
+    // A lone centred child is used as it is: Bullet sweeps (continuous detection) only convex shapes.
+    bp.direct = bp.children.size() == 1 && bp.children[0]->localPose == btTransform::getIdentity() &&
+                bp.children[0]->shape->isConvex();
+    btCollisionShape* shape = bp.children.empty() ? static_cast<btCollisionShape*>(&bp.empty)
+                              : bp.direct         ? bp.children[0]->shape.get()
+                                                  : static_cast<btCollisionShape*>(&bp.compound);
     bool wasIn = bp.inWorld;
     if (wasIn) removeObject(*bp.body, true);
     bp.body->setCollisionShape(shape);
     updateMass(bp);
+    applyCcd(bp);
     if (wasIn) {
         addObject(*bp.body, true);
         bp.gravity = vec3(NAN);  // adding resets the body's gravity
     }
+}
+
+void PhysicsWorldImpl::applyCcd(BodyProxy& bp) {
+    float r = 0;
+    if (bp.ccd != CollisionDetectionMode::Discrete && !bp.children.empty()) {
+        btVector3 lo, hi;
+        bp.body->getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+        btVector3 half = (hi - lo) * 0.5f;
+        r = std::max(std::min({half.x(), half.y(), half.z()}), 1e-3f);
+    }
+    // Sweeps start once a step moves the body further than its smallest half size.
+    bp.body->setCcdMotionThreshold(r);
+    bp.body->setCcdSweptSphereRadius(r * 0.9f);
 }
 
 void PhysicsWorldImpl::updateMass(BodyProxy& bp) {
@@ -457,7 +477,7 @@ void PhysicsWorldImpl::updateMass(BodyProxy& bp) {
         if (bp.children.empty())
             inertia = btVector3(1, 1, 1) * (0.4f * m * 0.25f);  // a 0.5 m sphere
         else
-            bp.compound.calculateLocalInertia(m, inertia);
+            bp.body->getCollisionShape()->calculateLocalInertia(m, inertia);
         b.setMassProps(m, inertia);
     }
     b.updateInertiaTensor();
@@ -487,7 +507,9 @@ void PhysicsWorldImpl::sync() {
                 changed = true;
             }
         }
-        if (changed) {
+        if (changed && bp->direct) {
+            rebuildCompound(*bp);
+        } else if (changed) {
             bp->compound.recalculateLocalAabb();
             updateMass(*bp);
         }
@@ -568,16 +590,7 @@ void PhysicsWorldImpl::syncBody(BodyProxy& bp) {
     }
     if (rb.collisionDetectionMode != bp.ccd || switchKind) {
         bp.ccd = rb.collisionDetectionMode;
-        float r = 0;
-        if (bp.ccd != CollisionDetectionMode::Discrete && !bp.children.empty()) {
-            btVector3 lo, hi;
-            bp.compound.getAabb(btTransform::getIdentity(), lo, hi);
-            btVector3 half = (hi - lo) * 0.5f;
-            r = std::max(std::min({half.x(), half.y(), half.z()}), 1e-3f);
-        }
-        // Sweeps start once a step moves the body further than its smallest half size.
-        b.setCcdMotionThreshold(r);
-        b.setCcdSweptSphereRadius(r * 0.9f);
+        applyCcd(bp);
     }
     if (rb.gameObject().layer() != bp.info.layer) {
         // Broadphase pairs were filtered with the old layer.

@@ -64,6 +64,7 @@ struct BodyProxy {
     btCompoundShape compound{true, 0};
     btEmptyShape empty;
     std::vector<ColliderProxy*> children;
+    bool direct = false;  // the only child's shape is the body's shape (no compound)
     ProxyInfo info;
     bool inWorld = false;
     // Settings as applied to Bullet.
@@ -141,6 +142,7 @@ struct PhysicsWorldImpl {
     void detach(ColliderProxy& cp);
     void rebuildCompound(BodyProxy& bp);
     void updateMass(BodyProxy& bp);
+    void applyCcd(BodyProxy& bp);
     void addObject(btCollisionObject& o, bool body);
     void removeObject(btCollisionObject& o, bool body);
     bool pairAllowed(const ProxyInfo& a, const ProxyInfo& b) const;
