@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "sim/SimTestSupport.h"
+
+namespace tbtest {
+namespace {
+
+using tb::vec3;
+
+// The player's position dumps of a scenario run on the first level, in frame order.
+struct Walk {
+    std::vector<vec3> positions;
+    int slopeFrames = 0;  // frames whose slope test reported a steep slope
+    vec3 last() const { return positions.back(); }
+    float maxOf(int axis) const {
+        float m = -1e9f;
+        for (auto& p : positions) m = std::max(m, p[axis]);
+        return m;
+    }
+};
+
+Walk run(const char* scenario) {
+    auto r = sim(std::string(TB_TESTS_DIR) + "/scenarios/" + scenario, true);
+    EXPECT_EQ(r.status, 0) << r.out;
+    Walk w;
+    std::stringstream ss(r.out);
+    std::string line;
+    while (std::getline(ss, line)) {
+        auto j = nlohmann::ordered_json::parse(line, nullptr, false);
+        if (j.is_discarded()) continue;
+        if (j["field"] == "position")
+            w.positions.push_back(vec3(j["value"][0], j["value"][1], j["value"][2]));
+        if (j["field"] == "onSlope") w.slopeFrames += j["value"].get<bool>();
+    }
+    EXPECT_FALSE(w.positions.empty()) << r.out;
+    if (w.positions.empty()) w.positions.push_back(vec3(NAN));
+    return w;
+}
+
+// Level 1: floor top at y = 0 with the spawn at the origin; a 20 degree ramp along +z from z = 4
+// up to a platform 2.74 high over z 11.5..18 whose far edge is a ledge; a 70 degree slope rising
+// along +x from x = 4; a wall whose face is at x = -8. The body centre stands 1 above its floor.
+
+TEST(PlayerWalksLevel1, ForwardUpTheRampOntoThePlatform) {
+    Walk w = run("player_level1_ramp.scenario.json");
+    EXPECT_GT(w.last().z, 11.5f);
+    EXPECT_LT(w.last().z, 18);
+    EXPECT_NEAR(w.last().y, 3.74f, 0.15f);
+    EXPECT_NEAR(w.last().x, 0, 0.05f);
+}
+
+TEST(PlayerWalksLevel1, OnPastTheLedgeAndFallsToTheFloor) {
+    Walk w = run("player_level1_ledge.scenario.json");
+    EXPECT_GT(w.maxOf(1), 3.6f);  // was up on the platform
+    EXPECT_GT(w.last().z, 18.5f);
+    EXPECT_NEAR(w.last().y, 1.0f, 0.15f);
+}
+
+TEST(PlayerWalksLevel1, SidewaysIntoTheWallAndStopsAtIt) {
+    Walk w = run("player_level1_wall.scenario.json");
+    EXPECT_NEAR(w.last().x, -8 + 0.4f, 0.15f);
+    EXPECT_NEAR(w.last().z, 0, 0.05f);
+    EXPECT_NEAR(w.last().y, 1.0f, 0.15f);
+}
+
+TEST(PlayerWalksLevel1, JumpsOntoTheSteepSlopeAndSlidesBackOff) {
+    Walk w = run("player_level1_steep.scenario.json");
+    EXPECT_GT(w.slopeFrames, 0);
+    EXPECT_GT(w.maxOf(1), 1.3f);  // got onto the slope
+    EXPECT_LT(w.last().x, 3.2f);  // walking alone stops at the toe, x = 3.72
+    EXPECT_NEAR(w.last().y, 1.0f, 0.15f);
+}
+
+}  // namespace
+}  // namespace tbtest
