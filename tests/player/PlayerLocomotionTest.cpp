@@ -166,5 +166,27 @@ TEST_F(PlayerLocomotion, WalkingFollowsTheBodyYawAtMoveSpeed) {
     EXPECT_NEAR(walked.z, -5 * std::sqrt(0.5f), 0.1f);
 }
 
+TEST_F(PlayerLocomotion, ADeadBodyReadsNoInputAndNeitherMovesNorTurns) {
+    load(std::string("[") + kFloor + "]", {0, 1.05f, 0});
+    frames(60);
+    player->died = true;
+    vec3 at = position();
+    tb::quat facing = player->transform().localRotation();
+    auto& touches = engine.system<tb::TouchInput>();
+    tb::vec2 stick = centreOf("Joystick"), pad = centreOf("LookPad");
+    touches.down(1, stick);
+    touches.down(2, pad);
+    frames(1);
+    touches.move(1, stick + tb::vec2(0, 150));
+    touches.move(2, pad + tb::vec2(200, 50));
+    tap("JumpButton");
+    frames(30);
+    EXPECT_EQ(player->playerInputs->moveInput, tb::vec2(0));  // never refreshed
+    EXPECT_FALSE(player->isJumping);
+    EXPECT_EQ(player->XaxisClamp, 0);
+    EXPECT_EQ(position(), at);
+    EXPECT_EQ(player->transform().localRotation(), facing);
+}
+
 }  // namespace
 }  // namespace tbtest
