@@ -1,5 +1,5 @@
 #pragma once
-// The play screen's touch-control panel loaded from tests/ui/touch_panel.template.json through the
+// The play screen's touch-control panel loaded from tests/ui/data/templates/touch_panel.json through the
 // real data loader and event system, with helpers for scripted touches at a fixed frame time.
 #include <fstream>
 #include <functional>
@@ -52,7 +52,7 @@ class TouchPanel {
     PlayerInputs* inputs = nullptr;
 
     explicit TouchPanel(bool refreshInputs = true) {
-        std::string file = std::string(TB_TESTS_DIR) + "/ui/touch_panel.template.json";
+        std::string file = std::string(TB_TESTS_DIR) + "/ui/data/templates/touch_panel.json";
         root = instantiateJson(engine, loadJsonFile(file), file);
         inputs = root->getComponent<PlayerInputs>();
         if (refreshInputs) root->addComponent<InputRefresher>();

@@ -64,6 +64,8 @@ bool contains(const std::vector<Ref<GameObject>>& list, const GameObject* go) {
 }  // namespace
 
 EventSystem::EventSystem(Engine& engine) : engine_(engine) {
+    // The touch queue exists from the start, so pushing the first touch never adds a system mid-frame.
+    engine.system<TouchInput>();
     pointers_.reserve(10);
     newHover_.reserve(32);
 }
