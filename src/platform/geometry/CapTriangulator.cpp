@@ -106,6 +106,8 @@ struct Plane2D {
         return true;
     }
 
+    static constexpr double kSliverSine = 1e-3;  // smallest angle below ~0.06 degrees
+
     double minAngleSin(dvec2 a, dvec2 b, dvec2 c) const {
         double twice = cross(a, b, c);
         double ab = glm::length(b - a), bc = glm::length(c - b), ca = glm::length(a - c);
@@ -116,16 +118,17 @@ struct Plane2D {
         return twice / (longest * (ab + bc + ca - longest - shortest));
     }
 
-    // Flips the shared edge of neighbouring triangles wherever the two new triangles have a larger
-    // smallest angle. Ear clipping leaves slivers along the runs of nearly collinear cut points
-    // that a flat face of the mesh gives; flipping turns them into proper triangles.
+    // Flips the shared edge of a sliver and its neighbour wherever the two new triangles have a
+    // larger smallest angle. Ear clipping leaves slivers along the runs of nearly collinear cut
+    // points that a flat face of the mesh gives; flipping turns them into proper triangles.
     void improve(std::vector<uint32_t>& tris) const {
         const size_t count = tris.size() / 3;
         if (count < 2) return;
         std::unordered_map<uint64_t, size_t> edgeOwner;  // directed edge -> triangle*3 + corner
         auto key = [](uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; };
         auto index = [&](size_t t) {
-            for (int k = 0; k < 3; ++k) edgeOwner[key(tris[3 * t + k], tris[3 * t + (k + 1) % 3])] = 3 * t + size_t(k);
+            for (int k = 0; k < 3; ++k)
+                edgeOwner[key(tris[3 * t + k], tris[3 * t + (k + 1) % 3])] = 3 * t + size_t(k);
         };
         edgeOwner.reserve(tris.size());
         for (size_t t = 0; t < count; ++t) index(t);
@@ -136,9 +139,12 @@ struct Plane2D {
         bool changed = true;
         while (changed && flips < maxFlips) {
             changed = false;
-            for (size_t t = 0; t < count && flips < maxFlips; ++t)
+            for (size_t t = 0; t < count && flips < maxFlips; ++t) {
+                if (minAngleSin(at(tris[3 * t]), at(tris[3 * t + 1]), at(tris[3 * t + 2])) >= kSliverSine)
+                    continue;
                 for (int k = 0; k < 3; ++k) {
-                    uint32_t a = tris[3 * t + k], b = tris[3 * t + (k + 1) % 3], c = tris[3 * t + (k + 2) % 3];
+                    uint32_t a = tris[3 * t + k], b = tris[3 * t + (k + 1) % 3],
+                             c = tris[3 * t + (k + 2) % 3];
                     auto it = edgeOwner.find(key(b, a));
                     if (it == edgeOwner.end()) continue;
                     size_t u = it->second / 3, j = it->second % 3;
@@ -151,15 +157,17 @@ struct Plane2D {
                     double after = std::min(minAngleSin(pc, pa, pd), minAngleSin(pd, pb, pc));
                     if (after <= before * (1 + 1e-9) + 1e-12) continue;
                     for (size_t v : {t, u})
-                        for (int m = 0; m < 3; ++m) edgeOwner.erase(key(tris[3 * v + m], tris[3 * v + (m + 1) % 3]));
+                        for (int m = 0; m < 3; ++m)
+                            edgeOwner.erase(key(tris[3 * v + m], tris[3 * v + (m + 1) % 3]));
                     tris[3 * t] = c, tris[3 * t + 1] = a, tris[3 * t + 2] = d;
                     tris[3 * u] = d, tris[3 * u + 1] = b, tris[3 * u + 2] = c;
                     index(t);
                     index(u);
                     ++flips;
                     changed = true;
-                    break;
+                    break;  // triangle t is new; it is looked at again in the next pass
                 }
+            }
         }
     }
 
@@ -171,10 +179,17 @@ struct Plane2D {
             prev[i] = (i + n - 1) % n;
             next[i] = (i + 1) % n;
         }
+        // Only corners that are not strictly convex can lie inside an ear.
+        std::vector<char> reflex(n);
+        auto updateReflex = [&](size_t i) {
+            reflex[i] = cross(at(poly[prev[i]]), at(poly[i]), at(poly[next[i]])) <= eps;
+        };
+        for (size_t i = 0; i < n; ++i) updateReflex(i);
         auto isEar = [&](size_t i) {
+            if (reflex[i]) return false;
             dvec2 a = at(poly[prev[i]]), b = at(poly[i]), c = at(poly[next[i]]);
-            if (cross(a, b, c) <= eps) return false;
             for (size_t j = next[next[i]]; j != prev[i]; j = next[j]) {
+                if (!reflex[j]) continue;
                 dvec2 q = at(poly[j]);
                 if (q == a || q == b || q == c) continue;
                 if (cross(a, b, q) >= -eps && cross(b, c, q) >= -eps && cross(c, a, q) >= -eps) return false;
@@ -202,6 +217,8 @@ struct Plane2D {
             out.insert(out.end(), {poly[prev[cur]], poly[cur], poly[next[cur]]});
             next[prev[cur]] = next[cur];
             prev[next[cur]] = prev[cur];
+            updateReflex(prev[cur]);
+            updateReflex(next[cur]);
             cur = prev[cur];
             --left;
             sinceClip = 0;
@@ -274,7 +291,7 @@ std::vector<uint32_t> CapTriangulator::triangulate(
     dvec2 lo = planar_[0], hi = planar_[0];
     for (dvec2 p : planar_) lo = glm::min(lo, p), hi = glm::max(hi, p);
     double extent = std::max(hi.x - lo.x, hi.y - lo.y);
-        Plane2D plane{planar_, extent * extent * 1e-12};
+    Plane2D plane{planar_, extent * extent * 1e-12};
 
     std::vector<Polygon> outers, holes;
     std::vector<double> outerArea;

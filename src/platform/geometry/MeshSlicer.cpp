@@ -52,15 +52,6 @@ class Slicer {
         hasNormals_ = mesh.normals.size() == count;
         hasUvs_ = mesh.uvs.size() == count;
 
-        // Weld source vertices by exact position: split vertices (hard edges, texture seams)
-        // share one weld id, so the parts' topology and cut points agree across them.
-        weld_.resize(count);
-        std::unordered_map<PosKey, uint32_t, PosKeyHash> byPos;
-        byPos.reserve(count);
-        for (size_t i = 0; i < count; ++i)
-            weld_[i] = byPos.try_emplace(PosKey::of(mesh.positions[i]), uint32_t(byPos.size())).first->second;
-        weldCount_ = uint32_t(byPos.size());
-
         // Signed distances, snapped: a vertex within eps of the plane is moved onto it, so it
         // splits nothing and leaves no sliver.
         dist_.resize(count);
@@ -85,7 +76,21 @@ class Slicer {
 
     bool cuts() const { return anyAbove_ && anyBelow_; }
 
-    SliceResult run() {
+    // Nothing when every triangle fell on one side (the only vertices across were unused ones).
+    std::optional<SliceResult> run() {
+        {
+            // Weld source vertices by exact position: split vertices (hard edges, texture seams)
+            // share one weld id, so the parts' topology and cut points agree across them.
+            weld_.resize(in_.positions.size());
+            std::unordered_map<PosKey, uint32_t, PosKeyHash> byPos;
+            byPos.reserve(in_.positions.size());
+            for (size_t i = 0; i < in_.positions.size(); ++i)
+                weld_[i] =
+                    byPos.try_emplace(PosKey::of(in_.positions[i]), uint32_t(byPos.size())).first->second;
+            weldCount_ = uint32_t(byPos.size());
+        }
+        cutByEdge_.reserve(in_.positions.size() / 4 + 16);
+        cutByWeldEdge_.reserve(in_.positions.size() / 4 + 16);
         const size_t subs = in_.submeshes.size();
         Part up, down;
         up.tris.resize(subs);
@@ -100,6 +105,10 @@ class Slicer {
                 splitTriangle(v, up.tris[s], down.tris[s]);
             }
         }
+        auto empty = [](const Part& p) {
+            return std::all_of(p.tris.begin(), p.tris.end(), [](auto& t) { return t.empty(); });
+        };
+        if (empty(up) || empty(down)) return std::nullopt;
         SliceResult r;
         r.upper = build(up, -n_);
         r.lower = build(down, n_);
