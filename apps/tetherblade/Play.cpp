@@ -158,6 +158,8 @@ int playWindowed(Window& window, const PlayOptions& options) {
         window.pump(engine);
         scene = loadStartScene(engine, options.scene, false);
         if (!scene) return 1;
+        std::cout << "playing \"" << engine.scenes.activeScene().path << "\" in a window ("
+                  << GlBackend::rendererName() << "); Escape or closing the window quits" << std::endl;
 
         auto last = Clock::now();
         double owed = 0;  // seconds of real time not yet stepped (recording only)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/render/ChromaticAberration.h"
+#include "platform/render/Light.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/PostProcessVolume.h"
 #include "render/RenderTestSupport.h"
 
@@ -34,5 +37,110 @@ TEST_F(GlBackendScene, AWiderFieldOfViewDrawsTheCubeSmaller) {
         EXPECT_LT(red, previous) << "fov " << fov;
         previous = red;
     }
+}
+
+TEST_F(GlBackendScene, ChromaticAberrationChangesThePictureOnlyWhenItHasStrength) {
+    // Off-centre, so its edges sit where the colour channels are pulled apart.
+    box({1.2f, 0.4f, 4}, {1, 0.6f, 0.2f, 1});
+    auto plain = render();
+
+    GameObject* vol = engine.createObject("Volume");
+    auto* volume = vol->addComponent<PostProcessVolume>();
+    volume->profile = std::make_shared<VolumeProfile>();
+    auto& ca = volume->profile->add<ChromaticAberration>();
+    struct Case {
+        float intensity;
+        bool cameraPostProcessing;
+        bool changes;
+    };
+    for (Case c :
+         {Case{0, true, false}, Case{1, false, false}, Case{0.5f, true, true}, Case{1, true, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "intensity " << c.intensity << " camera post " << c.cameraPostProcessing);
+        ca.setIntensity(c.intensity);
+        camera->renderPostProcessing = c.cameraPostProcessing;
+        auto px = render();
+        if (c.changes) {
+            EXPECT_NE(px, plain);
+            // Away from the edges the colours stay put.
+            EXPECT_TRUE(isRed(at(px, 2, 2)) == isRed(at(plain, 2, 2)));
+        } else {
+            EXPECT_EQ(px, plain);
+        }
+    }
+}
+
+TEST_F(GlBackendScene, RenderScaleSetsTheSceneResolutionWhileTheCubeKeepsItsPlaceOnScreen) {
+    box({0, 0, 3}, {1, 0, 0, 1});
+    auto full = render();
+    int fullRed = count(full, isRed);
+    struct Case {
+        float scale;
+        int width, height;
+    };
+    for (Case c : {Case{1, 160, 120}, Case{0.5f, 80, 60}, Case{0.25f, 40, 30}, Case{0.01f, 16, 12}}) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale);
+        engine.system<RenderSystem>().settings().setRenderScale(c.scale);
+        auto px = render();
+        EXPECT_EQ(backend->sceneWidth(), c.width);
+        EXPECT_EQ(backend->sceneHeight(), c.height);
+        EXPECT_TRUE(isRed(at(px, kW / 2, kH / 2)));
+        EXPECT_NEAR(count(px, isRed), fullRed, fullRed * 0.2);
+        if (c.scale < 1) EXPECT_NE(px, full) << "a coarser scene shows in the upscaled picture";
+    }
+}
+
+TEST_F(GlBackendScene, LinesAndParticlesDrawInTheirColours) {
+    GameObject* rope = engine.createObject("Rope");
+    auto* line = rope->addComponent<LineRenderer>();
+    line->positions = {{-5, -0.5f, 4}, {5, -0.5f, 4}};
+    line->width = 0.3f;
+    line->color = {0, 1, 0, 1};
+    GameObject* sparks = engine.createObject("Sparks");
+    sparks->transform().setPosition({0, 0.6f, 4});
+    auto* ps = sparks->addComponent<ParticleSystem>();
+    ps->startSpeed = 0;
+    ps->startLifetime = 10;
+    ps->startSize = 0.4f;
+    ps->startColor = ps->endColor = {0, 0, 1, 1};
+    ps->Emit(1);
+
+    auto px = render();
+    auto green = [](Rgba c) { return c.g > 200 && c.r < 30 && c.b < 30; };
+    auto blue = [](Rgba c) { return c.b > 200 && c.r < 30 && c.g < 30; };
+    // The rope crosses the lower half from side to side; the spark sits above the centre.
+    int ropeRow = -1, sparkRow = -1;
+    for (int y = 0; y < kH; ++y) {
+        if (ropeRow < 0 && green(at(px, 5, y)) && green(at(px, kW - 6, y))) ropeRow = y;
+        if (sparkRow < 0 && blue(at(px, kW / 2, y))) sparkRow = y;
+    }
+    EXPECT_GE(ropeRow, 0);
+    EXPECT_LT(ropeRow, kH / 2);
+    EXPECT_GT(sparkRow, kH / 2);
+    EXPECT_GT(count(px, blue), 9);
+}
+
+TEST_F(GlBackendScene, ABoxShadowsTheFloorOnlyWithinTheShadowDistance) {
+    // Looking straight down at a floor; the light comes from the side, so the shadow of the
+    // raised box falls beside it.
+    camera->transform().setPosition({0, 8, 0});
+    camera->transform().setEulerAngles({90, 0, 0});
+    box({0, 0, 0}, {1, 1, 1, 1}, {20, 0.1f, 20});
+    box({0, 2, 0}, {1, 0, 0, 1});
+    GameObject* sun = engine.createObject("Sun");
+    sun->transform().setEulerAngles({45, -90, 0});  // shining along (-1, -1, 0)
+    sun->addComponent<Light>();
+
+    auto brightness = [](Rgba c) { return c.r + c.g + c.b; };
+    // The shadow lands about 2 units towards -x: a quarter of the way in from the left.
+    auto shadowed = render();
+    engine.system<RenderSystem>().settings().setShadowDistance(0);
+    auto unshadowed = render();
+    int x = kW / 2 - kW / 8, y = kH / 2;
+    EXPECT_LT(brightness(at(shadowed, x, y)) + 60, brightness(at(unshadowed, x, y)))
+        << brightness(at(shadowed, x, y)) << " " << brightness(at(unshadowed, x, y));
+    // The other side is lit either way.
+    int ox = kW / 2 + kW / 8;
+    EXPECT_NEAR(brightness(at(shadowed, ox, y)), brightness(at(unshadowed, ox, y)), 3);
 }
 }  // namespace

@@ -114,8 +114,8 @@ bool Window::hasDisplay() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     bool ok = realVideoDriver();
     if (ok) {
-        SDL_Window* w = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
-                                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        SDL_Window* w =
+            SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16, SDL_WINDOW_HIDDEN);
         ok = w != nullptr;
         if (w) SDL_DestroyWindow(w);
     }

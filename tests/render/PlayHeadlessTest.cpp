@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/render/Offscreen.h"
+#include "sim/SimTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlayWithoutDisplay : public ::testing::Test {
+  protected:
+    fs::path dir = fs::temp_directory_path() / ("tb_play_" + std::to_string(::getpid()));
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+    tbtest::Run play(const std::string& args) {
+        // No X, no Wayland, and SDL's offscreen driver: nothing counts as a display.
+        return tbtest::runCommand("cd '" + dir.string() +
+                                  "' && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen " TB_EXE
+                                  " play " +
+                                  args + " 2>&1");
+    }
+    static bool isPng(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        char sig[8] = {};
+        in.read(sig, 8);
+        return in && std::string(sig, 8) == "\x89PNG\r\n\x1a\n";
+    }
+    std::vector<fs::path> pngs(const fs::path& where) {
+        std::vector<fs::path> v;
+        for (auto& e : fs::directory_iterator(where))
+            if (e.path().extension() == ".png") v.push_back(e.path());
+        return v;
+    }
+};
+
+TEST_F(PlayWithoutDisplay, RunsTheDemoHeadlessAndWritesScreenshots) {
+    bool gl = tb::OffscreenContext::create(64, 64) != nullptr;
+    struct Case {
+        std::string args;
+        fs::path shots;
+    };
+    for (const Case& c : {Case{"", dir}, Case{"--shots shots/a --scene 2", dir / "shots/a"}}) {
+        SCOPED_TRACE(c.args);
+        auto r = play(c.args);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("headless"), std::string::npos) << r.out;
+        if (!gl) {
+            EXPECT_NE(r.out.find("null backend"), std::string::npos) << r.out;
+            continue;
+        }
+        auto files = pngs(c.shots);
+        EXPECT_GE(files.size(), 2u) << r.out;
+        for (auto& f : files) {
+            EXPECT_TRUE(isPng(f)) << f;
+            EXPECT_NE(r.out.find(f.filename().string()), std::string::npos) << "each screenshot is reported";
+        }
+    }
+}
+
+TEST_F(PlayWithoutDisplay, BadArgumentsFailWithAMessage) {
+    for (std::string args : {"--scene 99", "--scene two", "--shots"}) {
+        SCOPED_TRACE(args);
+        auto r = play(args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_FALSE(r.out.empty());
+    }
+}
+
+TEST_F(PlayWithoutDisplay, ARecordedHeadlessRunIsAScenarioTheSimRunnerReplays) {
+    auto r = play("--record run.json --scene 3 --shots shots");
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto sc = nlohmann::json::parse(std::ifstream(dir / "run.json"));
+    EXPECT_EQ(sc["scene"], 3);
+    EXPECT_GT(sc["frames"].get<int>(), 0);
+    auto replay = tbtest::sim((dir / "run.json").string(), true);
+    EXPECT_EQ(replay.status, 0) << replay.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The windowed path under a virtual X server: SDL turns SIGTERM into a quit, like closing the window.
+TEST(PlayInAWindow, RunsUntilQuitThenWritesTheRecordedScenario) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    fs::path dir = fs::temp_directory_path() / ("tb_window_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    // The desktop libraries (D-Bus, the GL driver) keep allocations past exit; leaks of the game's
+    // own code are caught by the headless runs.
+    std::ofstream(dir / "session.sh")
+        << "cd '" << dir.string() << "'\n"
+        << "ASAN_OPTIONS=detect_leaks=0 " TB_EXE
+           " play --record run.json --scene 3 > out.txt 2>&1 & p=$!\n"
+           "for i in $(seq 600); do grep -q playing out.txt && break; sleep 0.1; done\n"
+           "sleep 0.5; kill -TERM $p; wait $p\n";
+    auto r = tbtest::runCommand("xvfb-run -a sh '" + (dir / "session.sh").string() + "' 2>&1");
+    std::ifstream outFile(dir / "out.txt");
+    std::string out((std::istreambuf_iterator<char>(outFile)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(r.status, 0) << r.out << out;
+    EXPECT_NE(out.find("in a window"), std::string::npos) << out;
+    auto sc = nlohmann::json::parse(std::ifstream(dir / "run.json"), nullptr, false);
+    ASSERT_TRUE(sc.is_object()) << out;
+    EXPECT_EQ(sc["scene"], 3);
+    EXPECT_GT(sc["frames"].get<int>(), 0) << "frames ran at the fixed recording step";
+    EXPECT_EQ(tbtest::sim((dir / "run.json").string(), true).status, 0);
+    fs::remove_all(dir);
+}
+
+}  // namespace
