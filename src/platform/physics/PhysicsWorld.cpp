@@ -886,7 +886,9 @@ RaycastHit makeHit(ColliderProxy* cp, vec3 point, vec3 normal, float distance) {
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     RayCallback(const PhysicsWorldImpl& w, const btVector3& from, const btVector3& to, LayerMask m)
         : ClosestRayResultCallback(from, to), w(w), mask(m) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return queryMaySee(proxy, mask); }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return queryMaySee(proxy, mask) && !(ignoreMover && infoOf(proxy)->moverId == ignoreMover);
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         ColliderProxy* cp = w.resolve(r.m_collisionObject, child);
@@ -896,6 +898,7 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     }
     const PhysicsWorldImpl& w;
     LayerMask mask;
+    uint64_t ignoreMover = 0;
     ColliderProxy* hit = nullptr;
 };
 
@@ -1034,6 +1037,8 @@ constexpr int kMaxDepenetrationPasses = 4;
 constexpr float kMinMove = 1e-5f;
 // How far below the capsule the grounded probe looks, beyond the skin, metres.
 constexpr float kGroundProbe = 0.05f;
+// A step edge is told from a steep slope by a ray this far past the edge and this long, metres.
+constexpr float kLedgeInset = 0.03f, kLedgeProbe = 0.05f;
 
 struct CharacterSweeper {
     PhysicsWorldImpl& w;
@@ -1047,7 +1052,17 @@ struct CharacterSweeper {
         bool hit = false;
         float fraction = 1;
         vec3 normal{0};
+        vec3 point{0};
     };
+
+    // Whether walkable ground lies just below a point (the top of a ledge whose edge we touch).
+    bool walkableBelow(vec3 p) const {
+        btVector3 from = toBt(p + kUp * kLedgeProbe), to = toBt(p - kUp * kLedgeProbe);
+        RayCallback cb(w, from, to, LayerMask::all());
+        cb.ignoreMover = cp.serial;
+        w.world.rayTest(from, to, cb);
+        return cb.hasHit() && cb.hit && walkable(normalizedOrZero(toGlm(cb.m_hitNormalWorld)));
+    }
 
     Hit sweep(vec3 from, vec3 to) const {
         Hit h;
@@ -1061,6 +1076,7 @@ struct CharacterSweeper {
             h.hit = true;
             h.fraction = cb.m_closestHitFraction;
             h.normal = normalizedOrZero(toGlm(cb.m_hitNormalWorld));
+            h.point = toGlm(cb.m_hitPointWorld);
         }
         return h;
     }
@@ -1069,8 +1085,8 @@ struct CharacterSweeper {
 
     // Moves pos along move, sliding along what it hits. `walking` treats steep surfaces as
     // walls (no climbing); `landing` stops on walkable ground instead of sliding down it.
-    void slide(vec3& pos, vec3 move, bool walking, bool landing, CollisionFlags& flags,
-               bool* landedWalkable) const {
+    void slide(vec3& pos, vec3 move, bool walking, bool landing, CollisionFlags& flags, bool* landedWalkable,
+               vec3 stepDir = vec3(0)) const {
         vec3 remaining = move;
         for (int iter = 0; iter < kMaxSlideIterations; ++iter) {
             float len = glm::length(remaining);
@@ -1085,6 +1101,9 @@ struct CharacterSweeper {
             pos += dir * travel;
             vec3 n = h.normal;
             bool floor = walkable(n);
+            // Landing on the rounded edge of a step gives a steep normal; the step's top counts.
+            if (landing && !floor && stepDir != vec3(0) && walkableBelow(h.point + stepDir * kLedgeInset))
+                floor = true;
             if (floor)
                 flags |= CollisionFlags::Below;
             else if (n.y < -0.1f)
@@ -1175,7 +1194,9 @@ CollisionFlags PhysicsWorldImpl::moveCharacter(CharacterController& cc, vec3 dis
         s.slide(p, horizontal, true, false, flags, nullptr);
         landedWalkable = false;
         float down = raised + fall;
-        if (down > kMinMove) s.slide(p, -kUp * down, false, true, flags, &landedWalkable);
+        if (down > kMinMove)
+            s.slide(p, -kUp * down, false, true, flags, &landedWalkable,
+                    withStep ? normalizedOrZero(horizontal) : vec3(0));
         return flags;
     };
     bool landed = false;
