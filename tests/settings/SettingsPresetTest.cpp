@@ -4,6 +4,18 @@
 #include "platform/data/DataLibrary.h"
 #include "settings/SettingsPreset.h"
 
+namespace tb {
+
+// Holds the settings the way the player, the store and the settings service do: a data field.
+class SettingsHolder : public Component {
+  public:
+    std::shared_ptr<SettingsPreset> settingsPreset;
+};
+
+TB_REGISTER(SettingsHolder) { t.field("settingsPreset", &SettingsHolder::settingsPreset); }
+
+}  // namespace tb
+
 namespace {
 
 using namespace tb;
@@ -11,7 +23,9 @@ using namespace tb;
 // Reads single values; settings hold no object references.
 struct NoRefs : ReadContext {
     explicit NoRefs(Engine& e) : ReadContext(e, "test.json") {}
-    void resolveObject(const std::string&, std::function<void(GameObject*)>) override { fail("no references here"); }
+    void resolveObject(const std::string&, std::function<void(GameObject*)>) override {
+        fail("no references here");
+    }
 };
 
 void expectDefaults(const SettingsPreset& s) {
@@ -75,6 +89,28 @@ TEST(SettingsPreset, TargetFpsValuesAreTheFrameRatesAndReadByName) {
     EXPECT_THROW(f->read(static_cast<Destroyable*>(&rec), json("FPS90"), ctx), DataError);
     EXPECT_THROW(f->read(static_cast<Destroyable*>(&rec), json(60), ctx), DataError);
     EXPECT_EQ(rec.targetFps, TargetFps::FPS120);
+}
+
+TEST(SettingsPreset, EveryHolderLoadedFromDataSharesTheOneRecord) {
+    Engine engine;
+    dataLibrary(engine).root = defaultDataRoot();
+    auto holder = [&](const char* name) {
+        json j = {{"name", name},
+                  {"components",
+                   json::array({{{"type", "SettingsHolder"}, {"settingsPreset", "records/settings.json"}}})}};
+        return instantiateJson(engine, j, "holders.json")->getComponent<SettingsHolder>();
+    };
+    SettingsHolder* player = holder("Player");
+    SettingsHolder* service = holder("SettingsManager");
+    ASSERT_NE(player->settingsPreset, nullptr);
+    EXPECT_EQ(player->settingsPreset, service->settingsPreset);
+
+    // A change made by one holder at run time is what every other reads next.
+    service->settingsPreset->senstivity = 3;
+    service->settingsPreset->targetFps = TargetFps::FPS30;
+    EXPECT_EQ(player->settingsPreset->senstivity, 3.0f);
+    EXPECT_EQ(player->settingsPreset->targetFps, TargetFps::FPS30);
+    EXPECT_EQ(dataLibrary(engine).record<SettingsPreset>(engine, "records/settings.json")->senstivity, 3.0f);
 }
 
 }  // namespace
