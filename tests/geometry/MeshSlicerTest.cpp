@@ -222,6 +222,18 @@ TEST(MeshSlicer, PlaneThatMissesOrOnlyTouchesGivesNothing) {
     EXPECT_FALSE(MeshSlicer::slice(primitives::ramp({1, 1, 2}), vec3(0), {0, 2, -1})) << "lies on the slope";
 }
 
+TEST(MeshSlicer, DamagedMeshDataIsSkippedNotRead) {
+    Mesh cube = primitives::box();
+    cube.submeshes[0].insert(cube.submeshes[0].end(), {0, 1, 999});  // index out of range
+    cube.normals.pop_back();                                         // one normal short
+    auto r = MeshSlicer::slice(cube, vec3(0), kUp);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(isWellFormed(r->upper));
+    EXPECT_TRUE(isClosed(r->upper));
+    EXPECT_TRUE(r->upper.normals.empty());
+    EXPECT_EQ(r->upper.uvs.size(), r->upper.positions.size());
+}
+
 TEST(MeshSlicer, CutEdgesKeepInterpolatedNormalsAndUvs) {
     // Texture coordinates that are a linear function of position stay so under interpolation;
     // the cube's faces are flat, so every side vertex keeps its face's normal.

@@ -7,6 +7,8 @@
 
 #include "MeshChecks.h"
 #include "platform/core/Engine.h"
+#include "platform/data/DataLibrary.h"
+#include "platform/data/Registry.h"
 #include "platform/geometry/PrimitiveMesh.h"
 #include "platform/render/MeshFilter.h"
 
@@ -147,6 +149,29 @@ TEST(Primitives, PrimitiveMeshFillsTheMeshFilterOnCreate) {
     EXPECT_NEAR(s.y, 3, 1e-4);
     EXPECT_NEAR(s.z, 1, 1e-4);
     EXPECT_TRUE(isClosed(*filter->mesh()));
+}
+
+TEST(Primitives, PrimitiveMeshComesFromSceneData) {
+    Engine engine;
+    GameObject* go = instantiateJson(
+        engine,
+        json::parse(
+            R"({"name": "Ramp", "components": [{"type": "PrimitiveMesh", "shape": "Ramp", "size": [4, 1, 6]}]})"),
+        "scenes/test.json");
+    auto* filter = go->getComponent<MeshFilter>();
+    ASSERT_TRUE(filter && filter->mesh());
+    EXPECT_EQ(filter->mesh()->bounds().size(), vec3(4, 1, 6));
+    EXPECT_NEAR(signedVolume(*filter->mesh()), 4 * 1 * 6 / 2.0, 1e-4);
+
+    try {
+        instantiateJson(engine,
+                        json::parse(R"({"components": [{"type": "PrimitiveMesh", "shape": "Teapot"}]})"),
+                        "scenes/test.json");
+        ADD_FAILURE() << "an unknown shape loaded";
+    } catch (const DataError& e) {
+        EXPECT_NE(std::string(e.what()).find("scenes/test.json: /components/0/shape"), std::string::npos)
+            << e.what();
+    }
 }
 
 }  // namespace

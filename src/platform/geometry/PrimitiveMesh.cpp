@@ -23,6 +23,7 @@ TB_REGISTER(PrimitiveMesh) {
 
 Mesh PrimitiveMesh::build() const {
     int seg = std::max(segments, 3);
+    const vec3 size = glm::abs(this->size);  // a negative size would turn the shape inside out
     switch (shape) {
         case PrimitiveShape::Box:
             return primitives::box(size);
