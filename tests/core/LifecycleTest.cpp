@@ -16,7 +16,7 @@ void note(const std::string& s) {
 }
 
 class Probe : public Component {
-public:
+  public:
     std::string id;
     void onCreate() override { note(id + ":create"); }
     void onEnable() override { note(id + ":enable"); }
@@ -27,7 +27,7 @@ public:
 };
 
 class ProbeService : public Component {
-public:
+  public:
     static Ref<ProbeService> instance;
     static ProbeService* get() { return serviceInstance(instance, "ProbeService"); }
     bool created = false;
@@ -57,8 +57,8 @@ TEST_F(LifecycleTest, LoadedComponentsAllCreateThenAllStartThenRunFrames) {
     });
     engine.runPendingStarts();
     engine.frame(1 / 60.f);
-    EXPECT_EQ(log, (std::vector<std::string>{"a:create", "a:enable", "b:create", "b:enable", "a:start", "b:start",
-                                             "a:frame", "b:frame"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a:create", "a:enable", "b:create", "b:enable", "a:start",
+                                             "b:start", "a:frame", "b:frame"}));
 }
 
 TEST_F(LifecycleTest, AddedComponentCreatesAtOnceAndStartsBeforeItsFirstFrame) {
@@ -156,6 +156,37 @@ TEST(Transform, WorldPoseFollowsTheParentAndEulerConventionHolds) {
     child->transform().setParent(nullptr);
     EXPECT_NEAR(child->transform().position().x, 3, 1e-5);
     EXPECT_NEAR(child->transform().forward().x, f.x * 0.866f, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+// Systems that bring others into being during a phase, as services do on first use.
+struct LateSystem : tb::EngineSystem {
+    explicit LateSystem(tb::Engine&) {}
+    int frames = 0;
+    void frameStart() override { ++frames; }
+};
+template <int N>
+struct SpawningSystem : tb::EngineSystem {
+    tb::Engine& engine;
+    explicit SpawningSystem(tb::Engine& e) : engine(e) {}
+    void frameStart() override {
+        if constexpr (N > 0)
+            engine.system<SpawningSystem<N - 1>>();
+        else
+            engine.system<LateSystem>();
+    }
+};
+
+TEST(EngineSystems, ASystemCreatedDuringAPhaseJoinsItSafely) {
+    tb::Engine engine;
+    engine.system<SpawningSystem<8>>();  // grows the system list well past its first capacity
+    engine.frame(1 / 60.f);
+    engine.frame(1 / 60.f);
+    ASSERT_NE(engine.findSystem<LateSystem>(), nullptr);
+    EXPECT_GE(engine.findSystem<LateSystem>()->frames, 1);
 }
 
 }  // namespace

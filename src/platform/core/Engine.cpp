@@ -201,7 +201,7 @@ void Engine::objectActiveChanged(GameObject& go, bool active) {
             stopSequences(*c);
         }
     }
-    for (auto& s : systems_) s->objectActiveChanged(go, active);
+    forEachSystem([&](EngineSystem& s) { s.objectActiveChanged(go, active); });
 }
 
 void Engine::replaceScene(const std::function<void()>& fill) {
@@ -213,7 +213,7 @@ void Engine::replaceScene(const std::function<void()>& fill) {
         fill();
     }
     runCreationSteps();
-    for (auto& s : systems_) s->sceneActivated();
+    forEachSystem([&](EngineSystem& s) { s.sceneActivated(); });
 }
 
 void Engine::quit() {
@@ -302,7 +302,7 @@ void Engine::resumeSequences(WaitKind kind) {
 void Engine::frame(float unscaledDt) {
     ++time.frameCount;
     inFrame_ = true;
-    for (auto& s : systems_) s->frameStart();
+    forEachSystem([&](EngineSystem& s) { s.frameStart(); });
     scenes.update();
     runCreationSteps();
     runPendingStarts();
@@ -326,22 +326,23 @@ void Engine::frame(float unscaledDt) {
             Component* c = components_[i].get();
             if (c->live_ && c->started_ && !c->destroyed()) c->onPhysicsStep();
         }
-        for (auto& s : systems_) s->physicsTick(Time::fixedDeltaTime);
+        forEachSystem([&](EngineSystem& s) { s.physicsTick(Time::fixedDeltaTime); });
         time.inPhysicsStep = false;
         time.deltaTime = frameDt;
     }
-    if (steps == Time::maxPhysicsStepsPerFrame) tickAccumulatorNs_ = std::min(tickAccumulatorNs_, Time::fixedTickNs - 1);
+    if (steps == Time::maxPhysicsStepsPerFrame)
+        tickAccumulatorNs_ = std::min(tickAccumulatorNs_, Time::fixedTickNs - 1);
 
-    for (auto& s : systems_) s->beforeFrameStep();
+    forEachSystem([&](EngineSystem& s) { s.beforeFrameStep(); });
     size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i].get();
         if (c->live_ && c->started_ && !c->destroyed()) c->onFrame();
     }
     resumeSequences(WaitKind::NextFrame);
-    for (auto& s : systems_) s->afterSequences();
-    for (auto& s : systems_) s->render();
-    for (auto& s : systems_) s->beforeEndOfFrame();
+    forEachSystem([&](EngineSystem& s) { s.afterSequences(); });
+    forEachSystem([&](EngineSystem& s) { s.render(); });
+    forEachSystem([&](EngineSystem& s) { s.beforeEndOfFrame(); });
     endOfFrame();
 }
 

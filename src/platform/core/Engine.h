@@ -17,7 +17,7 @@
 namespace tb {
 
 class Engine {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -112,7 +112,7 @@ public:
     void componentAttached(Component& c);
     void objectActiveChanged(GameObject& go, bool active);
 
-private:
+  private:
     struct Slot {
         Component* owner;
         std::weak_ptr<Destroyable> ownerAlive;
@@ -126,6 +126,11 @@ private:
         std::weak_ptr<Destroyable> target;
         double due;
     };
+    // By index: a system created during a phase joins the list without invalidating the loop.
+    template <class F>
+    void forEachSystem(F&& f) {
+        for (size_t i = 0; i < systems_.size(); ++i) f(*systems_[i]);
+    }
     void resume(size_t slotIndex);
     void killSlot(Slot& s);
     void compact();
