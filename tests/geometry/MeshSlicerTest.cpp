@@ -232,6 +232,13 @@ TEST(MeshSlicer, DamagedMeshDataIsSkippedNotRead) {
     EXPECT_TRUE(isClosed(r->upper));
     EXPECT_TRUE(r->upper.normals.empty());
     EXPECT_EQ(r->upper.uvs.size(), r->upper.positions.size());
+
+    // An open sheet has no inside: its parts get no cap faces.
+    auto sheet = MeshSlicer::slice(primitives::plane({2, 2}), vec3(0), kRight);
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->upper.submeshes.back().empty());
+    EXPECT_NEAR(sheet->upper.bounds().size().z, 2, 1e-6f);
+    EXPECT_NEAR(sheet->upper.bounds().size().x, 1, 1e-6f);
 }
 
 TEST(MeshSlicer, CutEdgesKeepInterpolatedNormalsAndUvs) {

@@ -39,7 +39,7 @@ struct Plane2D {
         return in;
     }
 
-    // Whether direction d from p lies inside the polygon's corner at p (between prev and next).
+    // Whether q, seen from p, lies inside the polygon's corner at p (between prev and next).
     bool inCorner(dvec2 prev, dvec2 p, dvec2 next, dvec2 q) const {
         bool leftOfIn = cross(prev, p, q) > 0, leftOfOut = cross(p, next, q) > 0;
         return cross(prev, p, next) >= 0 ? (leftOfIn && leftOfOut) : (leftOfIn || leftOfOut);
@@ -113,7 +113,7 @@ struct Plane2D {
         double ab = glm::length(b - a), bc = glm::length(c - b), ca = glm::length(a - c);
         double longest = std::max({ab, bc, ca});
         if (longest <= 0) return 0;
-        // sin of the smallest angle: twice the area over the two sides longest around it.
+        // The smallest angle faces the shortest side: twice the area over the other two sides.
         double shortest = std::min({ab, bc, ca});
         return twice / (longest * (ab + bc + ca - longest - shortest));
     }

@@ -2,6 +2,8 @@
 // Cutting scene objects in two: the object's mesh is sliced by a world plane and each part
 // becomes a new object that only draws (MeshFilter + MeshRenderer), posed like the cut object,
 // on layer 0 with no parent. The caller adds physics to the parts and destroys the original.
+// A part's scale is the cut object's world (lossy) scale, so a skew from a rotated child of a
+// non-uniformly scaled parent is not kept.
 #include <memory>
 #include <optional>
 
