@@ -39,6 +39,18 @@ TEST_F(GlBackendScene, AWiderFieldOfViewDrawsTheCubeSmaller) {
     }
 }
 
+TEST_F(GlBackendScene, ASeeThroughMaterialShowsWhatIsBehindIt) {
+    box({0, 0, 5}, {1, 0, 0, 1});
+    GameObject* pane = box({0, 0, 3}, {0, 0, 1, 1}, {0.5f, 0.5f, 0.1f});
+    Rgba opaque = at(render(), kW / 2, kH / 2);
+    pane->getComponent<MeshRenderer>()->material().color.a = 0.5f;
+    Rgba half = at(render(), kW / 2, kH / 2);
+    EXPECT_EQ(opaque.r, 0);
+    EXPECT_GT(half.r, 60) << "the red box behind shows through";
+    EXPECT_GT(half.b, 60);
+    EXPECT_LT(half.b, opaque.b);
+}
+
 TEST_F(GlBackendScene, ChromaticAberrationChangesThePictureOnlyWhenItHasStrength) {
     // Off-centre, so its edges sit where the colour channels are pulled apart.
     box({1.2f, 0.4f, 4}, {1, 0.6f, 0.2f, 1});

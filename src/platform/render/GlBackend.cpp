@@ -522,10 +522,18 @@ struct GlBackend::Impl {
                 Color e = m ? m->emission : Color{0, 0, 0, 1};
                 glUniform4f(mu.color, c.r, c.g, c.b, c.a);
                 glUniform3f(mu.emission, e.r, e.g, e.b);
+                // See-through materials blend over what is already drawn.
+                if (c.a < 1) {
+                    glEnable(GL_BLEND);
+                    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                } else {
+                    glDisable(GL_BLEND);
+                }
                 glDrawElements(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
                                (void*)(size_t(r.first) * sizeof(uint32_t)));
             }
         }
+        glDisable(GL_BLEND);
         glBindTexture(GL_TEXTURE_2D, 0);
     }
 
