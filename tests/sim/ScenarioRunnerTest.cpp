@@ -22,9 +22,10 @@ std::vector<ordered_json> lines(const std::string& out) {
 }
 
 class ScenarioFiles : public ::testing::Test {
-protected:
-    fs::path dir = fs::temp_directory_path() / ("tb_sim_" + std::to_string(::getpid()) + "_" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  protected:
+    fs::path dir =
+        fs::temp_directory_path() / ("tb_sim_" + std::to_string(::getpid()) + "_" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
     std::string write(const std::string& name, const std::string& text) {
@@ -53,8 +54,9 @@ TEST(ScenarioRunner, DemoDumpsFollowTheStepsAndThePause) {
     ASSERT_EQ(r.status, 0);
     auto v = lines(r.out);
     ASSERT_FALSE(v.empty());
-    EXPECT_EQ(v[0].dump(),
-              R"({"frame":0,"object":"Walker","component":"Transform","field":"position","value":[-6,0.5,-3.9666667]})");
+    EXPECT_EQ(
+        v[0].dump(),
+        R"({"frame":0,"object":"Walker","component":"Transform","field":"position","value":[-6,0.5,-3.9666667]})");
     // Frames 60..90 run at time scale 0: the walker holds still.
     ordered_json at60, at90;
     for (auto& l : v)
@@ -73,7 +75,9 @@ TEST(ScenarioRunner, DemoBodiesComeToRestOnTheLevelAndTheAgentWalksRoundTheWallT
     bool bent = false;  // the wall stands between agent and target: some corner is off the straight line
     for (auto& l : lines(r.out)) {
         if (l["object"] == "Agent" && l["field"] == "position") agentEnd = l["value"];
-        if (l["object"] == "Agent" && l["field"] == "steeringTarget" && std::abs(l["value"][0].get<float>()) > 1) bent = true;
+        if (l["object"] == "Agent" && l["field"] == "steeringTarget" &&
+            std::abs(l["value"][0].get<float>()) > 1)
+            bent = true;
         if (l["object"] == "Crate0") (l["frame"] == 0 ? crateStart : crateEnd) = l["value"];
     }
     ASSERT_FALSE(agentEnd.is_null());
@@ -87,35 +91,53 @@ TEST(ScenarioRunner, DemoBodiesComeToRestOnTheLevelAndTheAgentWalksRoundTheWallT
     EXPECT_GT(crateEnd[1].get<float>(), 0.35f);
 }
 
+TEST(ScenarioRunner, StandInMenusLeadByTapsToTheFirstLevel) {
+    auto r = tbtest::sim(std::string(TB_TESTS_DIR) + "/scenarios/menus.scenario.json");
+    ASSERT_EQ(r.status, 0);
+    auto v = lines(r.out);
+    ASSERT_EQ(v.size(), 5u);
+    EXPECT_EQ(v[1]["value"], "TETHERBLADE");  // a tap loads between frames, not inside the event
+    EXPECT_EQ(v[2]["value"], "LEVELS");
+    EXPECT_EQ(v[4]["value"], "Player");
+}
+
 TEST_F(ScenarioFiles, StepAndDumpMistakesExitWithStatusTwoNamingTheStep) {
     struct Case {
         const char* what;
         const char* step;
         const char* message;
     } cases[] = {
-        {"unknown selector", R"({"frame": 1, "set": {"object": "Nobody", "component": "DemoMover", "field": "speed"}, "value": 1})",
+        {"unknown selector",
+         R"({"frame": 1, "set": {"object": "Nobody", "component": "DemoMover", "field": "speed"}, "value": 1})",
          "step 0 (frame 1)"},
-        {"unknown component", R"({"frame": 0, "set": {"object": "Walker", "component": "Nothing", "field": "speed"}, "value": 1})",
+        {"unknown component",
+         R"({"frame": 0, "set": {"object": "Walker", "component": "Nothing", "field": "speed"}, "value": 1})",
          "unknown component \"Nothing\""},
-        {"unknown field", R"({"frame": 0, "set": {"object": "Walker", "component": "DemoMover", "field": "sped"}, "value": 1})",
+        {"unknown field",
+         R"({"frame": 0, "set": {"object": "Walker", "component": "DemoMover", "field": "sped"}, "value": 1})",
          "unknown field \"sped\""},
-        {"unknown method", R"({"frame": 0, "call": {"object": "Walker", "component": "DemoMover", "method": "Fly"}})",
+        {"unknown method",
+         R"({"frame": 0, "call": {"object": "Walker", "component": "DemoMover", "method": "Fly"}})",
          "unknown method \"Fly\""},
-        {"wrong value type", R"({"frame": 0, "set": {"object": "Walker", "component": "DemoMover", "field": "speed"}, "value": "fast"})",
+        {"wrong value type",
+         R"({"frame": 0, "set": {"object": "Walker", "component": "DemoMover", "field": "speed"}, "value": "fast"})",
          "expected a number"},
-        {"wrong argument count", R"({"frame": 0, "call": {"object": "Walker", "component": "DemoMover", "method": "Patrol"}, "args": [1]})",
+        {"wrong argument count",
+         R"({"frame": 0, "call": {"object": "Walker", "component": "DemoMover", "method": "Patrol"}, "args": [1]})",
          "argument"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string path = write("s.scenario.json", std::string(R"({"scene": "scenes/demo.json", "frames": 3, "steps": [)") +
-                                                        c.step + "]}");
+        std::string path =
+            write("s.scenario.json",
+                  std::string(R"({"scene": "scenes/demo.json", "frames": 3, "steps": [)") + c.step + "]}");
         auto r = tbtest::sim(path, true);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
     }
     auto r = tbtest::sim(write("d.scenario.json", R"({"scene": "scenes/demo.json", "frames": 2,
-        "dump": [{"every": 1, "object": "Walker", "component": "DemoMover", "field": "nope"}]})"), true);
+        "dump": [{"every": 1, "object": "Walker", "component": "DemoMover", "field": "nope"}]})"),
+                         true);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("dump 0 (frame 0)"), std::string::npos) << r.out;
 }
@@ -124,7 +146,9 @@ TEST_F(ScenarioFiles, DataErrorsExitWithStatusThreeNamingFileAndPath) {
     std::string scene = std::string(TB_TESTS_DIR) + "/data/bad_field.scene.json";
     auto r = tbtest::sim(write("s.scenario.json", R"({"scene": ")" + scene + R"(", "frames": 1})"), true);
     EXPECT_EQ(r.status, 3);
-    EXPECT_NE(r.out.find("bad_field.scene.json: /objects/0/components/0/speeed: unknown field"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("bad_field.scene.json: /objects/0/components/0/speeed: unknown field"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(ScenarioFiles, SetStepsWriteFieldsThatLaterDumpsShow) {

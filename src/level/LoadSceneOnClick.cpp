@@ -1,0 +1,21 @@
+#include "level/LoadSceneOnClick.h"
+#include "platform/data/Registry.h"
+
+#include "platform/core/Engine.h"
+
+namespace tb {
+
+void LoadSceneOnClick::onPointerClick(const PointerEventData&) { Load(); }
+
+void LoadSceneOnClick::Load() {
+    if (buildIndex < 0 || buildIndex >= engine().scenes.sceneCountInBuildSettings()) return;
+    // Asynchronous: the switch happens between frames, not inside the event dispatch.
+    engine().scenes.loadSceneAsync(buildIndex);
+}
+
+TB_REGISTER(LoadSceneOnClick) {
+    t.field("buildIndex", &LoadSceneOnClick::buildIndex);
+    t.method("Load", &LoadSceneOnClick::Load);
+}
+
+}  // namespace tb
