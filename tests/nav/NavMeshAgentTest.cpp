@@ -205,6 +205,22 @@ TEST_F(NavAgentTest, WithoutAMeshAgentsStayPutAndSayNotOnAMesh) {
     EXPECT_LT(flatDistance(a->transform().position(), {5, 0, 5}), 0.2f);
 }
 
+TEST_F(NavAgentTest, AgentsBeyondTheCrowdsFirstCapacityAllJoinAndKeepTheirTargets) {
+    bake(Triangles{}.box({-20, -0.5f, -20}, {20, 0, 20}));
+    NavMeshAgent* first = agentAt({10, 0, 10});
+    first->SetDestination({15, 0, -15});
+    // A packed square of agents in the other corner; its last row faces open floor.
+    std::vector<NavMeshAgent*> all{first};
+    for (int i = 1; i < 300; ++i) all.push_back(agentAt({-19 + (i % 17) * 1.05f, 0, -19 + (i / 17) * 1.05f}));
+    EXPECT_EQ(nav.agentsOnMesh(), 300);
+    EXPECT_TRUE(first->hasPath());
+    NavMeshAgent* last = all.back();
+    last->SetDestination({-10, 0, 15});
+    for (int i = 0; i < 30; ++i) engine.frame(kDt);
+    EXPECT_GT(glm::length(first->velocity()), 2.0f) << "the first agent lost its target when the crowd grew";
+    EXPECT_GT(glm::length(last->velocity()), 0.5f);
+}
+
 TEST_F(NavAgentTest, WarpPlacesTheAgentAndDropsItsPath) {
     bake(navtest::floor20());
     NavMeshAgent* a = agentAt({0, 0, 0});
