@@ -9,6 +9,8 @@
 #include <optional>
 #include <thread>
 
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/SdlAudioBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
 #include "platform/io/Storage.h"
@@ -143,6 +145,8 @@ int playWindowed(Window& window, const PlayOptions& options) {
     Engine engine;
     try {
         engine.system<RenderSystem>().setBackend(std::make_unique<GlBackend>());
+        // No sound device is not an error: the null backend keeps time instead.
+        if (auto audio = SdlAudioBackend::open()) engine.system<AudioSystem>().setBackend(std::move(audio));
     } catch (const std::runtime_error& e) {
         std::cerr << "play: " << e.what() << '\n';
         return 1;
