@@ -4,6 +4,7 @@
 
 #include <array>
 #include <map>
+#include <random>
 #include <set>
 
 #include "MeshChecks.h"
@@ -171,6 +172,44 @@ INSTANTIATE_TEST_SUITE_P(
         // A tunnel wall lies in the plane and belongs to the part it faces away from.
         CutCase{"TunnelAlongItsWall", tunnelBlock, {1, 0, 0}, {1, 0, 0}, 1e-3f}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MeshSlicer, RandomPlanesThroughEveryShapeGiveSoundCuts) {
+    // Fixed seed; planes through points of the bounding box in all directions, including ones
+    // that graze corners and run along faces of the concave shapes.
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    struct Shape {
+        const char* name;
+        Mesh mesh;
+    } shapes[] = {{"sphere", primitives::sphere(1, 24, 12)},
+                  {"capsule", primitives::capsule(0.5f, 2, 16, 4)},
+                  {"cylinder", primitives::cylinder(0.5f, 2, 12)},
+                  {"ramp", primitives::ramp({1, 2, 3})},
+                  {"u", uShape()},
+                  {"tunnel", tunnelBlock()}};
+    for (auto& shape : shapes) {
+        Bounds b = shape.mesh.bounds();
+        int cuts = 0;
+        for (int i = 0; i < 36; ++i) {
+            vec3 point = b.center + b.extents * vec3(unit(rng), unit(rng), unit(rng)) * 0.9f;
+            // Every third plane is axis-aligned through a rounded point: on vertices and along faces.
+            vec3 normal = vec3(unit(rng), unit(rng), unit(rng));
+            if (i % 3 == 0) {
+                point = glm::round(point * 2.0f) / 2.0f;
+                normal = vec3(0);
+                normal[i % 9 / 3] = 1;
+            }
+            if (glm::length(normal) < 0.1f) continue;
+            auto r = MeshSlicer::slice(shape.mesh, point, normal);
+            if (!r) continue;
+            ++cuts;
+            SCOPED_TRACE(std::string(shape.name) + " cut " + std::to_string(i));
+            expectSoundCut(shape.mesh, *r, point, normal);
+            if (::testing::Test::HasFailure()) return;
+        }
+        EXPECT_GT(cuts, 18) << shape.name;
+    }
+}
 
 TEST(MeshSlicer, ConcaveCutGivesOneCapPerArm) {
     auto r = MeshSlicer::slice(uShape(), {0, 2, 0}, {0, 1, 0});
