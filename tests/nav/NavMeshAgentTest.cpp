@@ -232,6 +232,15 @@ TEST_F(NavAgentTest, WarpPlacesTheAgentAndDropsItsPath) {
     EXPECT_LT(flatDistance(a->transform().position(), {-7, 0, 3}), 0.05f);
     EXPECT_FALSE(a->Warp({50, 0, 50})) << "far off the mesh";
     EXPECT_FALSE(a->isOnNavMesh());
+
+    // Switched off, a warp moves the object but does not put it back in the crowd.
+    a->setEnabled(false);
+    EXPECT_FALSE(a->Warp({2, 0, 2}));
+    EXPECT_EQ(nav.agentsOnMesh(), 0);
+    for (int i = 0; i < 5; ++i) engine.frame(kDt);
+    EXPECT_EQ(a->transform().position(), vec3(2, 0, 2));
+    a->setEnabled(true);
+    EXPECT_TRUE(a->isOnNavMesh());
 }
 
 }  // namespace

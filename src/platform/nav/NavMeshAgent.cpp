@@ -177,7 +177,8 @@ bool NavMeshAgent::Warp(vec3 position) {
     transform().setPosition(position);
     hasDestination_ = false;
     remaining_ = 0;
-    if (!system_ || !system_->crowd()) return false;
+    // A switched-off agent only moves; it joins the crowd where it stands once switched on.
+    if (!system_ || !system_->crowd() || !isActiveAndEnabled()) return false;
     if (crowdIndex_ >= 0) {
         system_->crowd()->removeAgent(crowdIndex_);
         left();
