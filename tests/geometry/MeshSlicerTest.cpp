@@ -351,40 +351,65 @@ TEST(MeshSlicer, CutsAFineMeshWithoutOpenSeams) {
     expectSoundCut(sphere, *r, point, normal);
 }
 
-TEST(CapTriangulator, FillsARegionAroundHolesAndIslands) {
-    // An 8 x 8 square with two 2 x 2 holes, and a 1 x 1 island inside one of them.
-    CapTriangulator cap(vec3(0, 0, 1));
-    std::vector<std::pair<uint32_t, uint32_t>> edges;
-    auto loop = [&](std::vector<vec2> pts) {
-        uint32_t first = uint32_t(cap.pointCount());
-        for (vec2 p : pts) cap.addPoint({p.x, p.y, 0});
-        for (uint32_t i = 0; i < pts.size(); ++i)
-            edges.emplace_back(first + i, first + (i + 1) % uint32_t(pts.size()));
+TEST(CapTriangulator, FillsRegionsAroundHolesAndIslands) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<vec2>> loops;  // outer loops counter-clockwise, holes clockwise
+        float area;
+    } cases[] = {
+        {"two holes and an island in one",
+         {{{0, 0}, {8, 0}, {8, 8}, {0, 8}},
+          {{1, 1}, {1, 3}, {3, 3}, {3, 1}},
+          {{5, 4}, {5, 6}, {7, 6}, {7, 4}},
+          {{5.5f, 4.5f}, {6.5f, 4.5f}, {6.5f, 5.5f}, {5.5f, 5.5f}}},
+         64 - 4 - 4 + 1},
+        // A concave outer loop: a spike reaches up beside the hole.
+        {"hole behind a spike",
+         {{{0, 0}, {5, 0}, {6, 5.5f}, {7, 0}, {10, 0}, {10, 10}, {0, 10}}, {{2, 4}, {2, 6}, {4, 6}, {4, 4}}},
+         100 - 5.5f - 4},
+        {"hole touching a collinear run",
+         {{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 3}, {0, 3}}, {{1, 1}, {1, 2}, {2, 2}, {2, 1}}},
+         8},
     };
-    loop({{0, 0}, {8, 0}, {8, 8}, {0, 8}});
-    loop({{1, 1}, {1, 3}, {3, 3}, {3, 1}});
-    loop({{5, 4}, {5, 6}, {7, 6}, {7, 4}});
-    loop({{5.5f, 4.5f}, {6.5f, 4.5f}, {6.5f, 5.5f}, {5.5f, 5.5f}});
-    EXPECT_EQ(cap.loops(edges).size(), 4u);
-    auto tris = cap.triangulate(edges);
-    float area = 0;
-    for (size_t t = 0; t < tris.size(); t += 3) {
-        vec3 a = cap.point(tris[t]), b = cap.point(tris[t + 1]), c = cap.point(tris[t + 2]);
-        float z = glm::cross(b - a, c - a).z;
-        EXPECT_GT(z, 0) << "triangle " << t / 3 << " is flat or faces away";
-        area += 0.5f * z;
-        vec3 centroid = (a + b + c) / 3.0f;
-        bool inHole = (centroid.x > 1 && centroid.x < 3 && centroid.y > 1 && centroid.y < 3) ||
-                      (centroid.x > 5 && centroid.x < 7 && centroid.y > 4 && centroid.y < 6 &&
-                       !(centroid.x > 5.5f && centroid.x < 6.5f && centroid.y > 4.5f && centroid.y < 5.5f));
-        EXPECT_FALSE(inHole) << "triangle " << t / 3 << " covers a hole";
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapTriangulator cap(vec3(0, 0, 1));
+        std::vector<std::pair<uint32_t, uint32_t>> edges;
+        for (auto& loop : c.loops) {
+            uint32_t first = uint32_t(cap.pointCount());
+            for (vec2 p : loop) cap.addPoint({p.x, p.y, 0});
+            for (uint32_t i = 0; i < loop.size(); ++i)
+                edges.emplace_back(first + i, first + (i + 1) % uint32_t(loop.size()));
+        }
+        EXPECT_EQ(cap.loops(edges).size(), c.loops.size());
+        // Inside the region by the even-odd rule over every loop.
+        auto inRegion = [&](vec2 q) {
+            bool in = false;
+            for (auto& l : c.loops)
+                for (size_t i = 0, j = l.size() - 1; i < l.size(); j = i++)
+                    if ((l[i].y > q.y) != (l[j].y > q.y) &&
+                        q.x < (l[j].x - l[i].x) * (q.y - l[i].y) / (l[j].y - l[i].y) + l[i].x)
+                        in = !in;
+            return in;
+        };
+        auto tris = cap.triangulate(edges);
+        float area = 0;
+        for (size_t t = 0; t < tris.size(); t += 3) {
+            vec3 a = cap.point(tris[t]), b = cap.point(tris[t + 1]), d = cap.point(tris[t + 2]);
+            float z = glm::cross(b - a, d - a).z;
+            EXPECT_GT(z, 1e-4f) << "triangle " << t / 3 << " is flat or faces away";
+            area += 0.5f * z;
+            vec3 centroid = (a + b + d) / 3.0f;
+            EXPECT_TRUE(inRegion({centroid.x, centroid.y}))
+                << "triangle " << t / 3 << " lies outside the region";
+        }
+        EXPECT_NEAR(area, c.area, 1e-4f);
+        // Every boundary edge is used by exactly one triangle, in the boundary's direction.
+        std::multiset<std::pair<uint32_t, uint32_t>> used;
+        for (size_t t = 0; t < tris.size(); t += 3)
+            for (int k = 0; k < 3; ++k) used.insert({tris[t + k], tris[t + (k + 1) % 3]});
+        for (auto& e : edges) EXPECT_EQ(used.count(e), 1u) << e.first << "->" << e.second;
     }
-    EXPECT_NEAR(area, 64 - 4 - 4 + 1, 1e-4f);
-    // Every boundary edge is used by exactly one triangle, in the boundary's direction.
-    std::multiset<std::pair<uint32_t, uint32_t>> used;
-    for (size_t t = 0; t < tris.size(); t += 3)
-        for (int k = 0; k < 3; ++k) used.insert({tris[t + k], tris[t + (k + 1) % 3]});
-    for (auto& e : edges) EXPECT_EQ(used.count(e), 1u) << e.first << "->" << e.second;
 }
 
 }  // namespace
