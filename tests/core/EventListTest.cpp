@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "input/AllocationCounter.h"
 #include "platform/core/EventList.h"
 
 using tb::EventList;
@@ -21,7 +22,7 @@ TEST(EventList, HandlersMayAddAndRemoveHandlersDuringACall) {
     int second = 0;
     e.add([&] {
         seen.push_back(1);
-        e.remove(second);             // the later handler is not called any more
+        e.remove(second);                   // the later handler is not called any more
         e.add([&] { seen.push_back(3); });  // runs from the next call on
     });
     second = e.add([&] { seen.push_back(2); });
@@ -44,4 +45,22 @@ TEST(EventList, RemoveAllDuringACallStopsTheRest) {
     e.invoke();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(e.count(), 0);
+}
+
+TEST(EventList, InvokingAllocatesNothingEvenForLargeHandlers) {
+    EventList<int> e;
+    struct Big {
+        double pad[16] = {};  // too large for the function's small-buffer storage
+        int* sum;
+        void operator()(int v) const { *sum += v + int(pad[0]); }
+    };
+    int sum = 0;
+    e.add(Big{{}, &sum});
+    e.add(nullptr);  // an empty handler is not subscribed
+    EXPECT_EQ(e.count(), 1);
+    tbtest::AllocationCount count;
+    for (int i = 0; i < 10; ++i) e.invoke(1);
+    count.stop();
+    EXPECT_EQ(count.allocations(), 0);
+    EXPECT_EQ(sum, 10);
 }

@@ -3,6 +3,7 @@
 // Handlers may add or remove handlers (or destroy objects) while the list is being invoked:
 // removed handlers are not called again, handlers added during a call run from the next call.
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tb {
@@ -11,11 +12,12 @@ template <class... Args>
 class EventList {
     static_assert(sizeof...(Args) <= 1, "event lists take zero or one argument");
 
-public:
+  public:
     using Handler = std::function<void(Args...)>;
 
     int add(Handler h) {
-        entries_.push_back({++nextId_, std::move(h)});
+        if (!h) return 0;
+        entries_.push_back({++nextId_, std::make_shared<Handler>(std::move(h))});
         return nextId_;
     }
     void remove(int id) {
@@ -37,20 +39,18 @@ public:
         ++depth_;
         size_t n = entries_.size();
         for (size_t i = 0; i < n && i < entries_.size(); ++i) {
-            // Copy: the handler may remove itself, which clears the stored function.
-            if (entries_[i].fn) {
-                Handler h = entries_[i].fn;
-                h(args...);
-            }
+            // Hold a share: the handler may remove itself, which drops the stored one. Sharing
+            // the handler, not copying it, keeps invocations free of allocation.
+            if (std::shared_ptr<Handler> h = entries_[i].fn) (*h)(args...);
         }
         --depth_;
         compact();
     }
 
-private:
+  private:
     struct Entry {
         int id;
-        Handler fn;
+        std::shared_ptr<Handler> fn;
     };
     void compact() {
         if (depth_ > 0) return;
