@@ -1,8 +1,8 @@
 #pragma once
 // Triangulates flat regions given by their boundary edges: the cap faces of a cut. Works in the
 // plane's own 2D frame; outer boundaries run counter-clockwise around the facing normal, holes
-// clockwise. Holes are joined to their outer boundary by a bridge, then the joined polygon is
-// cut into triangles ear by ear.
+// clockwise. Holes are joined to their outer boundary by a bridge, the joined polygon is cut
+// into triangles ear by ear, and slivers left along collinear runs are flipped away.
 #include <utility>
 #include <vector>
 
