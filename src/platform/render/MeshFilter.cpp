@@ -18,14 +18,14 @@ struct FieldIO<PrimitiveName> {
         if (!v.is_string()) ctx.fail("expected the name of a primitive mesh");
         std::string n = v.get<std::string>();
         if (!MeshFilter::isPrimitive(n))
-            ctx.fail("unknown primitive mesh \"" + n + "\" (cube, sphere, capsule, cylinder, plane, quad)");
+            ctx.fail("unknown primitive mesh \"" + n + "\" (cube, sphere, capsule, cylinder, plane, quad, ramp)");
         out.name = std::move(n);
     }
     static json write(const PrimitiveName& p) { return p.name.empty() ? json(nullptr) : json(p.name); }
 };
 
 namespace {
-const char* const kPrimitiveNames[] = {"cube", "sphere", "capsule", "cylinder", "plane", "quad"};
+const char* const kPrimitiveNames[] = {"cube", "sphere", "capsule", "cylinder", "plane", "quad", "ramp"};
 
 // Unit-size primitive meshes from the geometry library's primitive builders.
 std::shared_ptr<Mesh> makePrimitiveMesh(const std::string& name) { return primitives::builtin(name); }
