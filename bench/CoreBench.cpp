@@ -8,7 +8,7 @@ namespace {
 using namespace tb;
 
 class Ticker : public Component {
-public:
+  public:
     float acc = 0;
     void onSceneStart() override { startSequence(Wait()); }
     void onFrame() override { acc += engine().time.deltaTime; }

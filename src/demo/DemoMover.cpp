@@ -25,7 +25,8 @@ Sequence DemoMover::Patrol() {
         while (glm::distance(transform().position(), target) > 1e-4f) {
             vec3 to = target - transform().position();
             float step = speed * engine().time.deltaTime;
-            transform().setPosition(glm::length(to) <= step ? target : transform().position() + glm::normalize(to) * step);
+            transform().setPosition(
+                glm::length(to) <= step ? target : transform().position() + glm::normalize(to) * step);
             co_await NextFrame{};
         }
         ++legs;

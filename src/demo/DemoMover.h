@@ -6,17 +6,17 @@
 namespace tb {
 
 class DemoMover : public Component {
-public:
+  public:
     vec3 pointA{0};
     vec3 pointB{0, 0, 5};
-    float speed = 2;       // metres per second
+    float speed = 2;         // metres per second
     float pauseTime = 0.5f;  // seconds waited at each end
-    int legs = 0;          // completed trips from one end to the other
+    int legs = 0;            // completed trips from one end to the other
 
     void onSceneStart() override;
     Sequence Patrol();
 
-private:
+  private:
     bool towardsB_ = true;
 };
 

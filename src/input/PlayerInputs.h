@@ -16,7 +16,7 @@ class UIButton;
 class SwipeButton;
 
 class PlayerInputs : public Component {
-public:
+  public:
     Ref<Component> pauseMenu;    // the pause menu manager, once the pause menu exists
     Ref<GameObject> inputPanel;  // the panel holding every touch control
 
@@ -27,7 +27,7 @@ public:
     Ref<UIButton> shootbutton;
     Ref<DragButton> shootLookInput;  // the drag of the touch on the fire button: aiming goes on while firing
     Ref<UIButton> grapplebutton;
-    Ref<UIButton> weaponchangeButton;   // next-weapon button
+    Ref<UIButton> weaponchangeButton;     // next-weapon button
     Ref<SwipeButton> weaponchangebutton;  // weapon-change swipe area
 
     bool Shoot = false;              // fire button held

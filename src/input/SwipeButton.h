@@ -10,7 +10,7 @@ namespace tb {
 class LookPad;
 
 class SwipeButton : public Component, public PointerHandler {
-public:
+  public:
     bool swipeDetected = false;  // the current touch already gave its swipe
     Ref<LookPad> lookpad;        // the look-pad on the same object, taken when created
 

@@ -16,7 +16,7 @@ class CanvasGroup;
 class Image;
 
 class UIButton : public Component, public PointerHandler {
-public:
+  public:
     // Button Settings
     ButtonType buttonType = ButtonType::NonToggle;
     Color EnterColor{1, 1, 1, 1};    // image colour while a pointer hovers
@@ -70,7 +70,7 @@ public:
     void onPointerEnter(const PointerEventData& e) override;
     void onPointerExit(const PointerEventData& e) override;
 
-private:
+  private:
     void setColor(const Color& c);
     void setAlpha(float a);
     void setScale(vec3 s);

@@ -14,7 +14,7 @@ class GameObject;
 class VolumeProfile;
 
 class GameManager : public Component {
-public:
+  public:
     static Ref<GameManager> instance;
     // Get-or-create: makes a "GameManager" object in the current scene when there is none.
     static GameManager* gameManager();

@@ -8,7 +8,7 @@
 namespace tb {
 
 class SettingsPreset : public Record {
-public:
+  public:
     // Game settings
     float senstivity = 10;  // look and inspect turning multiplier, 1..30
     // Video settings

@@ -9,7 +9,7 @@ namespace {
 using namespace tb;
 
 class Runner : public Component {
-public:
+  public:
     std::vector<int> marks;
     bool flag = false;
     int frames = 0;
@@ -38,7 +38,7 @@ public:
 };
 
 class FlagReader : public Component {
-public:
+  public:
     Runner* runner = nullptr;
     std::vector<bool> seen;
     void onFrame() override { seen.push_back(runner->flag); }

@@ -10,9 +10,8 @@ namespace tb {
 // Test-only types that use every kind of registered field.
 enum class Mood { Calm, Angry };
 
-
 class TestRecord : public Record {
-public:
+  public:
     float strength = 1;
     std::vector<int> counts;
 };
@@ -24,7 +23,7 @@ struct TestRow {
 };
 
 class Holder : public Component {
-public:
+  public:
     int number = 0;
     float speed = 0;
     bool flag = false;
@@ -88,9 +87,10 @@ namespace {
 namespace fs = std::filesystem;
 
 class DataLoading : public ::testing::Test {
-protected:
-    fs::path root = fs::temp_directory_path() / ("tb_data_" + std::to_string(::getpid()) + "_" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  protected:
+    fs::path root =
+        fs::temp_directory_path() / ("tb_data_" + std::to_string(::getpid()) + "_" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     Engine engine;
 
     void SetUp() override {
@@ -99,7 +99,8 @@ protected:
         fs::create_directories(root / "templates");
         put("build.json", R"({"scenes": ["scenes/a.json", "scenes/b.json"]})");
         put("records/r.json", R"({"type": "TestRecord", "strength": 2.5, "counts": [1, 2]})");
-        put("templates/t.json", R"({"name": "Spawned", "components": [{"type": "Holder", "peer": "Inner", "label": "outer"}],
+        put("templates/t.json",
+            R"({"name": "Spawned", "components": [{"type": "Holder", "peer": "Inner", "label": "outer"}],
             "children": [{"name": "Inner", "components": [{"type": "Holder", "label": "inner"}]}]})");
         put("scenes/a.json", R"({"objects": [
             {"name": "A", "tag": "Player", "layer": 3, "position": [1, 2, 3], "components": [
@@ -203,17 +204,24 @@ TEST_F(DataLoading, StrictErrorsNameTheFileAndTheJsonPath) {
         const char* scene;
         const char* expected;
     } cases[] = {
-        {R"({"objects": [{"components": [{"type": "Nope"}]}]})", ".json: /objects/0/components/0/type: unknown component type"},
-        {R"({"objects": [{"components": [{"type": "Holder", "nmber": 1}]}]})", "/objects/0/components/0/nmber: unknown field"},
-        {R"({"objects": [{"components": [{"type": "Holder", "speed": "fast"}]}]})", "/objects/0/components/0/speed: expected a number"},
-        {R"({"objects": [{"components": [{"type": "Holder", "mood": "Sad"}]}]})", "/objects/0/components/0/mood: unknown value"},
-        {R"({"objects": [{"components": [{"type": "Holder", "offset": [1, 2]}]}]})", "/objects/0/components/0/offset: expected an array of 3"},
-        {R"({"objects": [{"components": [{"type": "Holder", "target": "Ghost"}]}]})", "/objects/0/components/0/target: no object \"Ghost\""},
+        {R"({"objects": [{"components": [{"type": "Nope"}]}]})",
+         ".json: /objects/0/components/0/type: unknown component type"},
+        {R"({"objects": [{"components": [{"type": "Holder", "nmber": 1}]}]})",
+         "/objects/0/components/0/nmber: unknown field"},
+        {R"({"objects": [{"components": [{"type": "Holder", "speed": "fast"}]}]})",
+         "/objects/0/components/0/speed: expected a number"},
+        {R"({"objects": [{"components": [{"type": "Holder", "mood": "Sad"}]}]})",
+         "/objects/0/components/0/mood: unknown value"},
+        {R"({"objects": [{"components": [{"type": "Holder", "offset": [1, 2]}]}]})",
+         "/objects/0/components/0/offset: expected an array of 3"},
+        {R"({"objects": [{"components": [{"type": "Holder", "target": "Ghost"}]}]})",
+         "/objects/0/components/0/target: no object \"Ghost\""},
         {R"({"objects": [{"components": [{"type": "Holder", "record": "records/none.json"}]}]})",
          "/objects/0/components/0/record: no record \"records/none.json\""},
         {R"({"objects": [{"components": [{"type": "Holder", "spawn": "templates/none.json"}]}]})",
          "/objects/0/components/0/spawn: no template \"templates/none.json\""},
-        {R"({"objects": [{"components": [{"type": "Holder", "rows": [{"amount": 1.5}]}]}]})", "/objects/0/components/0/rows/0/amount: expected an integer"},
+        {R"({"objects": [{"components": [{"type": "Holder", "rows": [{"amount": 1.5}]}]}]})",
+         "/objects/0/components/0/rows/0/amount: expected an integer"},
         {R"({"objects": [{"children": [{"colour": 1}]}]})", "/objects/0/children/0/colour: unknown key"},
         {R"({"objects": [{"components": [{"type": "Holder", "onPoke": [{"object": "X", "component": "Holder", "method": "Nap"}]}]}]})",
          "/objects/0/components/0/onPoke/0: unknown method \"Nap\""},

@@ -13,9 +13,10 @@ using tb::PersistentData;
 using tb::Preferences;
 
 class StoreTest : public ::testing::Test {
-protected:
-    fs::path dir = fs::temp_directory_path() / ("tb_prefs_" + std::to_string(::getpid()) + "_" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  protected:
+    fs::path dir =
+        fs::temp_directory_path() / ("tb_prefs_" + std::to_string(::getpid()) + "_" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void TearDown() override { fs::remove_all(dir); }
 };
 
@@ -29,8 +30,8 @@ TEST_F(StoreTest, ValuesSurviveReopeningAndDeleteAllEmptiesTheStore) {
     Preferences p(PersistentData(dir.string()));
     EXPECT_EQ(p.getInt("Coin"), 120);
     EXPECT_EQ(p.getFloat("Volume"), 0.25f);
-    EXPECT_EQ(p.getInt("Level", 1), 1);      // missing key: the fallback
-    EXPECT_EQ(p.getFloat("Coin", -1), -1);   // an integer is not read as a float
+    EXPECT_EQ(p.getInt("Level", 1), 1);     // missing key: the fallback
+    EXPECT_EQ(p.getFloat("Coin", -1), -1);  // an integer is not read as a float
     p.deleteAll();
     EXPECT_FALSE(Preferences(PersistentData(dir.string())).hasKey("Coin"));
 }
@@ -65,7 +66,8 @@ TEST(PersistentFolder, FollowsXdgDataHomeThenHome) {
     setenv("XDG_DATA_HOME", "/tmp/xdg", 1);
     EXPECT_EQ(PersistentData::defaultFolder(), "/tmp/xdg/tetherblade");
     unsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(PersistentData::defaultFolder(), std::string(std::getenv("HOME")) + "/.local/share/tetherblade");
+    EXPECT_EQ(PersistentData::defaultFolder(),
+              std::string(std::getenv("HOME")) + "/.local/share/tetherblade");
     if (oldXdg) setenv("XDG_DATA_HOME", saved.c_str(), 1);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // Runs the real executable and captures what it prints.
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 namespace tbtest {
 

@@ -22,7 +22,9 @@ void Component::setEnabled(bool e) {
     }
 }
 
-bool Component::isActiveAndEnabled() const { return owner_ && enabled_ && !destroyed_ && owner_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return owner_ && enabled_ && !destroyed_ && owner_->activeInHierarchy();
+}
 
 void Component::startSequence(Sequence seq) { engine().startSequence(*this, std::move(seq)); }
 

@@ -17,7 +17,7 @@ class Collider;
 struct Collision;
 
 class Component : public Destroyable {
-public:
+  public:
     ~Component() override = default;
 
     GameObject& gameObject() const { return *owner_; }
@@ -54,7 +54,7 @@ public:
     virtual void onApplicationQuit() {}
     virtual void onDestroy() {}
 
-private:
+  private:
     friend class Engine;
     friend class GameObject;
     GameObject* owner_ = nullptr;

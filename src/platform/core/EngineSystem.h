@@ -8,7 +8,7 @@ namespace tb {
 class GameObject;
 
 class EngineSystem {
-public:
+  public:
     virtual ~EngineSystem() = default;
     virtual void frameStart() {}
     virtual void physicsTick(float dt) {}  // after every component's physics step

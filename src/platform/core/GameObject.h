@@ -14,7 +14,7 @@ namespace tb {
 class Engine;
 
 class GameObject : public Destroyable {
-public:
+  public:
     GameObject(Engine& engine, std::string name);
     ~GameObject() override;
 
@@ -94,7 +94,7 @@ public:
 
     const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
 
-private:
+  private:
     friend class Engine;
     friend class Transform;
     void attach(std::shared_ptr<Component> c);

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/euler_angles.hpp>
 #include <glm/gtx/quaternion.hpp>
+#include <vector>
 
 namespace tb {
 
@@ -92,7 +92,8 @@ struct Gradient {
         for (size_t i = 1; i < keys.size(); ++i)
             if (t <= keys[i].time) {
                 float span = keys[i].time - keys[i - 1].time;
-                return Color::lerp(keys[i - 1].color, keys[i].color, span > 0 ? (t - keys[i - 1].time) / span : 1);
+                return Color::lerp(keys[i - 1].color, keys[i].color,
+                                   span > 0 ? (t - keys[i - 1].time) / span : 1);
             }
         return keys.back().color;
     }

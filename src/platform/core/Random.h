@@ -5,7 +5,7 @@
 namespace tb {
 
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed = 0) { setSeed(seed); }
     void setSeed(uint64_t seed);
     uint32_t next();
@@ -16,7 +16,7 @@ public:
     // Uniform integer in [min, max) (max excluded); min when the range is empty.
     int range(int min, int max);
 
-private:
+  private:
     uint64_t s_[2];
 };
 

@@ -6,18 +6,18 @@ namespace tb {
 
 // Anything the engine owns and may destroy (objects, components, records) derives from this.
 class Destroyable : public std::enable_shared_from_this<Destroyable> {
-public:
+  public:
     virtual ~Destroyable() = default;
     bool destroyed() const { return destroyed_; }
 
-protected:
+  protected:
     friend class Engine;
     bool destroyed_ = false;
 };
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) {
@@ -39,7 +39,7 @@ public:
     void reset() { ptr_.reset(); }
     const std::weak_ptr<T>& weak() const { return ptr_; }
 
-private:
+  private:
     std::weak_ptr<T> ptr_;
 };
 

@@ -21,7 +21,7 @@ struct Scene {
 
 // Parsed scene content, ready to be instantiated into the engine.
 class SceneContent {
-public:
+  public:
     virtual ~SceneContent() = default;
     virtual void instantiate(Engine& engine) = 0;
 };
@@ -33,7 +33,7 @@ struct AsyncLoad {
 };
 
 class SceneManager {
-public:
+  public:
     explicit SceneManager(Engine& engine) : engine_(engine) {}
 
     // Turns a scene file path into content; throws the loader's error for bad data.
@@ -53,7 +53,7 @@ public:
 
     void update();  // advance a pending asynchronous load; called by the engine at frame start
 
-private:
+  private:
     void activate(std::unique_ptr<SceneContent> content, const std::string& path, int buildIndex);
     Engine& engine_;
     Scene active_;

@@ -18,13 +18,15 @@ struct EndOfFrame {};
 enum class WaitKind { None, Seconds, NextFrame, EndOfFrame };
 
 class Sequence {
-public:
+  public:
     struct promise_type {
         WaitKind wait = WaitKind::None;
         double seconds = 0;
         std::exception_ptr error;
 
-        Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Sequence get_return_object() {
+            return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -66,7 +68,7 @@ public:
         h_ = {};
     }
 
-private:
+  private:
     Handle h_;
 };
 

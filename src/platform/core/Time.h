@@ -13,9 +13,9 @@ struct Time {
     int32_t frameCount = 0;  // frames started so far; the first frame is 1
     bool inPhysicsStep = false;
 
-    static constexpr float fixedDeltaTime = 0.02f;           // one physics tick
-    static constexpr int64_t fixedTickNs = 20'000'000;       // the same, in nanoseconds
-    static constexpr int maxPhysicsStepsPerFrame = 8;        // spiral-of-death guard
+    static constexpr float fixedDeltaTime = 0.02f;      // one physics tick
+    static constexpr int64_t fixedTickNs = 20'000'000;  // the same, in nanoseconds
+    static constexpr int maxPhysicsStepsPerFrame = 8;   // spiral-of-death guard
 };
 
 }  // namespace tb

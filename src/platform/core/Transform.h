@@ -10,7 +10,7 @@ namespace tb {
 class GameObject;
 
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -64,7 +64,7 @@ public:
     GameObject* root() const;
     GameObject* find(std::string_view path) const;  // child path "A/B/C"
 
-private:
+  private:
     friend class Engine;
     GameObject& owner_;
     vec3 localPosition_{0};

@@ -6,7 +6,7 @@
 namespace tb {
 
 class DataError : public std::runtime_error {
-public:
+  public:
     DataError(std::string file, std::string jsonPath, std::string message)
         : std::runtime_error(file + ": " + (jsonPath.empty() ? "/" : jsonPath) + ": " + message),
           file(std::move(file)),

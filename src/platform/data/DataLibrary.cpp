@@ -13,7 +13,7 @@ namespace {
 // Resolves references of one file: scene paths start at a root object's name, template paths
 // are relative to the template's root ("." is the root itself). Binds run once the whole file exists.
 class LoadContext : public ReadContext {
-public:
+  public:
     LoadContext(Engine& e, std::string file, GameObject* templateRoot)
         : ReadContext(e, std::move(file)), templateRoot_(templateRoot) {}
 
@@ -22,7 +22,9 @@ public:
     void resolveObject(const std::string& ref, std::function<void(GameObject*)> bind) override {
         binds_.push_back({ref, path, std::move(bind)});
     }
-    std::shared_ptr<Record> record(const std::string& key) override { return dataLibrary(engine).record(engine, key); }
+    std::shared_ptr<Record> record(const std::string& key) override {
+        return dataLibrary(engine).record(engine, key);
+    }
     void checkTemplate(const std::string& key) override {
         const std::string& root = dataLibrary(engine).root;
         fs::path p = fs::path(key).is_absolute() || root.empty() ? fs::path(key) : fs::path(root) / key;
@@ -52,7 +54,7 @@ public:
         binds_.clear();
     }
 
-private:
+  private:
     struct Bind {
         std::string ref, path;
         std::function<void(GameObject*)> bind;
@@ -205,10 +207,16 @@ GameObject* buildTemplateInstance(Engine& engine, const json& o, LoadContext& ou
 GameObject* buildObject(Engine& engine, const json& o, LoadContext& ctx, GameObject* parent) {
     if (!o.is_object()) ctx.fail("expected an object");
     if (o.contains("template")) {
-        expectKeys(o, {"template", "name", "tag", "layer", "position", "rotation", "scale", "active", "keep", "overrides"}, ctx);
+        expectKeys(o,
+                   {"template", "name", "tag", "layer", "position", "rotation", "scale", "active", "keep",
+                    "overrides"},
+                   ctx);
         return buildTemplateInstance(engine, o, ctx, parent);
     }
-    expectKeys(o, {"name", "tag", "layer", "position", "rotation", "scale", "active", "keep", "components", "children"}, ctx);
+    expectKeys(
+        o,
+        {"name", "tag", "layer", "position", "rotation", "scale", "active", "keep", "components", "children"},
+        ctx);
     GameObject* go = engine.createObject("GameObject", parent);
     applyHeader(*go, o, ctx);
     if (o.contains("components")) {
@@ -229,13 +237,14 @@ GameObject* buildObject(Engine& engine, const json& o, LoadContext& ctx, GameObj
 }
 
 class JsonScene : public SceneContent {
-public:
+  public:
     JsonScene(std::string key, const json& j) : key_(std::move(key)), json_(j) {}
     void instantiate(Engine& engine) override {
         LoadContext ctx(engine, key_, nullptr);
         if (!json_.is_object()) ctx.fail("expected a scene object");
         expectKeys(json_, {"objects"}, ctx);
-        if (!json_.contains("objects") || !json_["objects"].is_array()) ctx.fail("a scene needs an \"objects\" list");
+        if (!json_.contains("objects") || !json_["objects"].is_array())
+            ctx.fail("a scene needs an \"objects\" list");
         ReadContext::Scope s(ctx, "objects");
         for (size_t i = 0; i < json_["objects"].size(); ++i) {
             ReadContext::Scope c(ctx, i);
@@ -244,7 +253,7 @@ public:
         ctx.runBinds();
     }
 
-private:
+  private:
     std::string key_;
     const json& json_;
 };
@@ -285,7 +294,8 @@ std::shared_ptr<Record> DataLibrary::record(Engine& engine, const std::string& k
     if (it != records_.end()) return it->second;
     const json& j = file(key);
     LoadContext ctx(engine, key, nullptr);
-    if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) ctx.fail("a record needs a \"type\"");
+    if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
+        ctx.fail("a record needs a \"type\"");
     const TypeDesc* type = Registry::get().find(j["type"].get<std::string>());
     if (!type || type->kind != TypeKind::Record || !type->createRecord) {
         ReadContext::Scope s(ctx, "type");
@@ -315,7 +325,8 @@ void installData(Engine& engine, const std::string& dataRoot) {
     lib.root = dataRoot;
     const json& build = lib.file("build.json");
     LoadContext ctx(engine, "build.json", nullptr);
-    if (!build.is_object() || !build.contains("scenes")) ctx.fail("expected {\"scenes\": [scene files by build index]}");
+    if (!build.is_object() || !build.contains("scenes"))
+        ctx.fail("expected {\"scenes\": [scene files by build index]}");
     expectKeys(build, {"scenes"}, ctx);
     ReadContext::Scope s(ctx, "scenes");
     FieldIO<std::vector<std::string>>::read(engine.scenes.buildList, build["scenes"], ctx);
@@ -337,7 +348,8 @@ GameObject* instantiateJson(Engine& engine, const json& object, const std::strin
     return root;
 }
 
-GameObject* instantiate(Engine& engine, const TemplateRef& tpl, vec3 position, quat rotation, GameObject* parent) {
+GameObject* instantiate(Engine& engine, const TemplateRef& tpl, vec3 position, quat rotation,
+                        GameObject* parent) {
     const json& j = dataLibrary(engine).file(tpl.key);
     GameObject* root;
     {

@@ -12,7 +12,7 @@
 namespace tb {
 
 class DataLibrary {
-public:
+  public:
     std::string root;  // the data folder
 
     // Parsed JSON of a file under the data folder, cached.
@@ -24,7 +24,7 @@ public:
         return std::dynamic_pointer_cast<T>(record(engine, key));
     }
 
-private:
+  private:
     std::map<std::string, json> files_;
     std::map<std::string, std::shared_ptr<Record>> records_;
 };

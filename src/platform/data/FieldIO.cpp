@@ -19,7 +19,8 @@ void FieldIO<Gradient>::read(Gradient& out, const json& v, ReadContext& ctx) {
         ReadContext::Scope s(ctx, i);
         float k[5];
         detail::readFloats<5>(k, v[i], ctx);
-        if (!out.keys.empty() && k[0] < out.keys.back().time) ctx.fail("gradient keys must be sorted by time");
+        if (!out.keys.empty() && k[0] < out.keys.back().time)
+            ctx.fail("gradient keys must be sorted by time");
         out.keys.push_back({k[0], {k[1], k[2], k[3], k[4]}});
     }
 }
@@ -44,7 +45,8 @@ void FieldIO<LayerMask>::read(LayerMask& out, const json& v, ReadContext& ctx) {
     out.bits = 0;
     for (size_t i = 0; i < v.size(); ++i) {
         ReadContext::Scope s(ctx, i);
-        if (!v[i].is_number_integer() || v[i].get<int>() < 0 || v[i].get<int>() > 31) ctx.fail("expected a layer 0..31");
+        if (!v[i].is_number_integer() || v[i].get<int>() < 0 || v[i].get<int>() > 31)
+            ctx.fail("expected a layer 0..31");
         out.bits |= 1u << v[i].get<int>();
     }
 }
@@ -88,10 +90,12 @@ void readEventBindings(const json& v, ReadContext& ctx, const std::type_index* a
         if (!b["object"].is_string() || !b["component"].is_string() || !b["method"].is_string())
             ctx.fail("object, component and method must be strings");
         const TypeDesc* type = Registry::get().find(b["component"].get<std::string>());
-        if (!type || type->kind != TypeKind::Component) ctx.fail("unknown component \"" + b["component"].get<std::string>() + "\"");
+        if (!type || type->kind != TypeKind::Component)
+            ctx.fail("unknown component \"" + b["component"].get<std::string>() + "\"");
         const MethodDesc* m = type->method(b["method"].get<std::string>());
         if (!m) ctx.fail("unknown method \"" + b["method"].get<std::string>() + "\" of " + type->name);
-        if (m->params.size() > 1 || !m->callAny) ctx.fail("method " + m->name + " takes more than one argument");
+        if (m->params.size() > 1 || !m->callAny)
+            ctx.fail("method " + m->name + " takes more than one argument");
         if (m->params.size() == 1 && (!argType || m->params[0] != *argType))
             ctx.fail("method " + m->name + " does not take this event's argument");
         std::string file = ctx.file, path = ctx.path, typeName = type->name;

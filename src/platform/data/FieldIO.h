@@ -45,7 +45,8 @@ struct FieldIO<bool> {
 template <>
 struct FieldIO<int> {
     static void read(int& out, const json& v, ReadContext& ctx) {
-        if (!v.is_number_integer() && !(v.is_number_float() && std::floor(v.get<double>()) == v.get<double>()))
+        if (!v.is_number_integer() &&
+            !(v.is_number_float() && std::floor(v.get<double>()) == v.get<double>()))
             ctx.fail("expected an integer");
         double d = v.get<double>();
         if (d < -2147483648.0 || d > 2147483647.0) ctx.fail("integer out of 32-bit range");
@@ -201,7 +202,9 @@ struct FieldIO<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
         std::string path = ctx.path, file = ctx.file;
         ctx.resolveObject(v.get<std::string>(), [&out, path, file](GameObject* g) {
             T* c = g ? g->getComponent<T>() : nullptr;
-            if (g && !c) throw DataError(file, path, "object \"" + g->path() + "\" has no component of the field's type");
+            if (g && !c)
+                throw DataError(file, path,
+                                "object \"" + g->path() + "\" has no component of the field's type");
             out = Ref<T>(c);
         });
     }
@@ -215,7 +218,8 @@ struct FieldIO<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
         out = nullptr;
         if (v.is_null()) return;
         if (!v.is_string()) ctx.fail("expected an object reference");
-        ctx.resolveObject(v.get<std::string>(), [&out](GameObject* g) { out = g ? g->getComponent<T>() : nullptr; });
+        ctx.resolveObject(v.get<std::string>(),
+                          [&out](GameObject* g) { out = g ? g->getComponent<T>() : nullptr; });
     }
     static json write(T* const& p) { return p ? json(p->gameObject().path()) : json(nullptr); }
 };

@@ -9,7 +9,7 @@
 namespace tb {
 
 class Record : public Destroyable {
-public:
+  public:
     std::string key;
 };
 

@@ -33,7 +33,7 @@ struct TypeDesc;
 
 // Where values are being read from, for error messages and for resolving references.
 class ReadContext {
-public:
+  public:
     explicit ReadContext(Engine& engine, std::string file) : engine(engine), file(std::move(file)) {}
     virtual ~ReadContext() = default;
 
@@ -53,7 +53,7 @@ public:
 
     // Appends a segment to the JSON pointer for the lifetime of the scope.
     class Scope {
-    public:
+      public:
         Scope(ReadContext& c, std::string_view segment) : c_(c), len_(c.path.size()) {
             c.path += '/';
             c.path += segment;
@@ -61,7 +61,7 @@ public:
         Scope(ReadContext& c, size_t index) : Scope(c, std::to_string(index)) {}
         ~Scope() { c_.path.resize(len_); }
 
-    private:
+      private:
         ReadContext& c_;
         size_t len_;
     };
@@ -112,7 +112,7 @@ struct TypeDesc {
 };
 
 class Registry {
-public:
+  public:
     static Registry& get();
     TypeDesc& add(std::string name, std::type_index type);
     const TypeDesc* find(std::string_view name) const;
@@ -122,7 +122,7 @@ public:
     const TypeDesc* typeOf(const Record& r) const { return find(typeid(r)); }
     const std::vector<std::unique_ptr<TypeDesc>>& all() const { return types_; }
 
-private:
+  private:
     std::vector<std::unique_ptr<TypeDesc>> types_;
 };
 
@@ -146,7 +146,7 @@ const T* selfAs(const void* p) {
 
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(TypeDesc& d) : d_(d) {}
 
     template <class C, class M>
@@ -226,7 +226,7 @@ public:
     template <class B>
     TypeBuilder& base();
 
-private:
+  private:
     template <class Tuple, size_t... I>
     static void readArgs(Tuple& t, const json& args, ReadContext& ctx, std::index_sequence<I...>) {
         (readArg(std::get<I>(t), args[I], ctx, I), ...);
@@ -268,17 +268,17 @@ TypeBuilder<T>& TypeBuilder<T>::base() {
 }  // namespace tb
 
 // Registers T under its own name; the block that follows describes it through `t`.
-#define TB_REGISTER(T)                                                                     \
-    static void tbDescribe_##T(::tb::TypeBuilder<T>& t);                                   \
+#define TB_REGISTER(T)                                                                                \
+    static void tbDescribe_##T(::tb::TypeBuilder<T>& t);                                              \
     [[maybe_unused]] static const bool tbRegistered_##T = ::tb::registerType<T>(#T, &tbDescribe_##T); \
     static void tbDescribe_##T([[maybe_unused]] ::tb::TypeBuilder<T>& t)
 
 // Names the values of an enumeration for data and dumps. Use at global scope.
 //   TB_ENUM(tb::ButtonType, {"Toggle", tb::ButtonType::Toggle}, {"NonToggle", tb::ButtonType::NonToggle})
-#define TB_ENUM(E, ...)                                                                   \
-    template <>                                                                           \
-    struct tb::EnumNames<E> {                                                             \
-        static constexpr std::pair<const char*, E> values[] = {__VA_ARGS__};              \
+#define TB_ENUM(E, ...)                                                      \
+    template <>                                                              \
+    struct tb::EnumNames<E> {                                                \
+        static constexpr std::pair<const char*, E> values[] = {__VA_ARGS__}; \
     };
 
 #include "platform/data/FieldIO.h"

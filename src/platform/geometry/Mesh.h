@@ -25,8 +25,8 @@ struct Bounds {
 
 struct Mesh {
     std::vector<vec3> positions;
-    std::vector<vec3> normals;  // empty, or one per position
-    std::vector<vec2> uvs;      // empty, or one per position
+    std::vector<vec3> normals;                     // empty, or one per position
+    std::vector<vec2> uvs;                         // empty, or one per position
     std::vector<std::vector<uint32_t>> submeshes;  // triangles (3 indices each), one list per material
 
     size_t triangleCount() const {

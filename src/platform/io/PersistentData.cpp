@@ -15,7 +15,8 @@ namespace tb {
 namespace fs = std::filesystem;
 
 std::string PersistentData::defaultFolder() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "tetherblade").string();
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return (fs::path(xdg) / "tetherblade").string();
     const char* home = std::getenv("HOME");
     return (fs::path(home && *home ? home : ".") / ".local" / "share" / "tetherblade").string();
 }
@@ -41,7 +42,8 @@ std::optional<std::string> PersistentData::read(const std::string& name) const {
     return ss.str();
 }
 
-bool PersistentData::writeAtomic(const std::string& name, const std::string& bytes, std::string* error) const {
+bool PersistentData::writeAtomic(const std::string& name, const std::string& bytes,
+                                 std::string* error) const {
     std::error_code ec;
     fs::create_directories(folder_, ec);
     if (ec) {

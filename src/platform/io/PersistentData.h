@@ -7,7 +7,7 @@
 namespace tb {
 
 class PersistentData {
-public:
+  public:
     // $XDG_DATA_HOME/tetherblade, else ~/.local/share/tetherblade; `override` wins when not empty.
     static std::string defaultFolder();
 
@@ -25,7 +25,7 @@ public:
     bool writeAtomic(const std::string& name, const std::string& bytes, std::string* error = nullptr) const;
     bool remove(const std::string& name) const;
 
-private:
+  private:
     std::string folder_;
 };
 

@@ -9,7 +9,7 @@
 namespace tb {
 
 class Preferences {
-public:
+  public:
     static constexpr const char* kFileName = "preferences.json";
 
     Preferences() = default;
@@ -29,7 +29,7 @@ public:
     bool save();
     const std::string& lastError() const { return error_; }
 
-private:
+  private:
     struct Value {
         bool isFloat = false;
         int i = 0;

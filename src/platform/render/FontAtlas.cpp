@@ -50,9 +50,11 @@ bool FontAtlas::load(const std::string& path, std::string* error) {
     pixels.assign(size_t(width) * height, 0);
     std::vector<stbtt_packedchar> packed(kLast - kFirst + 1);
     stbtt_pack_context pc;
-    if (!stbtt_PackBegin(&pc, pixels.data(), width, height, 0, 1, nullptr)) return failWith("cannot pack glyphs");
+    if (!stbtt_PackBegin(&pc, pixels.data(), width, height, 0, 1, nullptr))
+        return failWith("cannot pack glyphs");
     stbtt_PackSetOversampling(&pc, 1, 1);
-    int ok = stbtt_PackFontRange(&pc, ttf.data(), offset, kBakeSize, kFirst, int(packed.size()), packed.data());
+    int ok =
+        stbtt_PackFontRange(&pc, ttf.data(), offset, kBakeSize, kFirst, int(packed.size()), packed.data());
     stbtt_PackEnd(&pc);
     if (!ok) return failWith("glyphs do not fit the atlas");
 
@@ -65,8 +67,15 @@ bool FontAtlas::load(const std::string& path, std::string* error) {
     glyphs_.resize(packed.size());
     for (size_t i = 0; i < packed.size(); ++i) {
         auto& p = packed[i];
-        glyphs_[i] = {p.xoff, p.yoff, p.xoff2, p.yoff2, p.x0 / float(width), p.y0 / float(height),
-                      p.x1 / float(width), p.y1 / float(height), p.xadvance};
+        glyphs_[i] = {p.xoff,
+                      p.yoff,
+                      p.xoff2,
+                      p.yoff2,
+                      p.x0 / float(width),
+                      p.y0 / float(height),
+                      p.x1 / float(width),
+                      p.y1 / float(height),
+                      p.xadvance};
     }
     return true;
 }

@@ -11,7 +11,7 @@
 namespace tb {
 
 class FontAtlas {
-public:
+  public:
     static constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     static constexpr float kBakeSize = 48;  // pixels; other sizes are scaled from it
 
@@ -34,7 +34,7 @@ public:
     // Width in pixels of the widest line and the total height.
     vec2 measure(std::string_view text, float size) const;
 
-private:
+  private:
     struct Glyph {
         float x0, y0, x1, y1;  // offsets from the pen at the baseline, baked pixels, y down
         float u0, v0, u1, v1;
@@ -42,7 +42,7 @@ private:
     };
     const Glyph* glyph(uint32_t codepoint) const;
     float lineWidth(std::string_view line, float scale) const;
-    std::vector<Glyph> glyphs_;  // codepoints 32..255; index = codepoint - 32
+    std::vector<Glyph> glyphs_;                     // codepoints 32..255; index = codepoint - 32
     float ascent_ = 0, descent_ = 0, lineGap_ = 0;  // baked pixels
 };
 

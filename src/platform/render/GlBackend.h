@@ -13,7 +13,7 @@
 namespace tb {
 
 class GlBackend : public RenderBackend {
-public:
+  public:
     // Throws std::runtime_error when shaders do not build (the message holds the log).
     GlBackend();
     ~GlBackend() override;
@@ -35,7 +35,7 @@ public:
     // Renderer string of the context, such as "llvmpipe".
     static std::string rendererName();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     unsigned output_ = 0;

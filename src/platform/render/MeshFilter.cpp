@@ -18,7 +18,8 @@ struct FieldIO<PrimitiveName> {
         if (!v.is_string()) ctx.fail("expected the name of a primitive mesh");
         std::string n = v.get<std::string>();
         if (!MeshFilter::isPrimitive(n))
-            ctx.fail("unknown primitive mesh \"" + n + "\" (cube, sphere, capsule, cylinder, plane, quad, ramp)");
+            ctx.fail("unknown primitive mesh \"" + n +
+                     "\" (cube, sphere, capsule, cylinder, plane, quad, ramp)");
         out.name = std::move(n);
     }
     static json write(const PrimitiveName& p) { return p.name.empty() ? json(nullptr) : json(p.name); }

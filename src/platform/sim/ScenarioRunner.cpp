@@ -18,27 +18,36 @@ namespace {
 
 // Reads values for `set` and `call`: references are selectors, resolved at once.
 class ScenarioContext : public ReadContext {
-public:
+  public:
     ScenarioContext(Engine& e, std::string where) : ReadContext(e, std::move(where)) {}
     void resolveObject(const std::string& ref, std::function<void(GameObject*)> bind) override {
         SelectorTarget t = resolveSelector(engine, ref);
         if (!t.object) fail("no object for selector \"" + ref + "\"");
         bind(t.object);
     }
-    std::shared_ptr<Record> record(const std::string& key) override { return dataLibrary(engine).record(engine, key); }
+    std::shared_ptr<Record> record(const std::string& key) override {
+        return dataLibrary(engine).record(engine, key);
+    }
 };
 
 // The transform and the object header are dumpable as if they were components.
 json transformField(GameObject& go, const std::string& field, const std::string& where) {
     Transform& t = go.transform();
     vec3 v;
-    if (field == "position") v = t.position();
-    else if (field == "localPosition") v = t.localPosition();
-    else if (field == "eulerAngles") v = t.eulerAngles();
-    else if (field == "localEulerAngles") v = t.localEulerAngles();
-    else if (field == "localScale") v = t.localScale();
-    else if (field == "forward") v = t.forward();
-    else stepError(where, "unknown field \"" + field + "\" of Transform");
+    if (field == "position")
+        v = t.position();
+    else if (field == "localPosition")
+        v = t.localPosition();
+    else if (field == "eulerAngles")
+        v = t.eulerAngles();
+    else if (field == "localEulerAngles")
+        v = t.localEulerAngles();
+    else if (field == "localScale")
+        v = t.localScale();
+    else if (field == "forward")
+        v = t.forward();
+    else
+        stepError(where, "unknown field \"" + field + "\" of Transform");
     return FieldIO<vec3>::write(v);
 }
 
@@ -46,12 +55,18 @@ void setTransformField(GameObject& go, const std::string& field, const json& val
     vec3 v;
     FieldIO<vec3>::read(v, value, ctx);
     Transform& t = go.transform();
-    if (field == "position") t.setPosition(v);
-    else if (field == "localPosition") t.setLocalPosition(v);
-    else if (field == "eulerAngles") t.setEulerAngles(v);
-    else if (field == "localEulerAngles") t.setLocalEulerAngles(v);
-    else if (field == "localScale") t.setLocalScale(v);
-    else ctx.fail("unknown field \"" + field + "\" of Transform");
+    if (field == "position")
+        t.setPosition(v);
+    else if (field == "localPosition")
+        t.setLocalPosition(v);
+    else if (field == "eulerAngles")
+        t.setEulerAngles(v);
+    else if (field == "localEulerAngles")
+        t.setLocalEulerAngles(v);
+    else if (field == "localScale")
+        t.setLocalScale(v);
+    else
+        ctx.fail("unknown field \"" + field + "\" of Transform");
 }
 
 json objectField(GameObject& go, const std::string& field, const std::string& where) {
@@ -70,12 +85,14 @@ struct Member {
     const TypeDesc* type = nullptr;
 };
 
-Member findMember(Engine& engine, const std::string& selector, const std::string& typeName, const std::string& where) {
+Member findMember(Engine& engine, const std::string& selector, const std::string& typeName,
+                  const std::string& where) {
     SelectorTarget t = resolveSelector(engine, selector);
     if (!t) stepError(where, "no object for selector \"" + selector + "\"");
     if (t.record) {
         const TypeDesc* d = Registry::get().typeOf(*t.record);
-        if (!d || !d->isA(typeName)) stepError(where, "record \"" + t.record->key + "\" is not a " + typeName);
+        if (!d || !d->isA(typeName))
+            stepError(where, "record \"" + t.record->key + "\" is not a " + typeName);
         return {static_cast<Destroyable*>(t.record), nullptr, d};
     }
     Component* c = findComponentByType(*t.object, typeName);
@@ -87,12 +104,13 @@ Member findMember(Engine& engine, const std::string& selector, const std::string
 }
 
 std::string str(const json& j, const char* key, const std::string& where) {
-    if (!j.contains(key) || !j[key].is_string()) stepError(where, std::string("needs a string \"") + key + "\"");
+    if (!j.contains(key) || !j[key].is_string())
+        stepError(where, std::string("needs a string \"") + key + "\"");
     return j[key].get<std::string>();
 }
 
 class Runner : public EngineSystem {
-public:
+  public:
     Runner(Engine& e) : engine_(e) {}
     void setup(const json* steps, const json* dumps, std::ostream* out) {
         steps_ = steps;
@@ -106,7 +124,8 @@ public:
         if (!steps_) return;
         for (size_t i = 0; i < steps_->size(); ++i) {
             const json& s = (*steps_)[i];
-            if (s["frame"].get<int>() == frame) applyStep(s, "step " + std::to_string(i) + " (frame " + std::to_string(frame) + ")");
+            if (s["frame"].get<int>() == frame)
+                applyStep(s, "step " + std::to_string(i) + " (frame " + std::to_string(frame) + ")");
         }
     }
 
@@ -126,7 +145,7 @@ public:
         }
     }
 
-private:
+  private:
     static bool dueAt(const json& d, int f) {
         if (d.contains("every")) return f % d["every"].get<int>() == 0;
         for (auto& x : d["frames"])
@@ -135,11 +154,13 @@ private:
     }
 
     json readValue(const json& d, const std::string& where) {
-        std::string selector = str(d, "object", where), type = str(d, "component", where), field = str(d, "field", where);
+        std::string selector = str(d, "object", where), type = str(d, "component", where),
+                    field = str(d, "field", where);
         if (type == "Transform" || type == "GameObject") {
             SelectorTarget t = resolveSelector(engine_, selector);
             if (!t.object) stepError(where, "no object for selector \"" + selector + "\"");
-            return type == "Transform" ? transformField(*t.object, field, where) : objectField(*t.object, field, where);
+            return type == "Transform" ? transformField(*t.object, field, where)
+                                       : objectField(*t.object, field, where);
         }
         Member m = findMember(engine_, selector, type, where);
         const FieldDesc* f = m.type->field(field);
@@ -152,7 +173,8 @@ private:
         try {
             if (s.contains("set")) {
                 const json& t = s["set"];
-                std::string selector = str(t, "object", where), type = str(t, "component", where), field = str(t, "field", where);
+                std::string selector = str(t, "object", where), type = str(t, "component", where),
+                            field = str(t, "field", where);
                 if (!s.contains("value")) stepError(where, "a set step needs a \"value\"");
                 if (type == "Transform") {
                     SelectorTarget target = resolveSelector(engine_, selector);
@@ -166,7 +188,8 @@ private:
                 f->read(m.self, s["value"], ctx);
             } else if (s.contains("call")) {
                 const json& t = s["call"];
-                std::string selector = str(t, "object", where), type = str(t, "component", where), method = str(t, "method", where);
+                std::string selector = str(t, "object", where), type = str(t, "component", where),
+                            method = str(t, "method", where);
                 Member m = findMember(engine_, selector, type, where);
                 const MethodDesc* md = m.type->method(method);
                 if (!md) stepError(where, "unknown method \"" + method + "\" of " + m.type->name);
@@ -181,7 +204,8 @@ private:
                 stepError(where, "a step needs one of set, call, timeScale, touch");
             }
         } catch (const DataError& e) {
-            throw ScenarioError(where + ": " + (e.jsonPath.empty() ? "" : "argument " + e.jsonPath + ": ") + e.message);
+            throw ScenarioError(where + ": " + (e.jsonPath.empty() ? "" : "argument " + e.jsonPath + ": ") +
+                                e.message);
         }
     }
 
@@ -202,11 +226,13 @@ void checkShape(const json& sc) {
         throw ScenarioError("\"frames\" must be a non-negative integer");
     if (sc.contains("frameTime") && (!sc["frameTime"].is_number() || sc["frameTime"].get<double>() < 0))
         throw ScenarioError("\"frameTime\" must be a non-negative number");
-    if (sc.contains("seed") && !sc["seed"].is_number_integer()) throw ScenarioError("\"seed\" must be an integer");
+    if (sc.contains("seed") && !sc["seed"].is_number_integer())
+        throw ScenarioError("\"seed\" must be an integer");
     if (sc.contains("steps")) {
         if (!sc["steps"].is_array()) throw ScenarioError("\"steps\" must be a list");
         for (size_t i = 0; i < sc["steps"].size(); ++i)
-            if (!sc["steps"][i].is_object() || !sc["steps"][i].contains("frame") || !sc["steps"][i]["frame"].is_number_integer())
+            if (!sc["steps"][i].is_object() || !sc["steps"][i].contains("frame") ||
+                !sc["steps"][i]["frame"].is_number_integer())
                 throw ScenarioError("step " + std::to_string(i) + ": needs an integer \"frame\"");
     }
     if (sc.contains("dump")) {
@@ -217,7 +243,8 @@ void checkShape(const json& sc) {
             if (!d.is_object()) throw ScenarioError(where + ": must be an object");
             bool every = d.contains("every") && d["every"].is_number_integer() && d["every"].get<int>() > 0;
             bool frames = d.contains("frames") && d["frames"].is_array();
-            if (!every && !frames) throw ScenarioError(where + ": needs \"frames\" (a list) or \"every\" (a positive integer)");
+            if (!every && !frames)
+                throw ScenarioError(where + ": needs \"frames\" (a list) or \"every\" (a positive integer)");
             if (frames)
                 for (auto& f : d["frames"])
                     if (!f.is_number_integer()) throw ScenarioError(where + ": frames must be integers");
@@ -235,7 +262,8 @@ SelectorTarget resolveSelector(Engine& engine, const std::string& selector) {
     if (selector.rfind("type:", 0) == 0) {
         std::string type = selector.substr(5);
         for (auto& go : engine.objects())
-            if (!go->destroyed() && go->activeInHierarchy() && findComponentByType(*go, type)) return {go.get(), nullptr};
+            if (!go->destroyed() && go->activeInHierarchy() && findComponentByType(*go, type))
+                return {go.get(), nullptr};
         return {};
     }
     if (selector.rfind("ref:", 0) == 0) {
@@ -292,7 +320,8 @@ int runScenario(const json& sc, const std::string& name, const ScenarioOptions& 
         if (!options.persistentDir.empty()) setPersistentFolder(engine, options.persistentDir);
         engine.random.setSeed(sc.value("seed", 0));
         auto& runner = engine.system<Runner>();
-        runner.setup(sc.contains("steps") ? &sc["steps"] : nullptr, sc.contains("dump") ? &sc["dump"] : nullptr, &out);
+        runner.setup(sc.contains("steps") ? &sc["steps"] : nullptr,
+                     sc.contains("dump") ? &sc["dump"] : nullptr, &out);
         if (sc["scene"].is_number_integer()) {
             int index = sc["scene"].get<int>();
             if (index < 0 || index >= engine.scenes.sceneCountInBuildSettings()) {
@@ -319,7 +348,8 @@ int runScenario(const json& sc, const std::string& name, const ScenarioOptions& 
     }
 }
 
-int runScenarioFile(const std::string& path, const ScenarioOptions& options, std::ostream& out, std::ostream& err) {
+int runScenarioFile(const std::string& path, const ScenarioOptions& options, std::ostream& out,
+                    std::ostream& err) {
     std::ifstream in(path);
     if (!in) {
         err << path << ": cannot open the scenario\n";

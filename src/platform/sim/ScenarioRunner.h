@@ -12,7 +12,7 @@ namespace tb {
 
 // A step or dump that names something that does not exist, or gives a value of the wrong type.
 class ScenarioError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -17,10 +17,14 @@ void applyTouch(Engine& engine, const json& s, const std::string& where) {
     if (!s["touch"].is_string()) fail("touch must be \"down\", \"move\" or \"up\"");
     std::string phaseName = s["touch"].get<std::string>();
     TouchPhase phase;
-    if (phaseName == "down") phase = TouchPhase::Down;
-    else if (phaseName == "move") phase = TouchPhase::Move;
-    else if (phaseName == "up") phase = TouchPhase::Up;
-    else fail("touch must be \"down\", \"move\" or \"up\"");
+    if (phaseName == "down")
+        phase = TouchPhase::Down;
+    else if (phaseName == "move")
+        phase = TouchPhase::Move;
+    else if (phaseName == "up")
+        phase = TouchPhase::Up;
+    else
+        fail("touch must be \"down\", \"move\" or \"up\"");
     if (!s.contains("id") || !s["id"].is_number_integer()) fail("a touch needs an integer \"id\"");
     int id = s["id"].get<int>();
 
@@ -36,7 +40,8 @@ void applyTouch(Engine& engine, const json& s, const std::string& where) {
     if (s.contains("pos")) {
         p = readVec2("pos");
     } else if (s.contains("by")) {
-        if (known == positions.end()) fail("touch " + std::to_string(id) + " is not down: \"by\" has no start");
+        if (known == positions.end())
+            fail("touch " + std::to_string(id) + " is not down: \"by\" has no start");
         p += readVec2("by");
     } else if (s.contains("at")) {
         if (!s["at"].is_string()) fail("\"at\" must be a selector");
@@ -60,7 +65,9 @@ json ScenarioRecorder::toScenario(int scene, int frames, float frameTime) const 
     for (auto& r : touches_) {
         json s = json::object();
         s["frame"] = r.frame;
-        s["touch"] = r.touch.phase == TouchPhase::Down ? "down" : r.touch.phase == TouchPhase::Move ? "move" : "up";
+        s["touch"] = r.touch.phase == TouchPhase::Down   ? "down"
+                     : r.touch.phase == TouchPhase::Move ? "move"
+                                                         : "up";
         s["id"] = r.touch.id;
         s["pos"] = json::array({r.touch.position.x, r.touch.position.y});
         steps.push_back(std::move(s));

@@ -14,12 +14,12 @@ namespace tb {
 void applyTouch(Engine& engine, const json& step, const std::string& where);
 
 class ScenarioRecorder {
-public:
+  public:
     void record(int frame, const TouchEvent& e) { touches_.push_back({frame, e}); }
     // A scenario replaying the recorded touches on `scene` for `frames` frames at `frameTime`.
     json toScenario(int scene, int frames, float frameTime) const;
 
-private:
+  private:
     struct Recorded {
         int frame;
         TouchEvent touch;
