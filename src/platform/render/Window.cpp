@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/core/Engine.h"
+#include "platform/ui/KeyboardInput.h"
 
 namespace tb {
 
@@ -99,6 +100,53 @@ int TouchTranslator::heldTouches() const {
     int n = mouseDown_ ? 1 : 0;
     for (auto& f : fingers_) n += f.used;
     return n;
+}
+
+// ---------------------------------------------------------------- keys
+
+const char* keyNameOf(int32_t k) {
+    if (k >= SDLK_a && k <= SDLK_z) {
+        static const char* const letters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I",
+                                              "J", "K", "L", "M", "N", "O", "P", "Q", "R",
+                                              "S", "T", "U", "V", "W", "X", "Y", "Z"};
+        return letters[k - SDLK_a];
+    }
+    if (k >= SDLK_0 && k <= SDLK_9) {
+        static const char* const digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+        return digits[k - SDLK_0];
+    }
+    switch (k) {
+        case SDLK_UP:
+            return "Up";
+        case SDLK_DOWN:
+            return "Down";
+        case SDLK_LEFT:
+            return "Left";
+        case SDLK_RIGHT:
+            return "Right";
+        case SDLK_SPACE:
+            return "Space";
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return "Return";
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+            return "Shift";
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+            return "Ctrl";
+        case SDLK_LALT:
+        case SDLK_RALT:
+            return "Alt";
+        case SDLK_TAB:
+            return "Tab";
+        case SDLK_BACKSPACE:
+            return "Backspace";
+        case SDLK_ESCAPE:
+            return "Escape";
+        default:
+            return nullptr;
+    }
 }
 
 // ---------------------------------------------------------------- window
@@ -196,11 +244,17 @@ bool Window::pump(Engine& engine) {
                 quit_ = true;
                 break;
             case SDL_KEYDOWN:
-                if (e.key.keysym.sym == SDLK_ESCAPE) quit_ = true;
+            case SDL_KEYUP:
+                if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) quit_ = true;
+                if (const char* name = keyNameOf(e.key.keysym.sym))
+                    engine.system<KeyboardInput>().setKey(name, e.type == SDL_KEYDOWN);
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) touches_.releaseAll();
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    touches_.releaseAll();
+                    engine.system<KeyboardInput>().releaseAll();
+                }
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     SDL_GetWindowSize(win, &ww, &wh);
                     touches_.setSize(drawableWidth(), drawableHeight(), ww, wh);

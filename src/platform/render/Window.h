@@ -1,7 +1,8 @@
 #pragma once
 // The desktop window: SDL2 with an OpenGL 3.3 core context, vsync and resizing. Each frame it
 // pumps the window's events: the left mouse button plays touch 0, touch-screen fingers become
-// touches with small stable ids from 1, and closing the window or pressing Escape asks to quit.
+// touches with small stable ids from 1, keys go to the keyboard by portable name, and closing the
+// window or pressing Escape asks to quit.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,9 @@
 namespace tb {
 
 class Engine;
+
+// The portable key name (see KeyboardInput) of an SDL keycode, or nullptr for keys without one.
+const char* keyNameOf(int32_t sdlKeycode);
 
 // Turns window pointer input into the engine's touches (pixels, origin bottom-left).
 class TouchTranslator {

@@ -1,0 +1,72 @@
+#include "platform/ui/KeyboardInput.h"
+
+#include <algorithm>
+
+#include "platform/core/Engine.h"
+#include "platform/ui/KeyTouch.h"
+#include "platform/ui/TouchInput.h"
+
+namespace tb {
+
+namespace {
+constexpr std::string_view kKeyNames[] = {
+    "A",  "B",    "C",    "D",     "E",     "F",      "G",     "H",    "I",   "J",   "K",         "L",
+    "M",  "N",    "O",    "P",     "Q",     "R",      "S",     "T",    "U",   "V",   "W",         "X",
+    "Y",  "Z",    "0",    "1",     "2",     "3",      "4",     "5",    "6",   "7",   "8",         "9",
+    "Up", "Down", "Left", "Right", "Space", "Return", "Shift", "Ctrl", "Alt", "Tab", "Backspace", "Escape",
+};
+}  // namespace
+
+KeyboardInput::KeyboardInput(Engine& engine) : engine_(engine) {
+    static_assert(std::size(kKeyNames) <= kMaxKeys);
+    // The touch queue exists before the first frame start pushes into it.
+    engine.system<TouchInput>();
+    controls_.reserve(16);
+    pendingUps_.reserve(16);
+}
+
+int KeyboardInput::keyIndex(std::string_view name) {
+    for (int i = 0; i < keyCount(); ++i)
+        if (kKeyNames[i] == name) return i;
+    return -1;
+}
+
+std::string_view KeyboardInput::keyName(int index) {
+    return index >= 0 && index < keyCount() ? kKeyNames[index] : std::string_view{};
+}
+
+int KeyboardInput::keyCount() { return int(std::size(kKeyNames)); }
+
+void KeyboardInput::setKey(std::string_view name, bool down) {
+    int i = keyIndex(name);
+    if (i < 0) return;
+    if (down && !held_[i]) wentDown_[i] = true;
+    held_[i] = down;
+}
+
+void KeyboardInput::releaseAll() {
+    held_.fill(false);
+    wentDown_.fill(false);
+}
+
+bool KeyboardInput::held(int index) const { return index >= 0 && index < keyCount() && held_[index]; }
+
+bool KeyboardInput::wentDown(int index) const { return index >= 0 && index < keyCount() && wentDown_[index]; }
+
+void KeyboardInput::add(KeyTouch& t) {
+    if (std::find(controls_.begin(), controls_.end(), &t) == controls_.end()) controls_.push_back(&t);
+}
+
+void KeyboardInput::remove(KeyTouch& t) { std::erase(controls_, &t); }
+
+void KeyboardInput::queueUp(int touchId, vec2 position) { pendingUps_.push_back({touchId, position}); }
+
+void KeyboardInput::frameStart() {
+    TouchInput& touches = engine_.system<TouchInput>();
+    for (const PendingUp& u : pendingUps_) touches.up(u.id, u.position);
+    pendingUps_.clear();
+    for (size_t i = 0; i < controls_.size(); ++i) controls_[i]->step(*this, touches);
+    wentDown_.fill(false);
+}
+
+}  // namespace tb

@@ -1,0 +1,63 @@
+#pragma once
+// The desktop keyboard: which keys are held this frame, by portable name ("W", "Space", "Up",
+// "Shift", ...). The window pushes key downs and ups between frames; at the start of each frame
+// the key-driven touch controls turn the state into touches, so a key pressed and released
+// between two frames still counts as one press.
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/EngineSystem.h"
+#include "platform/core/Math.h"
+
+namespace tb {
+
+class Engine;
+class KeyTouch;
+
+class KeyboardInput : public EngineSystem {
+  public:
+    // Touch ids handed to key-driven controls start here, clear of mouse (0) and finger ids.
+    static constexpr int kFirstTouchId = 100;
+
+    explicit KeyboardInput(Engine& engine);
+
+    // Index of a portable key name, or -1 for a name the game does not know. Case-sensitive.
+    static int keyIndex(std::string_view name);
+    static std::string_view keyName(int index);  // "" for an index out of range
+    static int keyCount();
+
+    void setKey(std::string_view name, bool down);  // unknown names are ignored
+    void press(std::string_view name) { setKey(name, true); }
+    void release(std::string_view name) { setKey(name, false); }
+    void releaseAll();  // the window lost focus: nothing stays held
+
+    bool held(std::string_view name) const { return held(keyIndex(name)); }
+    bool held(int index) const;
+    // Went down since the previous frame start, even if it has been released again since.
+    bool wentDown(int index) const;
+
+    void frameStart() override;
+
+    // For KeyTouch: a fresh touch id, and the controls driven at each frame start.
+    int allocateTouchId() { return kFirstTouchId + nextTouch_++; }
+    void add(KeyTouch& t);
+    void remove(KeyTouch& t);
+    // An up sent at the next frame start (a control let go outside the frame-start phase).
+    void queueUp(int touchId, vec2 position);
+
+  private:
+    static constexpr int kMaxKeys = 64;
+    Engine& engine_;
+    std::array<bool, kMaxKeys> held_{};
+    std::array<bool, kMaxKeys> wentDown_{};
+    std::vector<KeyTouch*> controls_;
+    struct PendingUp {
+        int id;
+        vec2 position;
+    };
+    std::vector<PendingUp> pendingUps_;
+    int nextTouch_ = 0;
+};
+
+}  // namespace tb
