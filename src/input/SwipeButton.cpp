@@ -59,6 +59,9 @@ Sequence SwipeButton::SwipedDown() {
     swipedDown = false;
 }
 
+// Hidden, the area never hears its touch end, and its look-pad lets go of that touch.
+void SwipeButton::onDisable() { swipeDetected = false; }
+
 void SwipeButton::onPointerUp(const PointerEventData&) { swipeDetected = false; }
 
 TB_REGISTER(SwipeButton) {

@@ -29,6 +29,7 @@ class SwipeButton : public Component, public PointerHandler {
     Sequence SwipedDown();
 
     void onCreate() override;
+    void onDisable() override;
     void onPointerUp(const PointerEventData& e) override;
 };
 

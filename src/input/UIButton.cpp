@@ -40,6 +40,14 @@ void UIButton::onCreate() {
     if (Animate) setScale(IdleScale);
 }
 
+// Hidden while held, the button never hears its touch end: let go now so a pause cannot leave it held.
+void UIButton::onDisable() {
+    if (!ispressed) return;
+    ispressed = false;
+    setColor(UnClickColor);
+    setAlpha(UnClickAlpha);
+}
+
 void UIButton::onPointerDown(const PointerEventData&) {
     if (buttonType == ButtonType::NonToggle) {
         ispressed = true;

@@ -64,6 +64,7 @@ class UIButton : public Component, public PointerHandler {
     Sequence Release();
 
     void onCreate() override;
+    void onDisable() override;
     void onPointerDown(const PointerEventData& e) override;
     void onPointerClick(const PointerEventData& e) override;
     void onPointerUp(const PointerEventData& e) override;

@@ -118,6 +118,18 @@ TEST_F(PlayerInputsTest, HeldFireStaysRaisedWhileJumpAndGrappleClicksLastOneRefr
     panel.up(2, panel.centre("FireButton"));
     panel.frame();
     EXPECT_FALSE(in.Shoot);
+
+    // Held while the panel is hidden (pause) and lifted before it shows again: no firing after.
+    panel.down(2, panel.centre("FireButton"));
+    panel.frame();
+    EXPECT_TRUE(in.Shoot);
+    panel.element("")->setActive(false);
+    panel.frame();
+    panel.up(2, panel.centre("FireButton"));
+    panel.frame();
+    panel.element("")->setActive(true);
+    panel.frames(2);
+    EXPECT_FALSE(in.Shoot);
 }
 
 TEST(PlayerInputs, ReaderThatRunsBeforeThePlayerSeesEachClickOnceInTheNextFrame) {

@@ -67,6 +67,19 @@ TEST_F(SwipeTest, EachTouchGivesAtMostOneSwipeAndAStillTouchNone) {
     EXPECT_TRUE(panel.swipe().swipeDetected == false);
     // The next touch classifies afresh.
     EXPECT_EQ(stroke({{20, 1}}), (std::vector<std::string>{"", "R", ""}));
+
+    // A touch that swiped and was lifted while the panel was hidden (pause) does not use up the next one.
+    panel.down(7, start);
+    panel.frame();
+    panel.move(7, start + vec2(-20, 0));
+    panel.frame();
+    ASSERT_TRUE(panel.swipe().swipeDetected);
+    panel.element("")->setActive(false);
+    panel.frame();
+    panel.up(7, start);
+    panel.frame();
+    panel.element("")->setActive(true);
+    EXPECT_EQ(stroke({{0, -15}}), (std::vector<std::string>{"", "D", ""}));
 }
 
 }  // namespace

@@ -134,7 +134,10 @@ TEST_F(UIButtonTest, ToggleButtonFlipsOnClickWithoutFrameFlagsOrPushEvents) {
 TEST_F(UIButtonTest, HoverScalesAnAnimatedButtonAndColoursIt) {
     UIButton& next = panel.button("NextWeaponButton");
     Transform& t = next.gameObject().transform();
+    // Set up at rest when created.
     EXPECT_EQ(t.localScale(), next.IdleScale);
+    EXPECT_EQ(imageColor(next), next.UnClickColor);
+    EXPECT_EQ(groupAlpha(next), next.UnClickAlpha);
     panel.move(5, panel.centre("NextWeaponButton"));
     panel.frame();
     EXPECT_EQ(t.localScale(), next.PopUpScale);
