@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "level/GameManager.h"
+#include "platform/physics/CharacterController.h"
 #include "platform/physics/Collider.h"
 #include "player/PlayerFixture.h"
+#include "settings/SettingsPreset.h"
 
 namespace tbtest {
 namespace {
@@ -109,6 +112,8 @@ TEST_F(PlayerLocomotion, ASecondJumpDuringTheArcIsIgnoredAndLandingEndsItWithOne
     const float fall = 30 * 0.6f * kDt;
     // Standing still, last frame's velocity pointed straight down: the jump goes straight up.
     EXPECT_EQ(player->jumpDir, vec3(0, 6.5f - fall, 0));
+    // The arc moves the body; gravity stays out of the frame's velocity.
+    EXPECT_EQ(player->moveDir, vec3(0));
 
     frames(8);
     EXPECT_FALSE(player->isGrounded);
@@ -141,6 +146,41 @@ TEST_F(PlayerLocomotion, ASecondJumpDuringTheArcIsIgnoredAndLandingEndsItWithOne
     frames(1);
     EXPECT_TRUE(player->isJumping);
     EXPECT_EQ(player->jumpDir, vec3(0, 6.5f - fall, 0));
+}
+
+TEST_F(PlayerLocomotion, APullCarriesTheBodyWithoutGravityAndAJumpDuringItBoostsThePullUpwards) {
+    load(
+        std::string("[") + kFloor + "]", {0, 1.05f, 0},
+        R"({"grappleJumpSpeed": 4, "forwardjumpSpeed": 5, "upjumpSpeed": 6.5, "mass": 30, "fallSpeed": 0.6})");
+    frames(60);
+    player->isGrappling = true;
+    player->grappleDir = vec3(0, 0, 2);
+    frames(1);
+    EXPECT_EQ(player->moveDir, vec3(0, 0, 2));  // the pull alone: no walking, no slide, no gravity
+    tap("JumpButton");
+    frames(1);
+    ASSERT_TRUE(player->isJumping);
+    EXPECT_EQ(player->grappleDir, vec3(0, 4, 2));
+    // The jump follows last frame's velocity, the pull along +z.
+    EXPECT_NEAR(player->jumpDir.x, 0, 1e-6f);
+    EXPECT_NEAR(player->jumpDir.y, 6.5f - 30 * 0.6f * kDt, 1e-5f);
+    EXPECT_NEAR(player->jumpDir.z, 5, 1e-5f);
+    EXPECT_EQ(player->moveDir, vec3(0, 4, 2));
+}
+
+TEST_F(PlayerLocomotion, CreationSetsTheCapsuleAndSensitivityAndTheSceneStartTakesTheGameManager) {
+    load(std::string("[") + kFloor + "]", {0, 1.6f, 0}, R"({"normalHeight": 3})");
+    ASSERT_NE(player->settingsPreset, nullptr);
+    ASSERT_NE(player->settingsPreset->senstivity, 0);
+    EXPECT_EQ(player->senstivity, player->settingsPreset->senstivity);
+    EXPECT_EQ(player->cc->height, 3);
+    frames(60);
+    EXPECT_NEAR(position().y, 1.5f, 0.1f);  // the taller capsule stands on the floor
+    // The test level has no manager of its own: the accessor made one when the scene started, before the
+    // first frame step.
+    ASSERT_NE(player->gameManager.get(), nullptr);
+    EXPECT_EQ(player->gameManager.get(), tb::GameManager::instance.get());
+    EXPECT_EQ(player->gameManager->Player.get(), &player->gameObject());
 }
 
 TEST_F(PlayerLocomotion, WalkingFollowsTheBodyYawAtMoveSpeed) {
