@@ -178,8 +178,15 @@ TEST(CameraController, ShakeFollowsThePresetAndDecaysLinearly) {
     EXPECT_FLOAT_EQ(d.x, 3 * (2 * perlinNoise(seed, t * 10) - 1));
     EXPECT_FLOAT_EQ(d.y, 2 * (2 * perlinNoise(seed + 1, t * 20) - 1));
     EXPECT_NEAR(level.controller->trauma, 1 - 1.5f / 60, 1e-5f);
+    EXPECT_FLOAT_EQ(d.z, 1 * (2 * perlinNoise(seed + 2, t * 30) - 1));  // no input: roll is shake only
 
-    level.frames(29);  // 0.5 s of decay in all
+    // The roll smooths from the whole previous roll, last frame's shake included.
+    level.frames(1);
+    t = float(level.engine.time.time);
+    float shake = level.controller->shakevalue * (2 * perlinNoise(seed + 2, t * 30) - 1);
+    EXPECT_FLOAT_EQ(level.controller->DeltaRot().z, d.z * (1 - 2 / 60.f) + shake);
+
+    level.frames(28);  // 0.5 s of decay in all
     EXPECT_NEAR(level.controller->trauma, 0.25f, 1e-4f);
     level.frames(1);
     EXPECT_NEAR(level.controller->shakevalue, std::pow(0.25f, 3.0f), 1e-4f);
