@@ -19,6 +19,7 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Window.h"
 #include "platform/sim/ScenarioTouches.h"
+#include "platform/ui/TouchInput.h"
 
 namespace tb {
 
@@ -154,7 +155,9 @@ int playWindowed(Window& window, const PlayOptions& options) {
     const bool recording = !options.recordPath.empty();
     ScenarioRecorder recorder;
     int framesRun = 0;  // also the index of the next frame, which is what the replay counts in
-    if (recording) window.setTouchListener([&](const TouchEvent& e) { recorder.record(framesRun, e); });
+    // Every queued touch, the keyboard's included, so the replay drives the controls the same way.
+    if (recording)
+        engine.system<TouchInput>().setListener([&](const TouchEvent& e) { recorder.record(framesRun, e); });
     std::optional<int> scene;
     try {
         setUp(engine, options);

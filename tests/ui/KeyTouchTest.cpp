@@ -158,6 +158,25 @@ TEST(KeyTouch, KeysWalkWhileTheMouseLooksAndEveryControlHasItsOwnTouch) {
     EXPECT_TRUE(k.panel.button("JumpButton").isPressed());
 }
 
+TEST(KeyTouch, KeyDrivenTouchesReachTheTouchListenerThatRecordsASession) {
+    KeyPanel k;
+    std::vector<TouchEvent> heard;
+    k.panel.engine.system<TouchInput>().setListener([&](const TouchEvent& e) { heard.push_back(e); });
+    k.keys.press("D");
+    k.panel.frame();
+    k.keys.release("D");
+    k.panel.frame();
+    k.panel.frame();
+    ASSERT_EQ(heard.size(), 3u);
+    vec2 centre = k.panel.element("Joystick")->getComponent<RectTransform>()->centre();
+    EXPECT_EQ(heard[0].id, k.stick.touchId());
+    EXPECT_EQ(heard[0].phase, TouchPhase::Down);
+    EXPECT_EQ(heard[0].position, centre);
+    EXPECT_EQ(heard[1].phase, TouchPhase::Move);
+    EXPECT_EQ(heard[1].position, centre + vec2(100, 0));
+    EXPECT_EQ(heard[2].phase, TouchPhase::Up);
+}
+
 TEST(KeyTouch, SwitchingTheControlOffOrHidingItsElementLiftsItsTouch) {
     for (bool hideObject : {false, true}) {
         KeyPanel k;

@@ -213,7 +213,6 @@ bool Window::open(const Options& o, std::string* error) {
     if (o.vsync) SDL_GL_SetSwapInterval(1);
     touches_.setSink([this](const TouchEvent& e) {
         if (engine_) engine_->system<TouchInput>().push(e);
-        if (listener_) listener_(e);
     });
     return true;
 }

@@ -81,14 +81,10 @@ class Window {
     bool open(const Options& options, std::string* error = nullptr);
     bool isOpen() const { return window_ != nullptr; }
 
-    // Handles the pending events, pushing touches into engine.system<TouchInput>() and giving
-    // each to the listener too. Sets the engine's screen size to the drawable size. Returns
-    // false once quitting was asked for.
+    // Handles the pending events, pushing touches into engine.system<TouchInput>(). Sets the engine's screen
+    // size to the drawable size. Returns false once quitting was asked for.
     bool pump(Engine& engine);
     void swap();
-    void setTouchListener(std::function<void(const TouchEvent&)> listener) {
-        listener_ = std::move(listener);
-    }
 
     int drawableWidth() const;
     int drawableHeight() const;
@@ -100,7 +96,6 @@ class Window {
     bool quit_ = false;
     Engine* engine_ = nullptr;  // the engine being pumped, where touches go
     TouchTranslator touches_;
-    std::function<void(const TouchEvent&)> listener_;
 };
 
 }  // namespace tb

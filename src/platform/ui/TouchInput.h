@@ -2,6 +2,7 @@
 // The frame's raw touches, in arrival order. The window (mouse as touch 0), the scenario runner
 // and tests push here between frames; the event system drains the queue before the frame steps.
 // Whatever is still queued at the end of a frame (no event system in the scene) is dropped.
+#include <functional>
 #include <vector>
 
 #include "platform/core/EngineSystem.h"
@@ -23,8 +24,14 @@ class TouchInput : public EngineSystem {
   public:
     explicit TouchInput(Engine& engine) {}
 
-    void push(const TouchEvent& e) { queue_.push_back(e); }
-    void push(int id, TouchPhase phase, vec2 position) { queue_.push_back({id, phase, position}); }
+    void push(const TouchEvent& e) {
+        queue_.push_back(e);
+        if (listener_) listener_(e);
+    }
+    void push(int id, TouchPhase phase, vec2 position) { push(TouchEvent{id, phase, position}); }
+    // Sees every touch as it is queued, whoever queued it (the window, key-driven controls):
+    // this is how a play session is recorded.
+    void setListener(std::function<void(const TouchEvent&)> listener) { listener_ = std::move(listener); }
     void down(int id, vec2 p) { push(id, TouchPhase::Down, p); }
     void move(int id, vec2 p) { push(id, TouchPhase::Move, p); }
     void up(int id, vec2 p) { push(id, TouchPhase::Up, p); }
@@ -36,6 +43,7 @@ class TouchInput : public EngineSystem {
 
   private:
     std::vector<TouchEvent> queue_;
+    std::function<void(const TouchEvent&)> listener_;
 };
 
 }  // namespace tb
