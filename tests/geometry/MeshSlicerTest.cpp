@@ -110,12 +110,16 @@ void expectSoundCut(const Mesh& whole, const SliceResult& r, vec3 point, vec3 no
         EXPECT_TRUE(isClosed(*part));
         EXPECT_GT(signedVolume(*part), 0);
         EXPECT_GT(minAngleSine(*part), 1e-6) << "a collapsed triangle";
-        if (minArea > 0) EXPECT_GT(minTriangleArea(*part), minArea);
+        if (minArea > 0) {
+            EXPECT_GT(minTriangleArea(*part), minArea);
+        }
         EXPECT_FALSE(part->submeshes.back().empty());
         for (vec3 p : part->positions) EXPECT_GE(glm::dot(p - point, up ? n : -n), -1e-5f);
-        if (!part->normals.empty())
-            for (uint32_t i : part->submeshes.back())
+        if (!part->normals.empty()) {
+            for (uint32_t i : part->submeshes.back()) {
                 EXPECT_NEAR(glm::distance(part->normals[i], up ? -n : n), 0, 1e-5f);
+            }
+        }
     }
     EXPECT_NEAR(signedVolume(r.upper) + signedVolume(r.lower), total, 1e-4 * std::max(1.0, total));
 }
