@@ -105,7 +105,9 @@ TEST(TriggerRelay, OverlapOverSeveralStepsCallsEnterOnceStayEachStepAndExitOnce)
         if (c.what != "stay") continue;
         EXPECT_EQ(c.other, "Ball");
         EXPECT_EQ(exitStep, -1) << "stay after the exit";
-        if (lastStay >= 0) EXPECT_EQ(c.step, lastStay + 1) << "one stay per physics step";
+        if (lastStay >= 0) {
+            EXPECT_EQ(c.step, lastStay + 1) << "one stay per physics step";
+        }
         lastStay = c.step;
         ++stays;
     }

@@ -98,7 +98,9 @@ TEST_F(GlBackendScene, RenderScaleSetsTheSceneResolutionWhileTheCubeKeepsItsPlac
         EXPECT_EQ(backend->sceneHeight(), c.height);
         EXPECT_TRUE(isRed(at(px, kW / 2, kH / 2)));
         EXPECT_NEAR(count(px, isRed), fullRed, fullRed * 0.2);
-        if (c.scale < 1) EXPECT_NE(px, full) << "a coarser scene shows in the upscaled picture";
+        if (c.scale < 1) {
+            EXPECT_NE(px, full) << "a coarser scene shows in the upscaled picture";
+        }
     }
 }
 

@@ -316,12 +316,16 @@ TEST_F(KeyTouchPlayerTest, TemplateWiresWalkJumpFireHookAndNextWeaponKeys) {
         keys().press(c.key);
         if (c.tap) keys().release(c.key);
         frames(1);
-        if (c.flag) EXPECT_TRUE(inputs().*c.flag) << c.key;
+        if (c.flag) {
+            EXPECT_TRUE(inputs().*c.flag) << c.key;
+        }
         EXPECT_NEAR(inputs().moveInput.x, c.move.x, 1e-5f) << c.key;
         EXPECT_NEAR(inputs().moveInput.y, c.move.y, 1e-5f) << c.key;
         keys().releaseAll();
         frames(30);
-        if (c.flag) EXPECT_FALSE(inputs().*c.flag) << c.key << " after release";
+        if (c.flag) {
+            EXPECT_FALSE(inputs().*c.flag) << c.key << " after release";
+        }
         EXPECT_EQ(inputs().moveInput, vec2(0)) << c.key << " after release";
     }
 }
