@@ -144,8 +144,9 @@ int playHeadless(const PlayOptions& options) {
 
 int playWindowed(Window& window, const PlayOptions& options) {
     Engine engine;
+    RenderSystem& render = engine.system<RenderSystem>();
     try {
-        engine.system<RenderSystem>().setBackend(std::make_unique<GlBackend>());
+        render.setBackend(std::make_unique<GlBackend>());
         // No sound device is not an error: the null backend keeps time instead.
         if (auto audio = SdlAudioBackend::open()) engine.system<AudioSystem>().setBackend(std::move(audio));
     } catch (const std::runtime_error& e) {
@@ -193,7 +194,7 @@ int playWindowed(Window& window, const PlayOptions& options) {
                 ++framesRun;
             }
             window.swap();
-            int fps = engine.system<RenderSystem>().settings().targetFrameRate;
+            int fps = render.settings().targetFrameRate;
             if (fps > 0) {
                 auto due = now + std::chrono::duration_cast<Clock::duration>(
                                      std::chrono::duration<double>(1.0 / fps));

@@ -63,33 +63,28 @@ bool contains(const std::vector<Ref<GameObject>>& list, const GameObject* go) {
 
 }  // namespace
 
-EventSystem::EventSystem(Engine& engine) : engine_(engine) {
-    // The touch queue exists from the start, so pushing the first touch never adds a system mid-frame.
-    engine.system<TouchInput>();
+// The touch queue exists from the start, so pushing the first touch never adds a system mid-frame.
+EventSystem::EventSystem(Engine& engine) : input_(engine.system<TouchInput>()) {
     pointers_.reserve(10);
     newHover_.reserve(32);
 }
 
 void EventSystem::beforeFrameStep() {
-    TouchInput* input = engine_.findSystem<TouchInput>();
     if (dispatching()) {
-        if (input) {
-            // Handlers may push touches while we go: those are delivered in this pass too.
-            for (size_t i = 0; i < input->pending().size(); ++i) {
-                TouchEvent e = input->pending()[i];
-                // Several moves of one touch in a row: only the last position matters.
-                if (e.phase == TouchPhase::Move && i + 1 < input->pending().size()) {
-                    const TouchEvent& next = input->pending()[i + 1];
-                    if (next.phase == TouchPhase::Move && next.id == e.id) continue;
-                }
-                dispatch(e);
+        // Handlers may push touches while we go: those are delivered in this pass too.
+        for (size_t i = 0; i < input_.pending().size(); ++i) {
+            TouchEvent e = input_.pending()[i];
+            // Several moves of one touch in a row: only the last position matters.
+            if (e.phase == TouchPhase::Move && i + 1 < input_.pending().size()) {
+                const TouchEvent& next = input_.pending()[i + 1];
+                if (next.phase == TouchPhase::Move && next.id == e.id) continue;
             }
-            input->clear();
+            dispatch(e);
         }
     } else {
         releaseAll();
-        if (input) input->clear();
     }
+    input_.clear();
     sampleControls();
 }
 

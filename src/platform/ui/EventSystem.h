@@ -83,7 +83,7 @@ class EventSystem : public EngineSystem {
     void sampleControls();
     void hitTest(GameObject& go, int sortingOrder, int canvasIndex, vec2 point);
 
-    Engine& engine_;
+    TouchInput& input_;  // systems live as long as the engine
     int markers_ = 0;
     std::vector<Pointer> pointers_;
     std::vector<Ref<Canvas>> canvases_;  // enable order

@@ -17,10 +17,9 @@ constexpr std::string_view kKeyNames[] = {
 };
 }  // namespace
 
-KeyboardInput::KeyboardInput(Engine& engine) : engine_(engine) {
+// The touch queue exists before the first frame start pushes into it.
+KeyboardInput::KeyboardInput(Engine& engine) : touches_(engine.system<TouchInput>()) {
     static_assert(std::size(kKeyNames) <= kMaxKeys);
-    // The touch queue exists before the first frame start pushes into it.
-    engine.system<TouchInput>();
     controls_.reserve(16);
     pendingUps_.reserve(16);
 }
@@ -62,10 +61,9 @@ void KeyboardInput::remove(KeyTouch& t) { std::erase(controls_, &t); }
 void KeyboardInput::queueUp(int touchId, vec2 position) { pendingUps_.push_back({touchId, position}); }
 
 void KeyboardInput::frameStart() {
-    TouchInput& touches = engine_.system<TouchInput>();
-    for (const PendingUp& u : pendingUps_) touches.up(u.id, u.position);
+    for (const PendingUp& u : pendingUps_) touches_.up(u.id, u.position);
     pendingUps_.clear();
-    for (size_t i = 0; i < controls_.size(); ++i) controls_[i]->step(*this, touches);
+    for (size_t i = 0; i < controls_.size(); ++i) controls_[i]->step(*this, touches_);
     wentDown_.fill(false);
 }
 

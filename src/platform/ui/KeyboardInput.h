@@ -14,6 +14,7 @@ namespace tb {
 
 class Engine;
 class KeyTouch;
+class TouchInput;
 
 class KeyboardInput : public EngineSystem {
   public:
@@ -48,7 +49,7 @@ class KeyboardInput : public EngineSystem {
 
   private:
     static constexpr int kMaxKeys = 64;
-    Engine& engine_;
+    TouchInput& touches_;  // systems live as long as the engine
     std::array<bool, kMaxKeys> held_{};
     std::array<bool, kMaxKeys> wentDown_{};
     std::vector<KeyTouch*> controls_;
