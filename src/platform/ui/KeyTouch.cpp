@@ -81,18 +81,18 @@ void KeyTouch::step(KeyboardInput& keys, TouchInput& touches) {
 }
 
 void KeyTouch::stepButton(KeyboardInput& keys, TouchInput& touches) {
-    auto* rt = gameObject().getComponent<RectTransform>();
     bool pressedAgain = keys.wentDown(key.index) || keys.wentDown(altKey.index);
     // Released and pressed again since the last frame: that was a whole click.
     if (touching_ && pressedAgain) {
         touches.up(touchId_, position_);
         touching_ = false;
     }
-    if (!touching_ && rt && active(keys, key, altKey)) {
-        position_ = rt->centre();
-        touches.down(touchId_, position_);
-        touching_ = true;
-    }
+    if (!touching_ && active(keys, key, altKey))
+        if (auto* rt = gameObject().getComponent<RectTransform>()) {
+            position_ = rt->centre();
+            touches.down(touchId_, position_);
+            touching_ = true;
+        }
     if (touching_ && !heldNow(keys, key, altKey)) {
         touches.up(touchId_, position_);
         touching_ = false;
@@ -100,10 +100,10 @@ void KeyTouch::stepButton(KeyboardInput& keys, TouchInput& touches) {
 }
 
 void KeyTouch::stepStick(KeyboardInput& keys, TouchInput& touches) {
-    auto* rt = gameObject().getComponent<RectTransform>();
     bool u = active(keys, up, altUp), d = active(keys, down, altDown);
     bool l = active(keys, left, altLeft), r = active(keys, right, altRight);
-    if (rt && (u || d || l || r)) {
+    auto* rt = u || d || l || r ? gameObject().getComponent<RectTransform>() : nullptr;
+    if (rt) {
         Rect rect = rt->screenRect();
         float radius = reach > 0 ? reach : std::min(rect.size().x, rect.size().y) * 0.5f;
         vec2 dir{float(r) - float(l), float(u) - float(d)};
