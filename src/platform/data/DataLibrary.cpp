@@ -353,11 +353,9 @@ GameObject* instantiate(Engine& engine, const TemplateRef& tpl, vec3 position, q
     const json& j = dataLibrary(engine).file(tpl.key);
     GameObject* root;
     {
+        // Placed before the creation steps run, so they see the final pose.
         Engine::LoadScope scope(engine);
-        LoadContext ctx(engine, tpl.key, nullptr);
-        root = buildObject(engine, j, ctx, parent);
-        ctx.setTemplateRoot(root);
-        ctx.runBinds();
+        root = instantiateJson(engine, j, tpl.key, parent);
         root->transform().setPosition(position);
         root->transform().setRotation(rotation);
     }
