@@ -23,10 +23,8 @@ Sequence DemoMover::Patrol() {
     for (;;) {
         vec3 target = towardsB_ ? pointB : pointA;
         while (glm::distance(transform().position(), target) > 1e-4f) {
-            vec3 to = target - transform().position();
-            float step = speed * engine().time.deltaTime;
-            transform().setPosition(
-                glm::length(to) <= step ? target : transform().position() + glm::normalize(to) * step);
+            vec3 from = transform().position();
+            transform().setPosition(from + clampLength(target - from, speed * engine().time.deltaTime));
             co_await NextFrame{};
         }
         ++legs;
