@@ -1,6 +1,6 @@
 // tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR]
 // tetherblade sim SCENARIO.json [--data-dir DIR]
-#include <cstring>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 

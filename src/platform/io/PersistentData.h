@@ -8,7 +8,7 @@ namespace tb {
 
 class PersistentData {
   public:
-    // $XDG_DATA_HOME/tetherblade, else ~/.local/share/tetherblade; `override` wins when not empty.
+    // $XDG_DATA_HOME/tetherblade, else ~/.local/share/tetherblade.
     static std::string defaultFolder();
 
     explicit PersistentData(std::string folder = defaultFolder()) : folder_(std::move(folder)) {}
