@@ -1,7 +1,7 @@
 #include "level/LoadSceneOnClick.h"
-#include "platform/data/Registry.h"
 
 #include "platform/core/Engine.h"
+#include "platform/data/Registry.h"
 
 namespace tb {
 

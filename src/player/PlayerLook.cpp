@@ -28,7 +28,7 @@ void PlayerController::LookHandler() {
     YaxisClamp -= dy;
     XaxisClamp += dx;
     // Limited without wind-up: input the other way moves it at once.
-    YaxisClamp = std::min(std::max(YaxisClamp, upwardClampLook.x), upwardClampLook.y);
+    YaxisClamp = glm::clamp(YaxisClamp, upwardClampLook.x, upwardClampLook.y);
     lookvector.x = YaxisClamp;
     float k = smoothRotatespeed * dt;
     Transform& camTransform = cam->transform();
