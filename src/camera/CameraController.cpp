@@ -12,20 +12,6 @@
 
 namespace tb {
 
-namespace {
-// A value that dumps show and that data and scenarios cannot write.
-template <class T, class V>
-void readOnlyField(TypeBuilder<T>&, const char* name, V (T::*getter)() const) {
-    auto& desc = const_cast<TypeDesc&>(*Registry::get().find(typeid(T)));
-    FieldDesc f;
-    f.name = name;
-    f.type = typeid(V);
-    f.read = [name](void*, const json&, ReadContext& ctx) { ctx.fail(std::string(name) + " is read-only"); };
-    f.write = [getter](const void* self) { return FieldIO<V>::write((selfAs<T>(self)->*getter)()); };
-    desc.fields.push_back(std::move(f));
-}
-}  // namespace
-
 void CameraController::onCreate() { Maincamera = gameObject().getComponent<Camera>(); }
 
 void CameraController::onSceneStart() {
@@ -51,7 +37,7 @@ void CameraController::CameraDeltaRotation() {
     float roll = lerp(deltaRot.z, rollTarget, sideWaysmoothfactor * time.deltaTime);
     deltaRot.z =
         roll + shakevalue * (maxAngularShake.z * (2 * perlinNoise(seed + 2, t * maxAngularFrequency.z) - 1));
-    trauma = std::clamp(trauma - recoverySpeed * time.deltaTime, 0.0f, 1.0f);
+    trauma = clamp01(trauma - recoverySpeed * time.deltaTime);
 }
 
 void CameraController::InduceStress(float stress, std::shared_ptr<CameraShakePreset> cameraShakePreset) {
@@ -61,7 +47,7 @@ void CameraController::InduceStress(float stress, std::shared_ptr<CameraShakePre
     maxAngularFrequency = cameraShakePreset->maximunAngularFrequency;
     recoverySpeed = cameraShakePreset->recoverySpeed;
     traumaExponent = cameraShakePreset->traumaExponent;
-    trauma = std::clamp(stress, 0.0f, 1.0f);
+    trauma = clamp01(stress);
 }
 
 void CameraController::writeFov(float fov, float intensity) {
@@ -114,7 +100,9 @@ TB_REGISTER(CameraController) {
     t.field("traumaExponent", &CameraController::traumaExponent);
     t.field("shakevalue", &CameraController::shakevalue);
     t.field("recoverySpeed", &CameraController::recoverySpeed);
-    readOnlyField(t, "DeltaRot", &CameraController::DeltaRot);
+    // Shown in dumps; data and scenarios cannot write it.
+    t.property<vec3>(
+        "DeltaRot", [](const CameraController& c) { return c.DeltaRot(); }, nullptr);
     t.method("InduceStress", &CameraController::InduceStress);
     t.method("SetGrapplingFov", &CameraController::SetGrapplingFov);
     t.method("SetNormalFov", &CameraController::SetNormalFov);

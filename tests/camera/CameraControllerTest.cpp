@@ -11,6 +11,7 @@
 #include "level/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
+#include "platform/data/Registry.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ChromaticAberration.h"
 #include "platform/render/PostProcessVolume.h"
@@ -308,6 +309,25 @@ TEST(CameraController, ShakingRollingAndTransitionsAllocateNothingPerFrame) {
     count.stop();
     EXPECT_EQ(count.allocations(), 0);
     EXPECT_NE(level.controller->DeltaRot().z, 0.0f);
+}
+
+TEST(CameraController, DeltaRotIsDumpedButCannotBeWrittenByData) {
+    struct NoReferences : ReadContext {
+        using ReadContext::ReadContext;
+        void resolveObject(const std::string&, std::function<void(GameObject*)>) override { fail("none"); }
+    };
+    CameraLevel level;
+    level.inputs->moveInput = {1, 0};
+    level.frames(30);
+    const FieldDesc* f = Registry::get().typeOf(*level.controller)->field("DeltaRot");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->write(static_cast<const Destroyable*>(level.controller)),
+              FieldIO<vec3>::write(level.controller->DeltaRot()));
+    NoReferences ctx(level.engine, "scenario.json");
+    vec3 before = level.controller->DeltaRot();
+    EXPECT_THROW(f->read(static_cast<Destroyable*>(level.controller), json::array({1, 2, 3}), ctx),
+                 DataError);
+    EXPECT_EQ(level.controller->DeltaRot(), before);
 }
 
 TEST(CameraShakePreset, DefaultsAndTheGamesPresetsLoad) {
