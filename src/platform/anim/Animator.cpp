@@ -167,9 +167,13 @@ float Animator::normalizedTime() const {
     return bound_ && current_.state >= 0 ? normalized(current_) : 0;
 }
 
+const AnimationClipDesc* Animator::clipOf(int state) const {
+    int clip = bound_->states[state].clip;
+    return clip >= 0 ? &bound_->clips[clip] : nullptr;
+}
+
 float Animator::normalized(const Playing& p) const {
-    const AnimatorStateDesc& st = bound_->states[p.state];
-    const AnimationClipDesc* clip = st.clip >= 0 ? &bound_->clips[st.clip] : nullptr;
+    const AnimationClipDesc* clip = clipOf(p.state);
     float length = clip ? clip->length : 1;
     return float(p.loops) + p.local / length;
 }
@@ -177,8 +181,7 @@ float Animator::normalized(const Playing& p) const {
 void Animator::setNormalizedTime(float t) {
     bindIfChanged();
     if (!bound_ || current_.state < 0 || !(t >= 0)) return;
-    const AnimatorStateDesc& st = bound_->states[current_.state];
-    const AnimationClipDesc* clip = st.clip >= 0 ? &bound_->clips[st.clip] : nullptr;
+    const AnimationClipDesc* clip = clipOf(current_.state);
     float length = clip ? clip->length : 1;
     if (clip && clip->loop) {
         current_.loops = int(std::floor(t));
@@ -201,7 +204,7 @@ void Animator::advance(Playing& p, float dt) {
     const AnimatorStateDesc& st = bound_->states[p.state];
     dt *= st.speed;
     if (!(dt > 0)) return;
-    const AnimationClipDesc* clip = st.clip >= 0 ? &bound_->clips[st.clip] : nullptr;
+    const AnimationClipDesc* clip = clipOf(p.state);
     // Events whose time lies in the window (lo, hi], or [lo, hi] at the start of a pass.
     auto collect = [&](float lo, float hi, bool fromStart) {
         if (!clip) return;
@@ -238,8 +241,8 @@ void Animator::advance(Playing& p, float dt) {
 bool Animator::exitTimeReached(const Playing& p, const AnimatorTransition& t) const {
     float norm = normalized(p);
     if (norm < t.exitTime) return false;
-    const AnimatorStateDesc& st = bound_->states[p.state];
-    bool loop = st.clip >= 0 && bound_->clips[st.clip].loop;
+    const AnimationClipDesc* clip = clipOf(p.state);
+    bool loop = clip && clip->loop;
     // On a looping clip an exit time below 1 comes round again every pass.
     if (!loop || t.exitTime >= 1) return true;
     if (norm - std::floor(norm) >= t.exitTime) return true;

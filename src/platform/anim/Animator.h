@@ -85,6 +85,7 @@ class Animator : public Component {
     void bindIfChanged();
     ParamValue* param(int id, AnimatorParameterType type);
     const ParamValue* param(int id, AnimatorParameterType type) const;
+    const AnimationClipDesc* clipOf(int state) const;  // nullptr for a state without a clip
     float normalized(const Playing& p) const;
     void enter(Playing& p, int state);
     void advance(Playing& p, float dt);
