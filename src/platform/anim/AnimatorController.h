@@ -118,7 +118,6 @@ class AnimatorController {
 struct AnimatorControllerRef {
     std::string key;
     std::shared_ptr<const AnimatorController> controller;
-    bool empty() const { return !controller; }
 };
 
 template <>

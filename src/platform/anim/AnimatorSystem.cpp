@@ -32,10 +32,6 @@ void AnimatorSystem::remove(Animator& a) {
     }
 }
 
-int AnimatorSystem::count() const {
-    return int(std::count_if(animators_.begin(), animators_.end(), [](Animator* a) { return a != nullptr; }));
-}
-
 void AnimatorSystem::afterSequences() {
     const float dt = engine_.time.deltaTime;
     updating_ = true;

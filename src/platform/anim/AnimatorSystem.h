@@ -24,7 +24,6 @@ class AnimatorSystem : public EngineSystem {
 
     void add(Animator& a);
     void remove(Animator& a);
-    int count() const;
 
     void afterSequences() override;
 
