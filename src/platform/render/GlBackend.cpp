@@ -261,6 +261,7 @@ struct GlBackend::Impl {
     std::vector<UiVertex> uiVerts;
     std::vector<FontAtlas::Quad> quads;
     std::vector<const Mesh*> expired;
+    std::vector<MeshGpu*> frameGpu;  // uploaded copy per draw of the frame, or nullptr
     int framesSincePurge = 0;
 
     Impl() {
@@ -477,10 +478,10 @@ struct GlBackend::Impl {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
         glUseProgram(depthProgram);
-        for (auto& d : f.meshes) {
-            if (!d.renderer->castShadows) continue;
-            MeshGpu* g = gpuMesh(*d.mesh);
-            if (!g) continue;
+        for (size_t i = 0; i < f.meshes.size(); ++i) {
+            auto& d = f.meshes[i];
+            MeshGpu* g = frameGpu[i];
+            if (!g || !d.renderer->castShadows) continue;
             glm::mat4 mvp = lightVp * d.model;
             glUniformMatrix4fv(depthMvp, 1, GL_FALSE, glm::value_ptr(mvp));
             glBindVertexArray(g->vao);
@@ -505,8 +506,9 @@ struct GlBackend::Impl {
         glUniform1i(mu.shadowMap, 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, shadowTex);
-        for (auto& d : f.meshes) {
-            MeshGpu* g = gpuMesh(*d.mesh);
+        for (size_t k = 0; k < f.meshes.size(); ++k) {
+            auto& d = f.meshes[k];
+            MeshGpu* g = frameGpu[k];
             if (!g) continue;
             glUniformMatrix4fv(mu.model, 1, GL_FALSE, glm::value_ptr(d.model));
             glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(d.model)));
@@ -738,6 +740,11 @@ struct GlBackend::Impl {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
+
+        // Each mesh is looked up (and uploaded if new) once for both passes.
+        frameGpu.clear();
+        if (f.hasCamera)
+            for (auto& d : f.meshes) frameGpu.push_back(gpuMesh(*d.mesh));
 
         glm::mat4 lightVp(1);
         bool shadows = f.hasCamera && f.lightShadows && f.settings.shadowDistance > 0 && !f.meshes.empty();
