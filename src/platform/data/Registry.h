@@ -102,7 +102,6 @@ struct TypeDesc {
     std::function<std::shared_ptr<Component>()> createComponent;
     std::function<std::shared_ptr<Record>()> createRecord;
     // For Component and Record kinds, `self` pointers are Destroyable* of the object.
-    std::function<bool(const Destroyable*)> isInstance;
     std::vector<FieldDesc> fields;
     std::vector<MethodDesc> methods;
 
@@ -250,8 +249,6 @@ bool registerType(const char* name, void (*describe)(TypeBuilder<T>&)) {
         d.kind = TypeKind::Record;
         if constexpr (!std::is_abstract_v<T>) d.createRecord = [] { return std::make_shared<T>(); };
     }
-    if constexpr (isHandleType<T>)
-        d.isInstance = [](const Destroyable* p) { return dynamic_cast<const T*>(p) != nullptr; };
     TypeBuilder<T> b(d);
     describe(b);
     return true;
