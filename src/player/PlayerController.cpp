@@ -15,26 +15,21 @@
 
 namespace tb {
 
-namespace {
-// The slope ray's last hit as dumps show it; data and scenarios cannot write it.
-void slopeHitField(TypeBuilder<PlayerController>&) {
-    auto& desc = const_cast<TypeDesc&>(*Registry::get().find(typeid(PlayerController)));
-    FieldDesc f;
-    f.name = "sloperayHit";
-    f.type = typeid(RaycastHit);
-    f.read = [](void*, const json&, ReadContext& ctx) { ctx.fail("sloperayHit is read-only"); };
-    f.write = [](const void* self) {
-        const RaycastHit& h = selfAs<PlayerController>(self)->sloperayHit;
+// The slope ray's last hit as dumps show it; it is not loadable from data.
+template <>
+struct FieldIO<RaycastHit> {
+    static void read(RaycastHit&, const json&, ReadContext& ctx) {
+        ctx.fail("a ray hit cannot be given in data");
+    }
+    static json write(const RaycastHit& h) {
         json j = json::object();
         j["point"] = FieldIO<vec3>::write(h.point);
         j["normal"] = FieldIO<vec3>::write(h.normal);
         j["distance"] = h.distance;
         j["collider"] = h.collider ? json(h.collider->gameObject().path()) : json(nullptr);
         return j;
-    };
-    desc.fields.push_back(std::move(f));
-}
-}  // namespace
+    }
+};
 
 void PlayerController::onCreate() {
     GameObject& go = gameObject();
@@ -82,7 +77,8 @@ TB_REGISTER(PlayerController) {
     t.field("enemygrappleid", &PlayerController::enemygrappleid);
     t.field("stopgrappleid", &PlayerController::stopgrappleid);
     t.field("isgrappleid", &PlayerController::isgrappleid);
-    slopeHitField(t);
+    t.property<RaycastHit>(
+        "sloperayHit", [](const PlayerController& p) { return p.sloperayHit; }, nullptr);
     t.field("moveDir", &PlayerController::moveDir);
     t.field("jumpDir", &PlayerController::jumpDir);
     t.field("slideDir", &PlayerController::slideDir);
