@@ -23,7 +23,13 @@ bool AudioMixer::GetFloat(const std::string& name, float& value) const {
     return true;
 }
 
-float AudioMixer::gain() const { return volumeDb <= kSilenceDb ? 0.f : std::pow(10.f, volumeDb / 20.f); }
+float AudioMixer::gain() const {
+    if (volumeDb != cachedDb_) {
+        cachedDb_ = volumeDb;
+        cachedGain_ = volumeDb <= kSilenceDb ? 0.f : std::pow(10.f, volumeDb / 20.f);
+    }
+    return cachedGain_;
+}
 
 TB_REGISTER(AudioMixer) {
     t.field("Volume", &AudioMixer::volumeDb);

@@ -16,6 +16,11 @@ class AudioMixer : public Record {
     bool GetFloat(const std::string& name, float& value) const;
 
     float gain() const;  // linear factor of volumeDb
+
+  private:
+    // The mix asks for the gain once per sample: recomputed only when the volume changed.
+    mutable float cachedDb_ = 0;
+    mutable float cachedGain_ = 1;
 };
 
 }  // namespace tb
