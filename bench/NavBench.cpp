@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "../tests/nav/NavTestLevels.h"
 #include "platform/core/Engine.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/NavMeshBuilder.h"
@@ -12,23 +13,9 @@ namespace {
 
 using namespace tb;
 
-struct Level {
-    std::vector<vec3> vertices;
-    std::vector<int> indices;
-    void box(vec3 lo, vec3 hi) {
-        int b = int(vertices.size());
-        for (int i = 0; i < 8; ++i)
-            vertices.push_back({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
-        const int quads[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
-                                 {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
-        for (auto& q : quads)
-            for (int t : {q[0], q[1], q[2], q[0], q[2], q[3]}) indices.push_back(b + t);
-    }
-};
-
 // An 80 x 80 m arena with a grid of 1.5 m pillars every 8 m and a few long walls.
-Level arena() {
-    Level l;
+navtest::Triangles arena() {
+    navtest::Triangles l;
     l.box({-40, -1, -40}, {40, 0, 40});
     for (int x = -32; x <= 32; x += 8)
         for (int z = -32; z <= 32; z += 8) l.box({x - 0.75f, 0, z - 0.75f}, {x + 0.75f, 3, z + 0.75f});
@@ -37,7 +24,7 @@ Level arena() {
 }
 
 void BakeArena(benchmark::State& state) {
-    Level l = arena();
+    navtest::Triangles l = arena();
     for (auto _ : state) {
         NavBakeResult r = NavMeshBuilder::bake(l.vertices, l.indices);
         if (!r) state.SkipWithError(r.status.error.c_str());
@@ -49,7 +36,7 @@ BENCHMARK(BakeArena)->Unit(benchmark::kMillisecond);
 void CrowdUpdate(benchmark::State& state) {
     Engine engine;
     NavMeshSystem& nav = engine.system<NavMeshSystem>();
-    Level l = arena();
+    navtest::Triangles l = arena();
     if (!nav.bake(l.vertices, l.indices, {}).ok()) {
         state.SkipWithError(nav.status().error.c_str());
         return;
