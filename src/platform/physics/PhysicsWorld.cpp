@@ -109,27 +109,34 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 // ---------------------------------------------------------------- settings
 
+void PhysicsWorldImpl::setLayerBits(int a, int b, bool collide) {
+    if (collide) {
+        layerMatrix[size_t(a)] |= 1u << b;
+        layerMatrix[size_t(b)] |= 1u << a;
+    } else {
+        layerMatrix[size_t(a)] &= ~(1u << b);
+        layerMatrix[size_t(b)] &= ~(1u << a);
+    }
+}
+
+void PhysicsWorldImpl::refilterAll() {
+    // Cached broadphase pairs were filtered with the old matrix: re-add everything.
+    for (auto& cp : colliders)
+        if (cp->inWorld) {
+            removeObject(*cp->object, false);
+            addObject(*cp->object, false);
+        }
+    for (auto& bp : bodies)
+        if (bp->inWorld) {
+            removeObject(*bp->body, true);
+            addObject(*bp->body, true);
+        }
+}
+
 void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
     if (a < 0 || a > 31 || b < 0 || b > 31) return;
-    auto& m = impl_->layerMatrix;
-    if (collide) {
-        m[size_t(a)] |= 1u << b;
-        m[size_t(b)] |= 1u << a;
-    } else {
-        m[size_t(a)] &= ~(1u << b);
-        m[size_t(b)] &= ~(1u << a);
-    }
-    // Cached broadphase pairs were filtered with the old matrix: re-add everything.
-    for (auto& cp : impl_->colliders)
-        if (cp->inWorld) {
-            impl_->removeObject(*cp->object, false);
-            impl_->addObject(*cp->object, false);
-        }
-    for (auto& bp : impl_->bodies)
-        if (bp->inWorld) {
-            impl_->removeObject(*bp->body, true);
-            impl_->addObject(*bp->body, true);
-        }
+    impl_->setLayerBits(a, b, collide);
+    impl_->refilterAll();
 }
 
 bool PhysicsWorld::layersCollide(int a, int b) const {
@@ -178,11 +185,8 @@ void PhysicsWorld::loadSettings(const std::string& file) {
     }
     gravity = g;
     impl_->layerMatrix.fill(0xffffffffu);
-    for (auto [a, b] : ignore) setLayerCollision(a, b, false);
-    setLayerCollision(0, 0, true);  // re-adds objects even when nothing is ignored
-    if (!ignore.empty())
-        for (auto [a, b] : ignore)
-            if (a == 0 && b == 0) setLayerCollision(0, 0, false);
+    for (auto [a, b] : ignore) impl_->setLayerBits(a, b, false);
+    impl_->refilterAll();
 }
 
 void PhysicsWorldImpl::loadDefaultSettings() {
@@ -239,6 +243,7 @@ void PhysicsWorldImpl::removeCollider(Collider& c) {
 BodyProxy* PhysicsWorldImpl::addBody(Rigidbody& rb) {
     if (rb.proxy_) return rb.proxy_;
     auto bp = std::make_unique<BodyProxy>();
+    bp->world = this;
     bp->rb = &rb;
     bp->serial = nextSerial++;
     btRigidBody::btRigidBodyConstructionInfo ci(1, nullptr, &bp->empty, btVector3(1, 1, 1));

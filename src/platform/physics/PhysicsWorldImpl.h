@@ -58,6 +58,7 @@ struct ColliderProxy {
 };
 
 struct BodyProxy {
+    struct PhysicsWorldImpl* world = nullptr;  // owner
     Rigidbody* rb = nullptr;
     uint64_t serial = 0;
     std::unique_ptr<btRigidBody> body;
@@ -146,6 +147,8 @@ struct PhysicsWorldImpl {
     void addObject(btCollisionObject& o, bool body);
     void removeObject(btCollisionObject& o, bool body);
     bool pairAllowed(const ProxyInfo& a, const ProxyInfo& b) const;
+    void setLayerBits(int a, int b, bool collide);  // layers 0..31
+    void refilterAll();
     bool layersCollide(int a, int b) const { return (layerMatrix[size_t(a & 31)] >> (b & 31)) & 1u; }
     // The collider a point on a collision object belongs to (compound children by index).
     ColliderProxy* resolve(const btCollisionObject* o, int childIndex) const;
