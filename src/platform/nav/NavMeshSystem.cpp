@@ -155,7 +155,8 @@ int NavMeshSystem::agentsOnMesh() const {
 vec3 NavMeshSystem::groundPoint(vec3 meshPoint) const {
     if (!mesh_) return meshPoint;
     const float offset = mesh_->surfaceOffset();
-    if (const PhysicsWorld* world = engine_.findSystem<PhysicsWorld>()) {
+    if (!physics_) physics_ = engine_.findSystem<PhysicsWorld>();
+    if (const PhysicsWorld* world = physics_) {
         // Probe from a step's height above the mesh down to a little below the floor it stands for.
         const float above = mesh_->settings().agentClimb + offset;
         auto hit = world->raycast(meshPoint + vec3(0, above, 0), vec3(0, -1, 0), above + 2 * offset);

@@ -22,6 +22,7 @@ namespace tb {
 class Engine;
 class NavMeshAgent;
 class NavMeshSettings;
+class PhysicsWorld;
 
 class NavMeshSystem : public EngineSystem {
   public:
@@ -65,6 +66,8 @@ class NavMeshSystem : public EngineSystem {
     void join(NavMeshAgent& agent);
 
     Engine& engine_;
+    // Looked up once: groundPoint runs twice per agent per frame, and systems outlive the scenes.
+    mutable const PhysicsWorld* physics_ = nullptr;
     std::unique_ptr<NavMesh> mesh_;
     // The settings a scene bake came from; once they are gone the mesh belongs to a level that
     // was unloaded, and agents of the next one must not be placed on it.

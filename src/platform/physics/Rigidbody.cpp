@@ -65,9 +65,9 @@ namespace tb {
 namespace {
 
 // The Bullet body, brought up to date, or nullptr while the component is not in the world.
-btRigidBody* liveBody(const Rigidbody& rb, BodyProxy* proxy) {
+btRigidBody* liveBody(BodyProxy* proxy) {
     if (!proxy) return nullptr;
-    rb.engine().system<PhysicsWorld>().impl().ensureBuilt();
+    proxy->world->ensureBuilt();
     return proxy->inWorld ? proxy->body.get() : nullptr;
 }
 
@@ -86,7 +86,7 @@ vec3 Rigidbody::velocity() const {
 
 void Rigidbody::setVelocity(vec3 v) {
     velocity_ = v;
-    if (btRigidBody* b = liveBody(*this, proxy_); b && !isKinematic) b->setLinearVelocity(toBt(v));
+    if (btRigidBody* b = liveBody(proxy_); b && !isKinematic) b->setLinearVelocity(toBt(v));
 }
 
 vec3 Rigidbody::angularVelocity() const {
@@ -96,11 +96,11 @@ vec3 Rigidbody::angularVelocity() const {
 
 void Rigidbody::setAngularVelocity(vec3 w) {
     angularVelocity_ = w;
-    if (btRigidBody* b = liveBody(*this, proxy_); b && !isKinematic) b->setAngularVelocity(toBt(w));
+    if (btRigidBody* b = liveBody(proxy_); b && !isKinematic) b->setAngularVelocity(toBt(w));
 }
 
 void Rigidbody::AddForce(vec3 force, ForceMode mode) {
-    btRigidBody* b = liveBody(*this, proxy_);
+    btRigidBody* b = liveBody(proxy_);
     if (!b || proxy_->kinematic) return;
     btVector3 f = toBt(force);
     switch (mode) {
@@ -121,7 +121,7 @@ void Rigidbody::AddForce(vec3 force, ForceMode mode) {
 }
 
 void Rigidbody::AddTorque(vec3 torque, ForceMode mode) {
-    btRigidBody* b = liveBody(*this, proxy_);
+    btRigidBody* b = liveBody(proxy_);
     if (!b || proxy_->kinematic) return;
     btVector3 t = toBt(torque);
     switch (mode) {
@@ -142,7 +142,7 @@ void Rigidbody::AddTorque(vec3 torque, ForceMode mode) {
 }
 
 void Rigidbody::AddForceAtPosition(vec3 force, vec3 position, ForceMode mode) {
-    btRigidBody* b = liveBody(*this, proxy_);
+    btRigidBody* b = liveBody(proxy_);
     if (!b || proxy_->kinematic) return;
     btVector3 f = toBt(force);
     btVector3 rel = toBt(position) - b->getWorldTransform().getOrigin();
