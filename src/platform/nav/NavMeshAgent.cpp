@@ -40,15 +40,6 @@ float cornerDistance(const dtCrowdAgent& ag, bool& reachesEnd) {
     return d;
 }
 
-// Read-only values are dumpable, and setting one from data is an error that names it.
-template <class V>
-void readOnly(TypeBuilder<NavMeshAgent>& t, const char* name, std::function<V(const NavMeshAgent&)> get) {
-    t.property<V>(name, std::move(get), [](NavMeshAgent&, V) {});
-    auto* d = const_cast<TypeDesc*>(Registry::get().find(typeid(NavMeshAgent)));
-    std::string n = name;
-    d->fields.back().read = [n](void*, const json&, ReadContext& ctx) { ctx.fail(n + " cannot be set"); };
-}
-
 }  // namespace
 
 TB_REGISTER(NavMeshAgent) {
@@ -69,11 +60,16 @@ TB_REGISTER(NavMeshAgent) {
     t.property<vec3>(
         "velocity", [](const NavMeshAgent& a) { return a.velocity(); },
         [](NavMeshAgent& a, vec3 v) { a.setVelocity(v); });
-    readOnly<vec3>(t, "steeringTarget", [](const NavMeshAgent& a) { return a.steeringTarget(); });
-    readOnly<bool>(t, "isOnOffMeshLink", [](const NavMeshAgent& a) { return a.isOnOffMeshLink(); });
-    readOnly<bool>(t, "isOnNavMesh", [](const NavMeshAgent& a) { return a.isOnNavMesh(); });
-    readOnly<float>(t, "remainingDistance", [](const NavMeshAgent& a) { return a.remainingDistance(); });
-    readOnly<bool>(t, "hasPath", [](const NavMeshAgent& a) { return a.hasPath(); });
+    t.property<vec3>(
+        "steeringTarget", [](const NavMeshAgent& a) { return a.steeringTarget(); }, nullptr);
+    t.property<bool>(
+        "isOnOffMeshLink", [](const NavMeshAgent& a) { return a.isOnOffMeshLink(); }, nullptr);
+    t.property<bool>(
+        "isOnNavMesh", [](const NavMeshAgent& a) { return a.isOnNavMesh(); }, nullptr);
+    t.property<float>(
+        "remainingDistance", [](const NavMeshAgent& a) { return a.remainingDistance(); }, nullptr);
+    t.property<bool>(
+        "hasPath", [](const NavMeshAgent& a) { return a.hasPath(); }, nullptr);
     t.method("SetDestination", &NavMeshAgent::SetDestination);
     t.method("ResetPath", &NavMeshAgent::ResetPath);
     t.method("Warp", &NavMeshAgent::Warp);
