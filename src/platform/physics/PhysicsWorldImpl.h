@@ -1,5 +1,6 @@
 #pragma once
-// Bullet-side state of the physics world. Included only by the physics sources.
+// Bullet-side state of the physics world, shared by the physics sources that implement it
+// (one concern each, named beside each group of members below). Included only by them.
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -127,37 +128,45 @@ struct PhysicsWorldImpl {
     std::vector<Event> events;
     Collision scratchCollision;
 
-    // Structure and settings.
+    // Settings and the layer matrix (PhysicsWorldSettings.cpp).
     void loadDefaultSettings();
-    void sync();
-    void ensureBuilt() {
-        if (structureDirty) sync();
-    }
+    void setLayerBits(int a, int b, bool collide);  // layers 0..31
+    void refilterAll();
+    bool layersCollide(int a, int b) const { return (layerMatrix[size_t(a & 31)] >> (b & 31)) & 1u; }
+
+    // Registration and pair filtering (PhysicsWorldRegistration.cpp).
     ColliderProxy* addCollider(Collider& c);
     void removeCollider(Collider& c);
     BodyProxy* addBody(Rigidbody& rb);
     void removeBody(Rigidbody& rb);
-    void syncCollider(ColliderProxy& cp);
-    void syncBody(BodyProxy& bp);
+    void addObject(btCollisionObject& o, bool body);
+    void removeObject(btCollisionObject& o, bool body);
+    bool pairAllowed(const ProxyInfo& a, const ProxyInfo& b) const;
+    // The collider a point on a collision object belongs to (compound children by index).
+    ColliderProxy* resolve(const btCollisionObject* o, int childIndex) const;
+
+    // Shapes, compounds and mass (PhysicsWorldShapes.cpp).
     void buildShape(ColliderProxy& cp, const ShapeKey& key);
     void detach(ColliderProxy& cp);
     void rebuildCompound(BodyProxy& bp);
     void updateMass(BodyProxy& bp);
     void applyCcd(BodyProxy& bp);
-    void addObject(btCollisionObject& o, bool body);
-    void removeObject(btCollisionObject& o, bool body);
-    bool pairAllowed(const ProxyInfo& a, const ProxyInfo& b) const;
-    void setLayerBits(int a, int b, bool collide);  // layers 0..31
-    void refilterAll();
-    bool layersCollide(int a, int b) const { return (layerMatrix[size_t(a & 31)] >> (b & 31)) & 1u; }
-    // The collider a point on a collision object belongs to (compound children by index).
-    ColliderProxy* resolve(const btCollisionObject* o, int childIndex) const;
 
-    void step(float dt);
+    // Syncing objects and Bullet (PhysicsWorldSync.cpp).
+    void sync();
+    void ensureBuilt() {
+        if (structureDirty) sync();
+    }
+    void syncCollider(ColliderProxy& cp);
+    void syncBody(BodyProxy& bp);
     void writeBack();
+
+    // Stepping and notifications (PhysicsWorldStep.cpp).
+    void step(float dt);
     void collectPairs();
     void deliver();
 
+    // The character capsule's sweep-and-slide (CharacterMotor.cpp).
     CollisionFlags moveCharacter(CharacterController& cc, vec3 displacement);
 };
 
@@ -165,5 +174,18 @@ inline vec3 toGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btVector3 toBt(vec3 v) { return {v.x, v.y, v.z}; }
 inline quat toGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
 inline btQuaternion toBt(quat q) { return {q.x, q.y, q.z, q.w}; }
+inline btTransform makeTransform(vec3 p, quat q) { return btTransform(toBt(q), toBt(p)); }
+
+inline const ProxyInfo* infoOf(const btCollisionObject* o) {
+    return o ? static_cast<const ProxyInfo*>(o->getUserPointer()) : nullptr;
+}
+inline const ProxyInfo* infoOf(const btBroadphaseProxy* p) {
+    return p ? infoOf(static_cast<const btCollisionObject*>(p->m_clientObject)) : nullptr;
+}
+
+// The broadphase filter that applies PhysicsWorldImpl::pairAllowed.
+std::unique_ptr<btOverlapFilterCallback> makePairFilter(const PhysicsWorldImpl& w);
+// What a collider's shape is built from; `onBody` colliders become compound children.
+ShapeKey keyOf(const Collider& c, bool onBody);
 
 }  // namespace tb

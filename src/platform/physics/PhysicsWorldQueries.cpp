@@ -1,0 +1,157 @@
+// Queries: raycast, sphereCast and overlapSphere.
+#include <algorithm>
+
+#include "platform/core/Engine.h"
+#include "platform/physics/PhysicsWorldImpl.h"
+#include "platform/physics/QueryCallbacks.h"
+
+namespace tb {
+
+bool queryMaySee(const btBroadphaseProxy* proxy, LayerMask mask) {
+    const ProxyInfo* i = infoOf(proxy);
+    if (!i) return false;
+    if (i->body) return true;
+    return i->role != ProxyRole::Trigger && mask.contains(i->layer) && i->collider &&
+           !i->collider->collider->isTrigger;
+}
+
+bool querySees(const ColliderProxy* cp, LayerMask mask) {
+    return cp && !cp->collider->isTrigger && mask.contains(cp->info.layer);
+}
+
+bool RayCallback::needsCollision(btBroadphaseProxy* proxy) const {
+    return queryMaySee(proxy, mask) && !(ignoreMover && infoOf(proxy)->moverId == ignoreMover);
+}
+
+btScalar RayCallback::addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) {
+    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    ColliderProxy* cp = w.resolve(r.m_collisionObject, child);
+    if (!querySees(cp, mask)) return m_closestHitFraction;
+    hit = cp;
+    return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+}
+
+bool SweepCallback::needsCollision(btBroadphaseProxy* proxy) const {
+    if (!queryMaySee(proxy, mask)) return false;
+    const ProxyInfo* i = infoOf(proxy);
+    return !(ignoreMover && i->moverId == ignoreMover) &&
+           !(requireLayerCollide >= 0 && !w.layersCollide(requireLayerCollide, i->layer));
+}
+
+btScalar SweepCallback::addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) {
+    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    ColliderProxy* cp = w.resolve(r.m_hitCollisionObject, child);
+    if (!querySees(cp, mask) || r.m_hitFraction <= 0) return m_closestHitFraction;
+    btVector3 n = normalInWorldSpace
+                      ? r.m_hitNormalLocal
+                      : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (n.dot(m_convexToWorld - m_convexFromWorld) >= 0) return m_closestHitFraction;  // leaving the surface
+    hit = cp;
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+}
+
+namespace {
+
+RaycastHit makeHit(ColliderProxy* cp, vec3 point, vec3 normal, float distance) {
+    RaycastHit h;
+    h.point = point;
+    h.normal = normal;
+    h.distance = distance;
+    h.collider = cp->collider;
+    h.rigidbody = cp->collider->attachedRigidbody();
+    return h;
+}
+
+struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+    OverlapCallback(const PhysicsWorldImpl& w, const btCollisionObject& probe, LayerMask m)
+        : w(w), probe(probe), mask(m) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return queryMaySee(proxy, mask); }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
+        bool probeFirst = w0->getCollisionObject() == &probe;
+        const btCollisionObject* other = probeFirst ? w1->getCollisionObject() : w0->getCollisionObject();
+        ColliderProxy* c = w.resolve(other, probeFirst ? index1 : index0);
+        if (cp.getDistance() <= 0 && querySees(c, mask)) found = c;
+        return 0;
+    }
+    const PhysicsWorldImpl& w;
+    const btCollisionObject& probe;
+    LayerMask mask;
+    ColliderProxy* found = nullptr;
+};
+
+}  // namespace
+
+std::optional<RaycastHit> PhysicsWorld::raycast(vec3 origin, vec3 direction, float maxDistance,
+                                                LayerMask mask) const {
+    impl_->ensureBuilt();
+    vec3 dir = normalizedOrZero(direction);
+    if (dir == vec3(0) || !(maxDistance > 0)) return std::nullopt;
+    maxDistance = std::min(maxDistance, 1e6f);  // an infinite ray overflows the broadphase
+    btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
+    RayCallback cb(*impl_, from, to, mask);
+    impl_->world.rayTest(from, to, cb);
+    if (!cb.hasHit() || !cb.hit) return std::nullopt;
+    return makeHit(cb.hit, toGlm(cb.m_hitPointWorld), glm::normalize(toGlm(cb.m_hitNormalWorld)),
+                   cb.m_closestHitFraction * maxDistance);
+}
+
+std::optional<RaycastHit> PhysicsWorld::sphereCast(vec3 origin, float radius, vec3 direction,
+                                                   float maxDistance, LayerMask mask) const {
+    impl_->ensureBuilt();
+    vec3 dir = normalizedOrZero(direction);
+    if (dir == vec3(0) || !(maxDistance > 0) || !(radius > 0)) return std::nullopt;
+    maxDistance = std::min(maxDistance, 1e6f);
+    btSphereShape sphere(radius);
+    btTransform from = makeTransform(origin, quat(1, 0, 0, 0)),
+                to = makeTransform(origin + dir * maxDistance, quat(1, 0, 0, 0));
+    SweepCallback cb(*impl_, from.getOrigin(), to.getOrigin(), mask);
+    impl_->world.convexSweepTest(&sphere, from, to, cb, 0);
+    if (!cb.hasHit() || !cb.hit) return std::nullopt;
+    return makeHit(cb.hit, toGlm(cb.m_hitPointWorld), glm::normalize(toGlm(cb.m_hitNormalWorld)),
+                   cb.m_closestHitFraction * maxDistance);
+}
+
+int PhysicsWorld::overlapSphere(vec3 centre, float radius, LayerMask mask,
+                                std::vector<Collider*>& out) const {
+    out.clear();
+    impl_->ensureBuilt();
+    if (!(radius > 0)) return 0;
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(makeTransform(centre, quat(1, 0, 0, 0)));
+    btVector3 lo = toBt(centre - vec3(radius)), hi = toBt(centre + vec3(radius));
+    auto consider = [&](ColliderProxy* cp) {
+        if (std::find(out.begin(), out.end(), cp->collider) == out.end()) out.push_back(cp->collider);
+    };
+    // Walks the world's objects: the broadphase's own box query allocates a stack per call.
+    const btCollisionObjectArray& objs = impl_->world.getCollisionObjectArray();
+    for (int i = 0; i < objs.size(); ++i) {
+        btCollisionObject* o = objs[i];
+        btBroadphaseProxy* bpx = o->getBroadphaseHandle();
+        if (!bpx || !queryMaySee(bpx, mask) || !TestAabbAgainstAabb2(lo, hi, bpx->m_aabbMin, bpx->m_aabbMax))
+            continue;
+        const ProxyInfo* info = infoOf(o);
+        if (info->body) {
+            // Each child of a compound is its own collider: test them one at a time.
+            for (ColliderProxy* cp : info->body->children) {
+                if (!querySees(cp, mask)) continue;
+                OverlapCallback cb(*impl_, probe, mask);
+                btCollisionObject part;
+                part.setCollisionShape(cp->shape.get());
+                part.setWorldTransform(o->getWorldTransform() * cp->localPose);
+                part.setUserPointer(&cp->info);
+                impl_->world.contactPairTest(&probe, &part, cb);
+                if (cb.found) consider(cp);
+            }
+            continue;
+        }
+        OverlapCallback cb(*impl_, probe, mask);
+        impl_->world.contactPairTest(&probe, o, cb);
+        if (cb.found) consider(cb.found);
+    }
+    return int(out.size());
+}
+
+}  // namespace tb
