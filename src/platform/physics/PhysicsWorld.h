@@ -72,9 +72,9 @@ class PhysicsWorld : public EngineSystem {
     void addRigidbody(Rigidbody& rb);
     void removeRigidbody(Rigidbody& rb);
 
-    PhysicsWorldImpl& impl() const { return *impl_; }
-
   private:
+    friend class CharacterController;  // its Move runs the motor on the world's Bullet state
+    PhysicsWorldImpl& impl() const { return *impl_; }
     std::unique_ptr<PhysicsWorldImpl> impl_;
 };
 
