@@ -10,26 +10,11 @@
 #include "platform/data/Registry.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsFieldIO.h"
 #include "platform/render/Camera.h"
 #include "settings/SettingsPreset.h"
 
 namespace tb {
-
-// The slope ray's last hit as dumps show it; it is not loadable from data.
-template <>
-struct FieldIO<RaycastHit> {
-    static void read(RaycastHit&, const json&, ReadContext& ctx) {
-        ctx.fail("a ray hit cannot be given in data");
-    }
-    static json write(const RaycastHit& h) {
-        json j = json::object();
-        j["point"] = FieldIO<vec3>::write(h.point);
-        j["normal"] = FieldIO<vec3>::write(h.normal);
-        j["distance"] = h.distance;
-        j["collider"] = h.collider ? json(h.collider->gameObject().path()) : json(nullptr);
-        return j;
-    }
-};
 
 void PlayerController::onCreate() {
     GameObject& go = gameObject();
