@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "physics/PhysicsFixture.h"
+#include "platform/physics/PhysicsFieldIO.h"
 
 namespace tbtest {
 
@@ -93,6 +94,24 @@ TEST_F(PhysicsQuery, ChildCollidersOfABodyAreHitAndOverlappedOneByOne) {
     EXPECT_NE(std::find(out.begin(), out.end(), own), out.end());
     EXPECT_NE(std::find(out.begin(), out.end(), armBox), out.end());
     EXPECT_EQ(world.overlapSphere({20, 1.5f, 0}, 1.2f, LayerMask{1u << 4}, out), 1);
+}
+
+TEST_F(PhysicsQuery, AKeptHitReadsAsEmptyOnceItsColliderAndBodyAreDestroyed) {
+    GameObject* root = object("Body", {20, 0, 0});
+    root->addComponent<Rigidbody>()->useGravity = false;
+    root->addComponent<BoxCollider>();
+    auto hit = world.raycast({20, 0, -5}, {0, 0, 1}, 20);
+    ASSERT_TRUE(hit);
+    ASSERT_EQ(hit->gameObject(), root);
+    RaycastHit kept = *hit;
+    engine.destroy(root);
+    step();  // deferred destroys run at the end of the frame
+    EXPECT_EQ(kept.collider, nullptr);
+    EXPECT_EQ(kept.rigidbody, nullptr);
+    EXPECT_EQ(kept.gameObject(), nullptr);
+    json dumped = FieldIO<RaycastHit>::write(kept);
+    EXPECT_TRUE(dumped["collider"].is_null());
+    EXPECT_EQ(dumped["distance"], 4.5f) << "the rest of the hit is kept as it was";
 }
 
 TEST_F(PhysicsQuery, BoundsFollowScaleAndRotationAndFitToAMesh) {

@@ -77,6 +77,22 @@ INSTANTIATE_TEST_SUITE_P(
         SlopeCase{"Flat", {0, 0, 0}, false, vec3(0)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PlayerLocomotion, TheKeptSlopeHitDumpsNoColliderOnceItsColliderIsDestroyed) {
+    load(R"([{"name": "Slope", "position": [0, -0.25, 0], "scale": [6, 0.5, 6],
+               "components": [{"type": "BoxCollider"}]}])",
+         {0, 2, 0}, R"({"slopecheckpos": [0, -0.9, 0], "sloperaycastdistance": 2, "slopeLayer": [0]})");
+    const tb::FieldDesc* field = tb::Registry::get().typeOf(*player)->field("sloperayHit");
+    ASSERT_NE(field, nullptr);
+    auto dump = [&] { return field->write(static_cast<const tb::Destroyable*>(player)); };
+    frames(1);
+    ASSERT_EQ(dump()["collider"], "Slope");
+    player->died = true;  // the frame step, slope test included, stops: the hit is kept
+    engine.destroy(engine.findByPath("Slope"));
+    frames(1);
+    EXPECT_TRUE(dump()["collider"].is_null());
+    EXPECT_EQ(player->sloperayHit.gameObject(), nullptr);
+}
+
 TEST_F(PlayerLocomotion, SlideDecaysOffTheSlopeInsteadOfStopping) {
     load(std::string("[") + kFloor + "]", {0, 1.05f, 0}, R"({"dampingSlideforce": 1})");
     frames(30);

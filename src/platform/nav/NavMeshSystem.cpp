@@ -12,6 +12,7 @@
 #include "platform/nav/NavMeshSettings.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/physics/StaticGeometry.h"
 
 namespace tb {
@@ -162,7 +163,7 @@ vec3 NavMeshSystem::groundPoint(vec3 meshPoint) const {
         auto hit = world->raycast(meshPoint + vec3(0, above, 0), vec3(0, -1, 0), above + 2 * offset);
         // Bodies and the player's capsule are not ground: agents would climb onto each other.
         if (hit && hit->distance > 1e-4f && !hit->rigidbody &&
-            !dynamic_cast<CharacterController*>(hit->collider))
+            !dynamic_cast<CharacterController*>(hit->collider.get()))
             return {meshPoint.x, hit->point.y, meshPoint.z};
     }
     return meshPoint - vec3(0, offset, 0);

@@ -86,8 +86,9 @@ Bounds MeshCollider::bounds() const {
 }
 
 GameObject* RaycastHit::gameObject() const {
-    if (rigidbody) return &rigidbody->gameObject();
-    return collider ? &collider->gameObject() : nullptr;
+    if (Rigidbody* rb = rigidbody.get()) return &rb->gameObject();
+    Collider* c = collider.get();
+    return c ? &c->gameObject() : nullptr;
 }
 
 Transform& RaycastHit::transform() const { return gameObject()->transform(); }

@@ -14,7 +14,8 @@ json FieldIO<RaycastHit>::write(const RaycastHit& h) {
     j["point"] = FieldIO<vec3>::write(h.point);
     j["normal"] = FieldIO<vec3>::write(h.normal);
     j["distance"] = h.distance;
-    j["collider"] = h.collider ? json(h.collider->gameObject().path()) : json(nullptr);
+    Collider* c = h.collider.get();
+    j["collider"] = c ? json(c->gameObject().path()) : json(nullptr);
     return j;
 }
 

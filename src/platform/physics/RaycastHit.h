@@ -1,6 +1,8 @@
 #pragma once
-// What a ray cast or sweep hit.
+// What a ray cast or sweep hit. It may be kept across frames: the collider and body are weak
+// references that read as empty once destroyed.
 #include "platform/core/Math.h"
+#include "platform/core/Ref.h"
 
 namespace tb {
 
@@ -13,10 +15,10 @@ struct RaycastHit {
     vec3 point{0};         // world contact point
     vec3 normal{0, 1, 0};  // world surface normal at the point, facing the caster
     float distance = 0;    // metres along the direction from the origin (for sweeps: travel of the sphere)
-    Collider* collider = nullptr;
-    Rigidbody* rigidbody = nullptr;  // the collider's attached rigid body, if any
+    Ref<Collider> collider;
+    Ref<Rigidbody> rigidbody;  // the collider's attached rigid body, if any
 
-    // The rigid body's object when there is one, else the collider's.
+    // The rigid body's object when there is one, else the collider's; nullptr once both are gone.
     GameObject* gameObject() const;
     Transform& transform() const;
 };
