@@ -289,7 +289,7 @@ TEST_F(ScenarioFiles, EveryKeyIsCheckedBeforeTheRunAndAnErrorNamesItsJsonPath) {
         {"set without a value", steps(R"({"frame": 0, "set": {"object": "Walker", "component": "DemoMover",
                                            "field": "speed"}})"),
          "/steps/0"},
-        {"dump every zero", dump(R"({"every": 0)"), "/dump/0/every"},
+        {"dump every zero beside frames", dump(R"({"every": 0, "frames": [1])"), "/dump/0/every"},
         {"dump every as text beside frames", dump(R"({"every": "x", "frames": [1])"), "/dump/0/every"},
         {"dump frame beyond 32 bits", dump(R"({"frames": [1, 4294967296])"), "/dump/0/frames/1"},
         {"dump with neither frames nor every", dump(R"({"optional": false)"), "/dump/0"},
@@ -328,14 +328,19 @@ TEST_F(ScenarioFiles, ARecordArgumentGivenAsAReferenceSelectorIsTheRecordThatFie
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0]["value"], ordered_json::parse("[2.5, 0.6, 1.2]"));  // records/shakes/landing.json
 
+    std::string tooDeep;
+    for (int i = 0; i < 65; ++i) tooDeep += "ref:";
+    tooDeep += "tag:Player";
+    for (int i = 0; i < 65; ++i) tooDeep += "/PlayerController.jumpShake";
     struct Case {
         const char* what;
-        const char* arg;
+        std::string arg;
         const char* message;
     } wrong[] = {
         {"an object", "ref:tag:Player/PlayerController.playerInputs", "names an object, not a record"},
         {"nothing", "ref:tag:Player/PlayerController.nothing", "no record for selector"},
         {"a key outside the data folder", "../../etc/passwd", "outside the data folder"},
+        {"a selector nested 65 deep", tooDeep, "nests \"ref:\" 65 deep, more than 64"},
     };
     for (auto& c : wrong) {
         SCOPED_TRACE(c.what);
