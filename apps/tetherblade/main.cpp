@@ -9,17 +9,26 @@
 
 namespace {
 
-int usage() {
-    std::cerr << "usage: tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR]\n"
-                 "       tetherblade sim SCENARIO.json [--data-dir DIR]\n";
-    return 1;
+// Asked for (--help), usage goes to standard output and succeeds; after a mistake, to standard
+// error with status 1.
+int usage(bool asked = false) {
+    (asked ? std::cout : std::cerr)
+        << "usage: tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR]\n"
+           "       tetherblade sim SCENARIO.json [--data-dir DIR]\n"
+           "       tetherblade --help\n"
+           "sim exits 0 when the scenario ran, 1 for a bad command line, 2 when the scenario is at\n"
+           "fault, 3 when the game data did not load (docs/scenarios.md)\n";
+    return asked ? 0 : 1;
 }
+
+bool isHelp(const std::string& a) { return a == "--help" || a == "-h" || a == "help"; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string mode = argv[1];
+    if (isHelp(mode)) return usage(true);
     std::string dataDir, record, scenario, shots;
     int scene = -1;
     for (int i = 2; i < argc; ++i) {
@@ -31,7 +40,9 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (a == "--data-dir")
+        if (a == "--help" || a == "-h")
+            return usage(true);
+        else if (a == "--data-dir")
             dataDir = value();
         else if (a == "--record" && mode == "play")
             record = value();

@@ -6,7 +6,23 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "input/AllocationCounter.h"
+#include "platform/data/Registry.h"
+#include "platform/sim/ScenarioRunner.h"
+#include "platform/sim/ScenarioTouches.h"
 #include "sim/SimTestSupport.h"
+
+namespace tb {
+
+// A list of object references, as hands, zones and texts are held.
+class SimRoster : public Component {
+  public:
+    std::vector<Ref<GameObject>> members;
+};
+
+TB_REGISTER(SimRoster) { t.field("members", &SimRoster::members); }
+
+}  // namespace tb
 
 namespace {
 
@@ -31,6 +47,19 @@ class ScenarioFiles : public ::testing::Test {
     std::string write(const std::string& name, const std::string& text) {
         std::ofstream(dir / name) << text;
         return (dir / name).string();
+    }
+    struct InProcess {
+        int status = -1;
+        std::string out, err;
+    };
+    // The runner in this process, on a scenario file; the source tree's data unless given.
+    InProcess runFile(const std::string& path, const std::string& dataRoot = "") {
+        tb::ScenarioOptions options;
+        options.dataRoot = dataRoot;
+        options.persistentDir = (dir / "saves").string();
+        std::ostringstream out, err;
+        int status = tb::runScenarioFile(path, options, out, err);
+        return {status, out.str(), err.str()};
     }
 };
 
@@ -143,12 +172,19 @@ TEST_F(ScenarioFiles, StepAndDumpMistakesExitWithStatusTwoNamingTheStep) {
 }
 
 TEST_F(ScenarioFiles, DataErrorsExitWithStatusThreeNamingFileAndPath) {
-    std::string scene = std::string(TB_TESTS_DIR) + "/data/bad_field.scene.json";
-    auto r = tbtest::sim(write("s.scenario.json", R"({"scene": ")" + scene + R"(", "frames": 1})"), true);
-    EXPECT_EQ(r.status, 3);
-    EXPECT_NE(r.out.find("bad_field.scene.json: /objects/0/components/0/speeed: unknown field"),
-              std::string::npos)
-        << r.out;
+    fs::path data = dir / "data";
+    fs::create_directories(data / "scenes");
+    fs::copy_file(fs::path(TB_TESTS_DIR) / "data/bad_field.scene.json", data / "scenes/bad.json");
+    std::ofstream(data / "build.json") << R"({"scenes": ["scenes/bad.json"]})";
+    for (const char* scene : {"0", R"("scenes/bad.json")"}) {
+        SCOPED_TRACE(scene);
+        auto r = runFile(write("s.scenario.json", std::string(R"({"scene": )") + scene + R"(, "frames": 1})"),
+                         data.string());
+        EXPECT_EQ(r.status, 3);
+        EXPECT_NE(r.err.find("scenes/bad.json: /objects/0/components/0/speeed: unknown field"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 TEST_F(ScenarioFiles, SetStepsWriteFieldsThatLaterDumpsShow) {
@@ -161,6 +197,258 @@ TEST_F(ScenarioFiles, SetStepsWriteFieldsThatLaterDumpsShow) {
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[0]["value"], 41);
     EXPECT_EQ(v[1]["value"], true);
+}
+
+TEST_F(ScenarioFiles, StepsRunAtTheirFrameInFileOrderWhateverOrderTheFileListsThem) {
+    auto r = runFile(write("s.scenario.json", R"({"scene": "scenes/demo.json", "frames": 3,
+        "steps": [{"frame": 2, "set": {"object": "Walker", "component": "DemoMover", "field": "legs"}, "value": 9},
+                  {"frame": 1, "set": {"object": "Walker", "component": "DemoMover", "field": "legs"}, "value": 5},
+                  {"frame": 0, "set": {"object": "Walker", "component": "DemoMover", "field": "legs"}, "value": 3},
+                  {"frame": 1, "set": {"object": "Walker", "component": "DemoMover", "field": "legs"}, "value": 7}],
+        "dump": [{"every": 1, "object": "Walker", "component": "DemoMover", "field": "legs"}]})"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto v = lines(r.out);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0]["value"], 3);
+    EXPECT_EQ(v[1]["value"], 7);
+    EXPECT_EQ(v[2]["value"], 9);
+}
+
+TEST_F(ScenarioFiles, ScenarioFilesThatCannotBeReadExitWithStatusTwo) {
+    fs::create_directories(dir / "folder.scenario.json");
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {"missing file", (dir / "nothing.scenario.json").string(), "no such file"},
+        {"folder", (dir / "folder.scenario.json").string(), "is a folder, not a scenario file"},
+        {"not JSON", write("a.scenario.json", "{\"scene\": "), "not valid JSON"},
+        {"number beyond double range", write("b.scenario.json", R"({"scene": 3, "frames": 1e400})"),
+         "not valid JSON"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = tbtest::sim(c.path, true);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.out.find(c.path + ": " + c.message), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(ScenarioFiles, EveryKeyIsCheckedBeforeTheRunAndAnErrorNamesItsJsonPath) {
+    auto steps = [](const std::string& s) {
+        return R"({"scene": "scenes/demo.json", "frames": 2, "steps": [)" + s + "]}";
+    };
+    auto dump = [](const std::string& d) {
+        return R"({"scene": "scenes/demo.json", "frames": 2, "dump": [)" + d +
+               R"(, "object": "Walker", "component": "Transform", "field": "position"}]})";
+    };
+    std::string deepArgs = std::string(50000, '[') + std::string(50000, ']');
+    std::string deepArgsPath = "/steps/0/args";  // the first list 65 deep: 4 levels down to the arguments
+    for (int i = 0; i < 61; ++i) deepArgsPath += "/0";
+    std::string deepRef = "\"";
+    for (int i = 0; i < 20000; ++i) deepRef += "ref:";
+    deepRef += "Walker";
+    for (int i = 0; i < 20000; ++i) deepRef += "/DemoMover.target";
+    deepRef += "\"";
+    struct Case {
+        const char* what;
+        std::string scenario;
+        std::string path;
+    } cases[] = {
+        {"frames beyond 32 bits", R"({"scene": 3, "frames": 4294967306})", "/frames"},
+        {"negative frames", R"({"scene": 3, "frames": -1})", "/frames"},
+        {"scene index beyond 32 bits", R"({"scene": 4294967298, "frames": 1})", "/scene"},
+        {"scene index past the build list", R"({"scene": 4, "frames": 1})", "/scene"},
+        {"missing scene file", R"({"scene": "scenes/nothing.json", "frames": 1})", "/scene"},
+        {"scene outside the data folder", R"({"scene": "../../etc/passwd", "frames": 1})", "/scene"},
+        {"scene that climbs out and back", R"({"scene": "scenes/../../data/scenes/demo.json", "frames": 1})",
+         "/scene"},
+        {"absolute scene path",
+         R"({"scene": ")" + std::string(TB_TESTS_DIR) + R"(/data/bad_field.scene.json", "frames": 1})",
+         "/scene"},
+        {"seed beyond 32 bits", R"({"scene": 3, "frames": 1, "seed": 4294967296})", "/seed"},
+        {"zero frame time", R"({"scene": 3, "frames": 1, "frameTime": 0})", "/frameTime"},
+        {"negative frame time", R"({"scene": 3, "frames": 1, "frameTime": -0.1})", "/frameTime"},
+        {"huge frame time", R"({"scene": 3, "frames": 1, "frameTime": 9.3e9})", "/frameTime"},
+        {"frame time below float range", R"({"scene": 3, "frames": 1, "frameTime": 1e-50})", "/frameTime"},
+        {"frame time as text", R"({"scene": 3, "frames": 1, "frameTime": "fast"})", "/frameTime"},
+        {"step frame beyond 32 bits", steps(R"({"frame": 4294967296, "timeScale": 1})"), "/steps/0/frame"},
+        {"negative time scale", steps(R"({"frame": 0, "timeScale": -1})"), "/steps/0/timeScale"},
+        {"huge negative time scale", steps(R"({"frame": 0, "timeScale": -1e30})"), "/steps/0/timeScale"},
+        {"time scale above the maximum", steps(R"({"frame": 0, "timeScale": 1000})"), "/steps/0/timeScale"},
+        {"step with two actions", steps(R"({"frame": 0, "timeScale": 1, "touch": "up", "id": 1})"),
+         "/steps/0"},
+        {"step without an action", steps(R"({"frame": 0})"), "/steps/0"},
+        {"unknown step key", steps(R"({"frame": 0, "timeScale": 1, "speed": 2})"), "/steps/0/speed"},
+        {"touch phase", steps(R"({"frame": 0, "touch": "press", "id": 1, "pos": [1, 2]})"), "/steps/0/touch"},
+        {"touch id beyond 32 bits",
+         steps(R"({"frame": 0, "touch": "down", "id": 4294967296, "pos": [1, 2]})"), "/steps/0/id"},
+        {"touch point beyond float range",
+         steps(R"({"frame": 0, "touch": "down", "id": 1, "pos": [1e39, 2]})"), "/steps/0/pos/0"},
+        {"set without a value", steps(R"({"frame": 0, "set": {"object": "Walker", "component": "DemoMover",
+                                           "field": "speed"}})"),
+         "/steps/0"},
+        {"dump every zero beside frames", dump(R"({"every": 0, "frames": [1])"), "/dump/0/every"},
+        {"dump every as text beside frames", dump(R"({"every": "x", "frames": [1])"), "/dump/0/every"},
+        {"dump frame beyond 32 bits", dump(R"({"frames": [1, 4294967296])"), "/dump/0/frames/1"},
+        {"dump with neither frames nor every", dump(R"({"optional": false)"), "/dump/0"},
+        {"call arguments nested 50000 deep",
+         steps(R"({"frame": 0, "call": {"object": "Walker", "component": "DemoMover", "method": "Patrol"},
+                   "args": [)" +
+               deepArgs + "]}"),
+         deepArgsPath},
+        {"selector 20000 references deep",
+         steps(R"({"frame": 0, "set": {"object": )" + deepRef +
+               R"(, "component": "DemoMover", "field": "speed"}, "value": 1})"),
+         "/steps/0/set/object"},
+        {"dump selector 20000 references deep",
+         R"({"scene": 3, "frames": 1, "dump": [{"every": 1, "object": )" + deepRef +
+             R"(, "component": "Transform", "field": "position"}]})",
+         "/dump/0/object"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = runFile(write("s.scenario.json", c.scenario));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.path + ": "), std::string::npos) << r.err.substr(0, 300);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(ScenarioFiles, ARecordArgumentGivenAsAReferenceSelectorIsTheRecordThatFieldHolds) {
+    auto r = runFile(write("s.scenario.json", R"({"scene": 2, "frames": 1, "steps": [
+        {"frame": 0, "call": {"object": "type:CameraController", "component": "CameraController",
+                              "method": "InduceStress"},
+         "args": [0.5, "ref:tag:Player/PlayerController.jumpShake"]}],
+        "dump": [{"frames": [0], "object": "type:CameraController", "component": "CameraController",
+                  "field": "maxAngularShake"}]})"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto v = lines(r.out);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0]["value"], ordered_json::parse("[2.5, 0.6, 1.2]"));  // records/shakes/landing.json
+
+    std::string tooDeep;
+    for (int i = 0; i < 65; ++i) tooDeep += "ref:";
+    tooDeep += "tag:Player";
+    for (int i = 0; i < 65; ++i) tooDeep += "/PlayerController.jumpShake";
+    struct Case {
+        const char* what;
+        std::string arg;
+        const char* message;
+    } wrong[] = {
+        {"an object", "ref:tag:Player/PlayerController.playerInputs", "names an object, not a record"},
+        {"nothing", "ref:tag:Player/PlayerController.nothing", "no record for selector"},
+        {"a key outside the data folder", "../../etc/passwd", "outside the data folder"},
+        {"a selector nested 65 deep", tooDeep, "nests \"ref:\" 65 deep, more than 64"},
+    };
+    for (auto& c : wrong) {
+        SCOPED_TRACE(c.what);
+        auto e = runFile(write("e.scenario.json", std::string(R"({"scene": 2, "frames": 1, "steps": [
+            {"frame": 0, "call": {"object": "type:CameraController", "component": "CameraController",
+                                  "method": "InduceStress"}, "args": [0.5, ")") +
+                                                      c.arg + R"("]}]})"));
+        EXPECT_EQ(e.status, 2);
+        EXPECT_NE(e.err.find("step 0 (frame 0): /steps/0/args/1: "), std::string::npos) << e.err;
+        EXPECT_NE(e.err.find(c.message), std::string::npos) << e.err;
+    }
+}
+
+TEST_F(ScenarioFiles, SelectorsReachTheElementsOfAListOfReferences) {
+    auto r = runFile(write("s.scenario.json", R"({"scene": 3, "frames": 1, "dump": [
+        {"frames": [0], "object": "ref:Crate0/MeshRenderer.materials[0]", "component": "Material", "field": "color"},
+        {"frames": [0], "object": "ref:ref:Crate0/MeshRenderer.materials[0]/Material.color", "component": "Material",
+         "field": "color", "optional": true}]})"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto v = lines(r.out);
+    ASSERT_EQ(v.size(), 1u);  // a colour is no reference: the optional dump finds nothing
+    EXPECT_EQ(v[0]["value"], ordered_json::parse("[0.78, 0.52, 0.26, 1]"));
+
+    for (const char* bad : {"[1]", "[-1]", "[x]", "[4294967296]", "[]", "[0"}) {
+        SCOPED_TRACE(bad);
+        auto e =
+            runFile(write("e.scenario.json", std::string(R"({"scene": 3, "frames": 1, "dump": [
+            {"frames": [0], "object": "ref:Crate0/MeshRenderer.materials)") +
+                                                 bad + R"(", "component": "Material", "field": "color"}]})"));
+        EXPECT_EQ(e.status, 2);
+        EXPECT_NE(e.err.find("dump 0 (frame 0): no object for selector"), std::string::npos) << e.err;
+    }
+
+    fs::path data = dir / "data";
+    fs::create_directories(data / "scenes");
+    std::ofstream(data / "build.json") << R"({"scenes": ["scenes/team.json"]})";
+    std::ofstream(data / "scenes/team.json") << R"({"objects": [{"name": "Ann"}, {"name": "Bo"},
+        {"name": "Team", "components": [{"type": "SimRoster", "members": ["Ann", "Bo"]}]}]})";
+    auto team = runFile(write("t.scenario.json", R"({"scene": 0, "frames": 1, "dump": [
+        {"frames": [0], "object": "ref:Team/SimRoster.members[1]", "component": "GameObject", "field": "name"},
+        {"frames": [0], "object": "ref:Team/SimRoster.members[0]", "component": "GameObject", "field": "name"}]})"),
+                        data.string());
+    ASSERT_EQ(team.status, 0) << team.err;
+    auto names = lines(team.out);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0]["value"], "Bo");
+    EXPECT_EQ(names[1]["value"], "Ann");
+}
+
+TEST_F(ScenarioFiles, ARecordedSessionReplaysWithThePlayersPositionAndRotationEveryThirtyFrames) {
+    tb::ScenarioRecorder recorder;
+    recorder.record(3, tb::TouchEvent{1, tb::TouchPhase::Down, tb::vec2(100, 100)});
+    recorder.record(5, tb::TouchEvent{1, tb::TouchPhase::Up, tb::vec2(100, 100)});
+    auto level = runFile(write("level.scenario.json", recorder.toScenario(2, 61, 1 / 60.0f).dump(2)));
+    ASSERT_EQ(level.status, 0) << level.err;
+    std::vector<std::string> seen;
+    for (auto& l : lines(level.out)) {
+        EXPECT_EQ(l["object"], "tag:Player");
+        seen.push_back(std::to_string(l["frame"].get<int>()) + " " + l["field"].get<std::string>());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"0 position", "0 eulerAngles", "30 position", "30 eulerAngles",
+                                              "60 position", "60 eulerAngles"}));
+    // A session that starts in a menu has no player until a level loads: nothing to show, no error.
+    auto menu = runFile(write("menu.scenario.json", recorder.toScenario(0, 31, 1 / 60.0f).dump(2)));
+    EXPECT_EQ(menu.status, 0) << menu.err;
+    EXPECT_EQ(menu.out, "");
+}
+
+TEST_F(ScenarioFiles, FramesWithNothingDueAllocateNothingInTheRunner) {
+    fs::path data = dir / "data";
+    fs::create_directories(data / "scenes");
+    std::ofstream(data / "build.json") << R"({"scenes": ["scenes/empty.json"]})";
+    std::ofstream(data / "scenes/empty.json") << R"({"objects": [{"name": "Thing"}]})";
+    auto allocationsFor = [&](int frames) {
+        std::string path =
+            write("s.scenario.json", R"({"scene": 0, "frames": )" + std::to_string(frames) + R"(,
+            "steps": [{"frame": 0, "set": {"object": "Thing", "component": "Transform", "field": "position"},
+                       "value": [1, 2, 3]}, {"frame": 100000, "timeScale": 0}],
+            "dump": [{"frames": [0, 100000], "object": "Thing", "component": "Transform", "field": "position"},
+                     {"every": 100000, "object": "Thing", "component": "GameObject", "field": "name"}]})");
+        tb::ScenarioOptions options;
+        options.dataRoot = data.string();
+        options.persistentDir = (dir / "saves").string();
+        std::ostringstream out, err;
+        tbtest::AllocationCount count;
+        int status = tb::runScenarioFile(path, options, out, err);
+        count.stop();
+        EXPECT_EQ(status, 0) << err.str();
+        return count.allocations();
+    };
+    allocationsFor(10);  // warm-up: first-use statics
+    EXPECT_EQ(allocationsFor(2000), allocationsFor(10));
+}
+
+TEST(TetherbladeCommand, HelpPrintsUsageAndSucceedsWhileABadCommandFails) {
+    struct Case {
+        const char* args;
+        int status;
+    } cases[] = {{"--help", 0}, {"-h", 0}, {"help", 0}, {"", 1}, {"fly", 1}, {"sim", 1}, {"--helpme", 1}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        auto out = tbtest::runCommand(std::string(TB_EXE) + " " + c.args + " 2>/dev/null");
+        auto all = tbtest::runCommand(std::string(TB_EXE) + " " + c.args + " 2>&1");
+        EXPECT_EQ(all.status, c.status);
+        EXPECT_NE(all.out.find("usage: tetherblade play"), std::string::npos) << all.out;
+        // Asked-for help goes to standard output; usage after a mistake goes to standard error.
+        EXPECT_EQ(out.out.find("usage:") != std::string::npos, c.status == 0) << out.out;
+    }
 }
 
 }  // namespace

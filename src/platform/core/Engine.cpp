@@ -307,16 +307,20 @@ void Engine::frame(float unscaledDt) {
     runCreationSteps();
     runPendingStarts();
 
+    // A frame time that is not a number, infinite or negative passes no time.
+    if (!std::isfinite(unscaledDt) || unscaledDt < 0) unscaledDt = 0;
+    unscaledDt = std::min(unscaledDt, Time::maxFrameTime);
     time.unscaledDeltaTime = unscaledDt;
     time.deltaTime = unscaledDt * time.timeScale;
     time.time += time.deltaTime;
     time.unscaledTime += unscaledDt;
 
-    // Physics ticks counted in integer nanoseconds, so no rounding drift between frame rates.
-    tickAccumulatorNs_ += std::llround(double(time.deltaTime) * 1e9);
+    // Physics ticks counted in integer units, so no rounding drift between frame rates; the
+    // accumulator stays below a few ticks (at most 100 s of game time a frame is added).
+    tickAccumulator_ += std::llround(double(time.deltaTime) * double(Time::tickUnitsPerSecond));
     int steps = 0;
-    while (tickAccumulatorNs_ >= Time::fixedTickNs && steps < Time::maxPhysicsStepsPerFrame) {
-        tickAccumulatorNs_ -= Time::fixedTickNs;
+    while (tickAccumulator_ >= Time::fixedTickUnits && steps < Time::maxPhysicsStepsPerFrame) {
+        tickAccumulator_ -= Time::fixedTickUnits;
         ++steps;
         float frameDt = time.deltaTime;
         time.deltaTime = Time::fixedDeltaTime;
@@ -331,7 +335,7 @@ void Engine::frame(float unscaledDt) {
         time.deltaTime = frameDt;
     }
     if (steps == Time::maxPhysicsStepsPerFrame)
-        tickAccumulatorNs_ = std::min(tickAccumulatorNs_, Time::fixedTickNs - 1);
+        tickAccumulator_ = std::min(tickAccumulator_, Time::fixedTickUnits - 1);
 
     forEachSystem([&](EngineSystem& s) { s.beforeFrameStep(); });
     size_t n = components_.size();

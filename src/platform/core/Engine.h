@@ -32,7 +32,8 @@ class Engine {
     SceneManager scenes;
     int screenWidth = 1280, screenHeight = 720;  // pixels
 
-    // One frame of the given real duration, scaled by time.timeScale.
+    // One frame of the given real duration, scaled by time.timeScale. A duration that is not
+    // finite or is negative counts as 0; a longer one than Time::maxFrameTime as that.
     void frame(float unscaledDt);
 
     // Objects.
@@ -155,7 +156,7 @@ class Engine {
     std::vector<Slot> slots_;
     bool sequencesDirty_ = false;
     std::vector<PendingDestroy> pendingDestroys_;
-    int64_t tickAccumulatorNs_ = 0;
+    int64_t tickAccumulator_ = 0;  // in Time::tickUnitsPerSecond
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     std::map<std::type_index, size_t> systemIndex_;
     std::map<std::type_index, std::shared_ptr<void>> extensions_;

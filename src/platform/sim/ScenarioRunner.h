@@ -10,7 +10,8 @@
 
 namespace tb {
 
-// A step or dump that names something that does not exist, or gives a value of the wrong type.
+// A scenario at fault: a key of the wrong type or range, or a step or dump that names something
+// that does not exist or gives a value of the wrong type.
 class ScenarioError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -21,6 +22,9 @@ struct ScenarioOptions {
     std::string persistentDir;  // empty: the default persistent data folder
 };
 
+// Exit statuses: 1 a bad command line; 2 the scenario is at fault (it cannot be read, is not valid
+// JSON, has a wrong key, or a step or dump names something that does not exist); 3 the game data
+// did not load.
 enum ScenarioExit { kScenarioOk = 0, kScenarioUsage = 1, kScenarioStepError = 2, kScenarioDataError = 3 };
 
 // Runs the scenario file and returns the process exit status; dumps go to `out`, errors to `err`.
@@ -29,8 +33,10 @@ int runScenarioFile(const std::string& scenarioPath, const ScenarioOptions& opti
 int runScenario(const json& scenario, const std::string& name, const ScenarioOptions& options,
                 std::ostream& out, std::ostream& err);
 
-// Object selectors: "tag:T", "type:C", a name path "Canvas/JumpButton", or
-// "ref:SELECTOR/Component.field" (what that reference field points to).
+// Object selectors: "tag:T", "type:C", a name path "Canvas/JumpButton",
+// "ref:SELECTOR/Component.field" (what that reference field points to) or
+// "ref:SELECTOR/Component.field[i]" (element i of a list of references). Nothing for a selector
+// that names nothing, or nests "ref:" deeper than kMaxSelectorDepth.
 struct SelectorTarget {
     GameObject* object = nullptr;
     Record* record = nullptr;
