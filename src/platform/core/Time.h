@@ -31,7 +31,6 @@ struct Time {
     bool inPhysicsStep = false;
 
     static constexpr float fixedDeltaTime = 0.02f;      // one physics tick
-    static constexpr int64_t fixedTickNs = 20'000'000;  // the same, in nanoseconds
     static constexpr int maxPhysicsStepsPerFrame = 8;   // spiral-of-death guard
     static constexpr float maxFrameTime = 1;            // seconds; a longer stall is one frame of this
 
