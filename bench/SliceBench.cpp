@@ -3,8 +3,6 @@
 // triangles that cross, no caps and no welding of the cut edges).
 #include <benchmark/benchmark.h>
 
-#include <limits>
-
 #include "ReferenceRatio.h"
 #include "input/AllocationCounter.h"
 #include "platform/geometry/MeshSlicer.h"
@@ -26,55 +24,53 @@ struct Split {
     SplitPart upper, lower;
 };
 
+// Each vertex goes to the part on its side; each crossing edge gets a new vertex in both parts.
 Split referenceSplit(const Mesh& m, vec3 point, vec3 normal) {
-    constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
     const vec3 n = glm::normalize(normal);
     const size_t count = m.positions.size();
-    std::vector<float> d(count);
-    for (size_t i = 0; i < count; ++i) d[i] = glm::dot(n, m.positions[i] - point);
     Split out;
     SplitPart* parts[2] = {&out.lower, &out.upper};
-    std::vector<uint32_t> remap[2] = {std::vector<uint32_t>(count, kNone),
-                                      std::vector<uint32_t>(count, kNone)};
     for (SplitPart* p : parts) {
         p->positions.reserve(count);
         p->normals.reserve(count);
         p->uvs.reserve(count);
         p->indices.reserve(m.submeshes[0].size());
     }
-    auto add = [](SplitPart& p, vec3 pos, vec3 nrm, vec2 uv) {
-        p.positions.push_back(pos);
-        p.normals.push_back(nrm);
-        p.uvs.push_back(uv);
-        return uint32_t(p.positions.size() - 1);
-    };
-    auto vertex = [&](int side, uint32_t i) {
-        uint32_t& r = remap[side][i];
-        if (r == kNone) r = add(*parts[side], m.positions[i], m.normals[i], m.uvs[i]);
-        return r;
-    };
-    auto cut = [&](int side, uint32_t i, uint32_t j) {
+    std::vector<float> d(count);
+    std::vector<uint8_t> side(count);
+    std::vector<uint32_t> index(count);  // in its part
+    for (size_t i = 0; i < count; ++i) {
+        d[i] = glm::dot(n, m.positions[i] - point);
+        side[i] = d[i] >= 0;
+        SplitPart& p = *parts[side[i]];
+        index[i] = uint32_t(p.positions.size());
+        p.positions.push_back(m.positions[i]);
+        p.normals.push_back(m.normals[i]);
+        p.uvs.push_back(m.uvs[i]);
+    }
+    auto cut = [&](SplitPart& p, uint32_t i, uint32_t j) {
         float t = d[i] / (d[i] - d[j]);
-        return add(*parts[side], glm::mix(m.positions[i], m.positions[j], t),
-                   glm::normalize(glm::mix(m.normals[i], m.normals[j], t)), glm::mix(m.uvs[i], m.uvs[j], t));
+        p.positions.push_back(glm::mix(m.positions[i], m.positions[j], t));
+        p.normals.push_back(glm::normalize(glm::mix(m.normals[i], m.normals[j], t)));
+        p.uvs.push_back(glm::mix(m.uvs[i], m.uvs[j], t));
+        return uint32_t(p.positions.size() - 1);
     };
     const auto& idx = m.submeshes[0];
     for (size_t t = 0; t + 2 < idx.size(); t += 3) {
-        uint32_t v[3] = {idx[t], idx[t + 1], idx[t + 2]};
-        int s[3] = {d[v[0]] >= 0, d[v[1]] >= 0, d[v[2]] >= 0};
+        const uint32_t v[3] = {idx[t], idx[t + 1], idx[t + 2]};
+        const int s[3] = {side[v[0]], side[v[1]], side[v[2]]};
         if (s[0] == s[1] && s[1] == s[2]) {
-            for (uint32_t i : v) parts[s[0]]->indices.push_back(vertex(s[0], i));
+            parts[s[0]]->indices.insert(parts[s[0]]->indices.end(), {index[v[0]], index[v[1]], index[v[2]]});
             continue;
         }
         // The vertex alone on its side, and the other two in winding order after it.
-        int k = s[0] != s[1] && s[0] != s[2] ? 0 : s[1] != s[0] && s[1] != s[2] ? 1 : 2;
-        uint32_t l = v[k], a = v[(k + 1) % 3], b = v[(k + 2) % 3];
-        int lone = s[k], other = 1 - lone;
-        SplitPart& pl = *parts[lone];
-        SplitPart& po = *parts[other];
-        pl.indices.insert(pl.indices.end(), {vertex(lone, l), cut(lone, l, a), cut(lone, l, b)});
-        uint32_t ca = cut(other, l, a), cb = cut(other, l, b), va = vertex(other, a), vb = vertex(other, b);
-        po.indices.insert(po.indices.end(), {ca, va, vb, ca, vb, cb});
+        const int k = s[0] != s[1] && s[0] != s[2] ? 0 : s[1] != s[0] && s[1] != s[2] ? 1 : 2;
+        const uint32_t l = v[k], a = v[(k + 1) % 3], b = v[(k + 2) % 3];
+        SplitPart& lone = *parts[s[k]];
+        SplitPart& other = *parts[1 - s[k]];
+        lone.indices.insert(lone.indices.end(), {index[l], cut(lone, l, a), cut(lone, l, b)});
+        const uint32_t ca = cut(other, l, a), cb = cut(other, l, b);
+        other.indices.insert(other.indices.end(), {ca, index[a], index[b], ca, index[b], cb});
     }
     return out;
 }

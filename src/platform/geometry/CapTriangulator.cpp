@@ -164,8 +164,14 @@ struct Plane2D {
         return twice / (longest * (ab + bc + ca - longest - shortest));
     }
 
+    // minAngleSin(a, b, c) < kSliverSine, in squares: no root or division on the common path.
     bool isSliver(const std::vector<uint32_t>& tris, size_t t) const {
-        return minAngleSin(at(tris[3 * t]), at(tris[3 * t + 1]), at(tris[3 * t + 2])) < kSliverSine;
+        dvec2 a = at(tris[3 * t]), b = at(tris[3 * t + 1]), c = at(tris[3 * t + 2]);
+        double twice = cross(a, b, c);
+        if (!(twice > 0)) return true;
+        double ab = glm::dot(b - a, b - a), bc = glm::dot(c - b, c - b), ca = glm::dot(a - c, a - c);
+        double longest = std::max({ab, bc, ca}), middle = ab + bc + ca - longest - std::min({ab, bc, ca});
+        return twice * twice < kSliverSine * kSliverSine * longest * middle;
     }
 
     // Flips the shared edge of a sliver and its neighbour wherever the two new triangles have a

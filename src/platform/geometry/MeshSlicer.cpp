@@ -97,13 +97,19 @@ Bounds boundsOf(const std::vector<vec3>& points) {
     return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
 }
 
-// One side's triangles as they are made, over "work" vertices: source vertices first, then
-// the vertices made on cut edges.
+// One side's part as it is made. Its vertices are "work" vertices: source vertices first,
+// then the vertices made on cut edges. Source vertices off the plane belong to the part of
+// their side from the start, in source order; vertices in the plane and cut vertices join
+// both parts as they are used.
 struct Side {
-    std::vector<std::vector<uint32_t>> tris;  // by source submesh, indices of part vertices
-    std::vector<uint32_t> order;              // work vertex of each part vertex
-    std::vector<uint32_t> remap;              // part vertex of each work vertex, or kNone
-    std::vector<uint64_t> planeEdges;         // directed edges in the plane, between weld ids
+    // Indices of part vertices by source submesh, in buffers sized for the worst case (two
+    // triangles per source triangle); triEnd says how far each is filled.
+    std::vector<std::vector<uint32_t>> tris;
+    std::vector<size_t> triEnd;
+    std::vector<uint32_t> order;                // work vertex of each part vertex
+    std::vector<uint32_t> cutIndex;             // part vertex of each cut vertex
+    FlatMap<uint64_t, IntegerHash> planeIndex;  // source vertex in the plane -> part vertex
+    std::vector<uint64_t> planeEdges;           // directed edges in the plane, between weld ids
 };
 
 // Everything a cut works in, kept from cut to cut on each thread: after the first cut of a
@@ -111,6 +117,9 @@ struct Side {
 struct Scratch {
     std::vector<float> dist;
     std::vector<int8_t> side;
+    std::vector<uint32_t> partIndex;  // part vertex of a source vertex off the plane, in its side's part
+    std::vector<uint8_t> used;        // source vertices some triangle uses
+    std::vector<uint32_t> keptIndex;  // for dropping unused vertices from a part
     FlatMap<uint64_t, IntegerHash> cutByEdge;  // source edge -> work vertex
     FlatMap<PosKey, PosKeyHash> weldByPos;     // position in the plane -> weld id
     std::vector<vec3> weldPos;
@@ -119,8 +128,9 @@ struct Scratch {
     std::vector<uint32_t> cutWeld;
     Side up, down;
     FlatMap<uint64_t, IntegerHash> edgeCount;
-    CapTriangulator::Edges capEdges;
-    std::vector<uint32_t> capLocal;  // weld id -> cap point
+    CapTriangulator::Edges upOutline, downOutline;  // cap edges between weld ids
+    CapTriangulator::Edges localEdges;              // the same between cap points
+    std::vector<uint32_t> capLocal;                 // weld id -> cap point
     std::vector<uint32_t> capTris;
     CapTriangulator cap{kUp};
 };
@@ -139,16 +149,23 @@ class Slicer {
         // moved onto it when used), so it splits nothing and leaves no sliver.
         s.dist.resize(count_);
         s.side.resize(count_);
-        bool above = false, below = false;
+        s.partIndex.resize(count_);
+        s.up.order.clear();
+        s.down.order.clear();
         for (uint32_t i = 0; i < count_; ++i) {
             float d = glm::dot(n_, mesh.positions[i] - point);
             s.dist[i] = d;
             int8_t side = d > eps ? 1 : d < -eps ? -1 : 0;
             s.side[i] = side;
-            above |= side > 0;
-            below |= side < 0;
+            if (side == 0) {
+                s.partIndex[i] = kNone;
+            } else {
+                auto& order = side > 0 ? s.up.order : s.down.order;
+                s.partIndex[i] = uint32_t(order.size());
+                order.push_back(i);
+            }
         }
-        cuts_ = above && below;
+        cuts_ = !s.up.order.empty() && !s.down.order.empty();
     }
 
     bool cuts() const { return cuts_; }
@@ -158,11 +175,16 @@ class Slicer {
         const size_t subs = in_.submeshes.size();
         for (Side* side : {&s_.up, &s_.down}) {
             if (side->tris.size() < subs) side->tris.resize(subs);
-            for (auto& t : side->tris) t.clear();
-            side->order.clear();
-            side->remap.assign(count_, kNone);
+            side->triEnd.assign(subs, 0);
+            for (size_t sub = 0; sub < subs; ++sub) {
+                const size_t worst = 2 * (in_.submeshes[sub].size() / 3 * 3);
+                if (side->tris[sub].size() < worst) side->tris[sub].resize(worst);
+            }
+            side->cutIndex.clear();
+            side->planeIndex.clear();
             side->planeEdges.clear();
         }
+        s_.used.assign(count_, 0);
         s_.cutByEdge.clear();
         s_.weldByPos.clear();
         s_.weldPos.clear();
@@ -181,10 +203,10 @@ class Slicer {
                     continue;  // damaged index: skip the triangle rather than read out of bounds
                 int sa = side[a], sb = side[b], sc = side[c];
                 if (sa > 0 && sb > 0 && sc > 0) {
-                    emit(s_.up, sub, a, b, c);
+                    emitOffPlane(s_.up, sub, a, b, c);
                     anyUp = true;
                 } else if (sa < 0 && sb < 0 && sc < 0) {
-                    emit(s_.down, sub, a, b, c);
+                    emitOffPlane(s_.down, sub, a, b, c);
                     anyDown = true;
                 } else {
                     uint32_t v[3] = {a, b, c};
@@ -194,9 +216,18 @@ class Slicer {
             }
         }
         if (!anyUp || !anyDown) return std::nullopt;
+        dropUnusedVertices();
+        openEdges(s_.up, s_.upOutline);
+        openEdges(s_.down, s_.downOutline);
         SliceResult r;
-        r.upper = build(s_.up, -n_);
-        r.lower = build(s_.down, n_);
+        const size_t upPoints = triangulateCap(s_.upOutline, -n_);
+        r.upper = build(s_.up, upPoints, -n_, false);
+        if (reverses(s_.upOutline, s_.downOutline)) {
+            r.lower = build(s_.down, upPoints, n_, true);
+        } else {
+            const size_t downPoints = triangulateCap(s_.downOutline, n_);
+            r.lower = build(s_.down, downPoints, n_, false);
+        }
         return r;
     }
 
@@ -216,19 +247,59 @@ class Slicer {
     // seams) share one weld id, so the caps' outlines close across them.
     uint32_t weldOf(uint32_t w) { return w >= count_ ? s_.cutWeld[w - count_] : weldAt(posOf(w)); }
 
+    // The part vertex of a work vertex on this side or in the plane.
     uint32_t partVertex(Side& side, uint32_t w) {
-        uint32_t& r = side.remap[w];
-        if (r == kNone) {
-            r = uint32_t(side.order.size());
-            side.order.push_back(w);
+        if (w >= count_) return side.cutIndex[w - count_];
+        if (s_.partIndex[w] != kNone) {
+            s_.used[w] = 1;
+            return s_.partIndex[w];
         }
+        auto [r, fresh] = side.planeIndex.tryEmplace(w, uint32_t(side.order.size()));
+        if (fresh) side.order.push_back(w);
         return r;
     }
 
     void emit(Side& side, size_t sub, uint32_t a, uint32_t b, uint32_t c) {
-        auto& out = side.tris[sub];
-        uint32_t ra = partVertex(side, a), rb = partVertex(side, b), rc = partVertex(side, c);
-        out.insert(out.end(), {ra, rb, rc});
+        uint32_t* out = side.tris[sub].data() + side.triEnd[sub];
+        side.triEnd[sub] += 3;
+        out[0] = partVertex(side, a);
+        out[1] = partVertex(side, b);
+        out[2] = partVertex(side, c);
+    }
+
+    // The common case: three source vertices, all on the side of the part.
+    void emitOffPlane(Side& side, size_t sub, uint32_t a, uint32_t b, uint32_t c) {
+        uint32_t* out = side.tris[sub].data() + side.triEnd[sub];
+        side.triEnd[sub] += 3;
+        const uint32_t* part = s_.partIndex.data();
+        out[0] = part[a];
+        out[1] = part[b];
+        out[2] = part[c];
+        uint8_t* used = s_.used.data();
+        used[a] = used[b] = used[c] = 1;
+    }
+
+    // Parts keep only vertices their triangles use: source vertices no triangle uses, or only
+    // damaged ones, were given to a part up front and are taken out again here.
+    void dropUnusedVertices() {
+        const int8_t* side = s_.side.data();
+        const uint8_t* used = s_.used.data();
+        bool unused = false;
+        for (uint32_t i = 0; i < count_; ++i) unused |= side[i] != 0 && !used[i];
+        if (!unused) return;
+        for (Side* part : {&s_.up, &s_.down}) {
+            auto& kept = s_.keptIndex;
+            kept.resize(part->order.size());
+            size_t n = 0;
+            for (size_t k = 0; k < part->order.size(); ++k) {
+                uint32_t w = part->order[k];
+                kept[k] = uint32_t(n);
+                if (w >= count_ || side[w] == 0 || used[w]) part->order[n++] = w;
+            }
+            part->order.resize(n);
+            for (size_t sub = 0; sub < part->triEnd.size(); ++sub)
+                for (size_t i = 0; i < part->triEnd[sub]; ++i) part->tris[sub][i] = kept[part->tris[sub][i]];
+        }
     }
 
     // A triangle touching the plane: its edges in the plane bound the cap of its side.
@@ -268,9 +339,12 @@ class Slicer {
             s_.cutNrm.push_back(len > 1e-12f ? nn / len : in_.normals[i]);
         }
         if (hasUvs_) s_.cutUv.push_back(in_.uvs[i] + s * (in_.uvs[j] - in_.uvs[i]));
-        s_.up.remap.push_back(kNone);
-        s_.down.remap.push_back(kNone);
-        return count_ + uint32_t(s_.cutPos.size() - 1);
+        const uint32_t w = count_ + uint32_t(s_.cutPos.size() - 1);
+        for (Side* part : {&s_.up, &s_.down}) {
+            part->cutIndex.push_back(uint32_t(part->order.size()));
+            part->order.push_back(w);
+        }
+        return w;
     }
 
     Side& sideOf(int s) { return s > 0 ? s_.up : s_.down; }
@@ -315,48 +389,56 @@ class Slicer {
         }
     }
 
-    // The part's arrays are sized exactly before they are filled: one allocation each.
-    Mesh build(Side& side, vec3 capNormal) {
-        const size_t capPoints = addCap(side, capNormal);
+    // The part's arrays are sized exactly before they are filled: one allocation each. Its
+    // cap is the triangulation in the scratch, or that one turned over when `mirrored`.
+    Mesh build(const Side& side, size_t capPoints, vec3 capNormal, bool mirrored) {
         Mesh out;
         const size_t subs = in_.submeshes.size();
         out.submeshes.resize(subs + 1);
-        for (size_t s = 0; s < subs; ++s) out.submeshes[s].assign(side.tris[s].begin(), side.tris[s].end());
-        const size_t total = side.order.size() + capPoints;
-        out.positions.reserve(total);
-        for (uint32_t w : side.order) out.positions.push_back(posOf(w));
+        for (size_t s = 0; s < subs; ++s)
+            out.submeshes[s].assign(side.tris[s].begin(), side.tris[s].begin() + long(side.triEnd[s]));
+        const size_t used = side.order.size(), total = used + capPoints;
+        const uint32_t* order = side.order.data();
+        out.positions.resize(total);
+        for (size_t k = 0; k < used; ++k) out.positions[k] = posOf(order[k]);
         if (hasNormals_) {
-            out.normals.reserve(total);
-            for (uint32_t w : side.order)
-                out.normals.push_back(w < count_ ? in_.normals[w] : s_.cutNrm[w - count_]);
+            out.normals.resize(total);
+            for (size_t k = 0; k < used; ++k)
+                out.normals[k] = order[k] < count_ ? in_.normals[order[k]] : s_.cutNrm[order[k] - count_];
         }
         if (hasUvs_) {
-            out.uvs.reserve(total);
-            for (uint32_t w : side.order) out.uvs.push_back(w < count_ ? in_.uvs[w] : s_.cutUv[w - count_]);
+            out.uvs.resize(total);
+            for (size_t k = 0; k < used; ++k)
+                out.uvs[k] = order[k] < count_ ? in_.uvs[order[k]] : s_.cutUv[order[k] - count_];
         }
         if (capPoints == 0) return out;
         const CapTriangulator& cap = s_.cap;
         for (size_t i = 0; i < capPoints; ++i) {
-            out.positions.push_back(cap.point(i));
-            if (hasNormals_) out.normals.push_back(capNormal);
-            if (hasUvs_) out.uvs.push_back(cap.planar(i));
+            out.positions[used + i] = cap.point(i);
+            if (hasNormals_) out.normals[used + i] = capNormal;
+            // Seen from the other side the plane's first axis turns round and the second stays.
+            vec2 uv = cap.planar(i);
+            if (hasUvs_) out.uvs[used + i] = mirrored ? vec2(-uv.x, uv.y) : uv;
         }
-        const uint32_t base = uint32_t(side.order.size());
+        const uint32_t base = uint32_t(used);
+        const auto& tris = s_.capTris;
         auto& capSub = out.submeshes.back();
-        capSub.reserve(s_.capTris.size());
-        for (uint32_t i : s_.capTris) capSub.push_back(base + i);
+        capSub.resize(tris.size());
+        for (size_t t = 0; t + 2 < tris.size(); t += 3) {
+            capSub[t] = base + tris[t];
+            capSub[t + 1] = base + tris[mirrored ? t + 2 : t + 1];
+            capSub[t + 2] = base + tris[mirrored ? t + 1 : t + 2];
+        }
         return out;
     }
 
-    // Triangulates the part's cap into the scratch: the edges in the plane that only one of
-    // its triangles uses form loops around the cut; those loops, reversed, bound the cap faces.
-    // Returns the number of cap points (none when nothing is open).
-    size_t addCap(const Side& side, vec3 capNormal) {
+    // The outline of the part's cap: the edges in the plane that only one of its triangles
+    // uses form loops around the cut; those loops, reversed, bound the cap faces.
+    void openEdges(const Side& side, CapTriangulator::Edges& capEdges) {
         constexpr uint32_t kDone = 1u << 31;  // flag on a count whose edge was handled
         auto& counts = s_.edgeCount;
         counts.clear(side.planeEdges.size());
         for (uint64_t e : side.planeEdges) ++counts.tryEmplace(e, 0).first;
-        auto& capEdges = s_.capEdges;
         capEdges.clear();
         for (uint64_t e : side.planeEdges) {
             uint32_t& count = *counts.find(e);
@@ -367,18 +449,41 @@ class Slicer {
             uint32_t a = uint32_t(e >> 32), b = uint32_t(e & 0xffffffffu);
             for (int k = 0; k < open; ++k) capEdges.emplace_back(b, a);
         }
-        if (capEdges.empty()) return 0;
+    }
 
+    // Whether one outline is the other run backwards, edge for edge: then one cap is the
+    // other turned over, which a closed mesh always gives.
+    bool reverses(const CapTriangulator::Edges& a, const CapTriangulator::Edges& b) {
+        if (a.size() != b.size()) return false;
+        auto& counts = s_.edgeCount;
+        counts.clear(a.size());
+        for (auto [from, to] : a) ++counts.tryEmplace(directedKey(to, from), 0).first;
+        for (auto [from, to] : b) {
+            uint32_t* c = counts.find(directedKey(from, to));
+            if (!c || *c == 0) return false;
+            --*c;
+        }
+        return true;
+    }
+
+    // Triangulates the outline (between weld ids) into the scratch's triangulator and cap
+    // triangles; returns the number of cap points.
+    size_t triangulateCap(const CapTriangulator::Edges& capEdges, vec3 capNormal) {
+        if (capEdges.empty()) return 0;
         CapTriangulator& cap = s_.cap;
         cap.reset(capNormal);
         s_.capLocal.assign(s_.weldPos.size(), kNone);
-        for (auto& [a, b] : capEdges)
-            for (uint32_t* id : {&a, &b}) {
-                uint32_t& local = s_.capLocal[*id];
-                if (local == kNone) local = cap.addPoint(s_.weldPos[*id]);
-                *id = local;
-            }
-        cap.triangulate(capEdges, s_.capTris);
+        auto local = [&](uint32_t id) {
+            uint32_t& l = s_.capLocal[id];
+            if (l == kNone) l = cap.addPoint(s_.weldPos[id]);
+            return l;
+        };
+        s_.localEdges.clear();
+        for (auto [a, b] : capEdges) {
+            uint32_t la = local(a);
+            s_.localEdges.emplace_back(la, local(b));
+        }
+        cap.triangulate(s_.localEdges, s_.capTris);
         return cap.pointCount();
     }
 
