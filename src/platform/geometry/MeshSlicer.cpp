@@ -150,8 +150,11 @@ class Slicer {
         s.dist.resize(count_);
         s.side.resize(count_);
         s.partIndex.resize(count_);
-        s.up.order.clear();
-        s.down.order.clear();
+        for (Side* part : {&s.up, &s.down}) {
+            // Room for every source vertex on either side, so a later plane's split fits too.
+            part->order.clear();
+            part->order.reserve(count_);
+        }
         for (uint32_t i = 0; i < count_; ++i) {
             float d = glm::dot(n_, mesh.positions[i] - point);
             s.dist[i] = d;
