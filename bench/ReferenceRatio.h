@@ -1,12 +1,11 @@
 #pragma once
 // Times a project call against its bare-library reference in the same process. The two run in
-// alternating batches, so a machine shared with other work slows both alike, and the median
-// batch is reported: seconds per call of each and their ratio.
+// alternating batches, so a machine shared with other work slows both alike; the figures are
+// seconds per call over all batches of each, and their ratio.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <vector>
 
 namespace tbbench {
 
@@ -22,28 +21,28 @@ struct RatioTiming {
     }
 };
 
+// `callsPerBatch` 0 sizes each side's batches to about 10 ms; a count runs both sides the same
+// number of calls a batch, for calls that advance a simulation which must stay in step.
 template <class Project, class Reference>
 RatioTiming timeAgainstReference(Project&& project, Reference&& reference, int batches = 9,
-                                 double batchSeconds = 0.01) {
+                                 int callsPerBatch = 0) {
     using Clock = std::chrono::steady_clock;
-    auto perCall = [](auto& fn, int calls) {
+    auto seconds = [](auto& fn, int calls) {
         auto t0 = Clock::now();
         for (int i = 0; i < calls; ++i) fn();
-        return std::chrono::duration<double>(Clock::now() - t0).count() / calls;
+        return std::chrono::duration<double>(Clock::now() - t0).count();
     };
-    // Calls per batch from a short trial of each, at least one.
-    auto callsFor = [&](auto& fn) { return std::max(1, int(batchSeconds / std::max(perCall(fn, 3), 1e-9))); };
+    auto callsFor = [&](auto& fn) {
+        if (callsPerBatch > 0) return callsPerBatch;
+        return std::max(1, int(0.01 / std::max(seconds(fn, 3) / 3, 1e-9)));
+    };
     const int projectCalls = callsFor(project), referenceCalls = callsFor(reference);
-    std::vector<double> p, r;
+    double p = 0, r = 0;
     for (int b = 0; b < batches; ++b) {
-        p.push_back(perCall(project, projectCalls));
-        r.push_back(perCall(reference, referenceCalls));
+        p += seconds(project, projectCalls);
+        r += seconds(reference, referenceCalls);
     }
-    auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    return {median(p), median(r)};
+    return {p / (double(batches) * projectCalls), r / (double(batches) * referenceCalls)};
 }
 
 }  // namespace tbbench
