@@ -1,7 +1,6 @@
 #include "platform/geometry/MeshSlicer.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -112,8 +111,9 @@ struct Side {
     std::vector<uint64_t> planeEdges;           // directed edges in the plane, between weld ids
 };
 
-// Everything a cut works in, kept from cut to cut on each thread: after the first cut of a
-// mesh, cutting it again allocates only the two parts' own arrays.
+// Everything a cut works in, kept from cut to cut on each thread at the size of the largest
+// mesh cut there: after the first cut of a mesh, cutting it again allocates only the two
+// parts' own arrays.
 struct Scratch {
     std::vector<float> dist;
     std::vector<int8_t> side;
