@@ -8,6 +8,7 @@
 #include <set>
 
 #include "MeshChecks.h"
+#include "input/AllocationCounter.h"
 #include "platform/geometry/CapTriangulator.h"
 #include "platform/geometry/Primitives.h"
 
@@ -263,18 +264,54 @@ TEST(MeshSlicer, PlaneThatMissesOrOnlyTouchesGivesNothing) {
     for (auto& c : cases) EXPECT_FALSE(MeshSlicer::slice(cube, c.point, c.normal)) << c.what;
     EXPECT_FALSE(MeshSlicer::slice(Mesh{}, vec3(0), kUp)) << "empty mesh";
     EXPECT_FALSE(MeshSlicer::slice(primitives::ramp({1, 1, 2}), vec3(0), {0, 2, -1})) << "lies on the slope";
+    // Through the corner of the bounding box, 1.56 m from the centre of a 1 m sphere.
+    EXPECT_FALSE(MeshSlicer::slice(primitives::sphere(1, 24, 12), vec3(0.9f), vec3(1))) << "misses a sphere";
+}
+
+TEST(MeshSlicer, ARepeatedCutAllocatesOnlyThePartsOwnArrays) {
+    Mesh sphere = primitives::sphere(1, 100, 51);
+    const vec3 point{0.05f, -0.1f, 0.02f}, normal{0.2f, 1, -0.4f};
+    ASSERT_TRUE(MeshSlicer::slice(sphere, point, normal));  // the slicer's working storage grows here
+    for (int i = 0; i < 2; ++i) {
+        tbtest::AllocationCount count;
+        auto r = MeshSlicer::slice(sphere, point, normal);
+        count.stop();
+        ASSERT_TRUE(r);
+        // Each part: positions, normals, uvs, the submesh list and each filled submesh, once.
+        int64_t buffers = 0;
+        for (const Mesh* part : {&r->upper, &r->lower}) {
+            buffers += 4;
+            for (auto& sub : part->submeshes) buffers += !sub.empty();
+        }
+        EXPECT_EQ(buffers, 12);
+        EXPECT_EQ(count.allocations(), buffers);
+    }
+    tbtest::AllocationCount count;
+    EXPECT_FALSE(MeshSlicer::slice(sphere, {0, 2, 0}, kUp));
+    EXPECT_FALSE(MeshSlicer::slice(sphere, vec3(0.9f), vec3(1)));
+    count.stop();
+    EXPECT_EQ(count.allocations(), 0) << "a miss allocates nothing";
 }
 
 TEST(MeshSlicer, DamagedMeshDataIsSkippedNotRead) {
     Mesh cube = primitives::box();
     cube.submeshes[0].insert(cube.submeshes[0].end(), {0, 1, 999});  // index out of range
     cube.normals.pop_back();                                         // one normal short
+    // Vertices no triangle uses, above and below the cut: the parts leave them out.
+    cube.positions.insert(cube.positions.end(), {{0, 3, 0}, {0, -3, 0}});
+    cube.uvs.resize(cube.positions.size());
     auto r = MeshSlicer::slice(cube, vec3(0), kUp);
     ASSERT_TRUE(r);
     EXPECT_TRUE(isWellFormed(r->upper));
     EXPECT_TRUE(isClosed(r->upper));
     EXPECT_TRUE(r->upper.normals.empty());
     EXPECT_EQ(r->upper.uvs.size(), r->upper.positions.size());
+    for (const Mesh* part : {&r->upper, &r->lower}) {
+        std::set<uint32_t> used;
+        for (auto& sub : part->submeshes) used.insert(sub.begin(), sub.end());
+        EXPECT_EQ(used.size(), part->positions.size());
+        EXPECT_NEAR(part->bounds().size().y, 0.5f, 1e-6f);
+    }
 
     // An open sheet has no inside: its parts get no cap faces.
     auto sheet = MeshSlicer::slice(primitives::plane({2, 2}), vec3(0), kRight);
@@ -303,6 +340,37 @@ TEST(MeshSlicer, CutEdgesKeepInterpolatedNormalsAndUvs) {
                 uint32_t i = sides[t + k];
                 EXPECT_NEAR(glm::distance(part->normals[i], face), 0, 1e-5f);
                 EXPECT_NEAR(glm::distance(part->uvs[i], uvOf(part->positions[i])), 0, 1e-5f);
+            }
+        }
+    }
+}
+
+TEST(MeshSlicer, CapTextureCoordinatesAreThePointsInTheCapPlane) {
+    // Metres in a frame of the cap's plane turned so the cap faces its normal: every cap
+    // triangle keeps its area and winding in texture space.
+    struct Case {
+        const char* name;
+        Mesh mesh;
+        vec3 point, normal;
+    } cases[] = {{"cube", primitives::box(), {0, 0.2f, 0}, {0.3f, 1, 0.1f}},
+                 {"sphere", primitives::sphere(1, 24, 12), {0.1f, 0, 0}, {1, 0.2f, 0}},
+                 {"tunnel", tunnelBlock(), {1.5f, 1.5f, 1.5f}, {0.3f, -0.2f, 1}}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.mesh.uvs.resize(c.mesh.positions.size());  // the prisms come without
+        auto r = MeshSlicer::slice(c.mesh, c.point, c.normal);
+        ASSERT_TRUE(r);
+        for (const Mesh* part : {&r->upper, &r->lower}) {
+            auto& cap = part->submeshes.back();
+            ASSERT_FALSE(cap.empty());
+            for (size_t t = 0; t < cap.size(); t += 3) {
+                vec3 a = part->positions[cap[t]], b = part->positions[cap[t + 1]],
+                     d = part->positions[cap[t + 2]];
+                vec2 ua = part->uvs[cap[t]], ub = part->uvs[cap[t + 1]], ud = part->uvs[cap[t + 2]];
+                float area = 0.5f * glm::length(glm::cross(b - a, d - a));
+                float uvArea = 0.5f * ((ub.x - ua.x) * (ud.y - ua.y) - (ub.y - ua.y) * (ud.x - ua.x));
+                EXPECT_NEAR(uvArea, area, 1e-5f)
+                    << (part == &r->upper ? "upper" : "lower") << " triangle " << t / 3;
             }
         }
     }

@@ -77,6 +77,35 @@ TEST_F(NavAgentTest, WalksRoundAWallAndComesToRestAtItsStoppingDistance) {
     }
 }
 
+TEST(NavAgent, StandsOnThePhysicsGroundAcrossLowSteps) {
+    // A strip across the floor, low enough to walk over: a curb the mesh rises over early,
+    // and a mat thinner than a cell that the mesh does not see at all.
+    for (float height : {0.25f, 0.05f}) {
+        SCOPED_TRACE(testing::Message() << "step " << height << " m");
+        Engine e;
+        NavMeshSystem& sys = e.system<NavMeshSystem>();
+        Triangles level = navtest::floor20().box({-10, 0, -1}, {10, height, 1});
+        navtest::addColliders(e, level);
+        ASSERT_TRUE(sys.bake(level.vertices, level.indices, {}).ok());
+        GameObject* go = e.createObject("Agent");
+        go->transform().setPosition({0, 0, -5});
+        auto* a = go->addComponent<NavMeshAgent>();
+        ASSERT_TRUE(a->SetDestination({0, 0, 5}));
+        int onStep = 0;
+        for (int i = 0; i < 600; ++i) {
+            e.frame(kDt);
+            vec3 p = go->transform().position();
+            // Just past an edge the height found before it may still be in use.
+            if (std::abs(std::abs(p.z) - 1) < NavMeshAgent::kGroundReuseDistance + 0.1f) continue;
+            bool over = std::abs(p.z) < 1;
+            onStep += over;
+            EXPECT_NEAR(p.y, over ? height : 0.0f, 0.01f) << "at z = " << p.z;
+        }
+        EXPECT_GT(onStep, 10);
+        EXPECT_LT(flatDistance(go->transform().position(), {0, 0, 5}), 0.2f);
+    }
+}
+
 TEST_F(NavAgentTest, SteersAtTheNextCornerWhileThePathBends) {
     bake(navtest::wallLevel());
     NavMeshAgent* a = agentAt({0, 0, -5});

@@ -1,16 +1,22 @@
 #pragma once
-// Literal test levels built from axis-aligned boxes, as world-space triangles.
+// Literal test levels built from axis-aligned boxes, as world-space triangles, and the same
+// boxes as static colliders when agents are to stand on physics ground.
+#include <utility>
 #include <vector>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Math.h"
+#include "platform/physics/BoxCollider.h"
 
 namespace navtest {
 
 struct Triangles {
     std::vector<tb::vec3> vertices;
     std::vector<int> indices;
+    std::vector<std::pair<tb::vec3, tb::vec3>> boxes;  // lowest and highest corner
 
     Triangles& box(tb::vec3 lo, tb::vec3 hi) {
+        boxes.emplace_back(lo, hi);
         int b = int(vertices.size());
         for (int i = 0; i < 8; ++i)
             vertices.push_back({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
@@ -22,6 +28,15 @@ struct Triangles {
         return *this;
     }
 };
+
+// One static box collider per box of the level.
+inline void addColliders(tb::Engine& engine, const Triangles& level) {
+    for (auto [lo, hi] : level.boxes) {
+        tb::GameObject* go = engine.createObject("Static");
+        go->transform().setPosition((lo + hi) * 0.5f);
+        go->addComponent<tb::BoxCollider>()->size = hi - lo;
+    }
+}
 
 // A 20 x 20 m floor whose top is y = 0.
 inline Triangles floor20() { return Triangles{}.box({-10, -0.5f, -10}, {10, 0, 10}); }

@@ -3,6 +3,9 @@
 // submeshes in order and gains one last submesh of cap faces that close the cut; the caller draws
 // that submesh with its cut material. Works for concave meshes: a cut may leave several cap
 // regions, and caps with holes (a tunnel through the cut) are triangulated around the holes.
+// A plane clear of the mesh's bounding box is turned down before any vertex is classified, and
+// each thread keeps the slicer's working storage: once it has grown, a cut allocates only the
+// parts' own arrays.
 #include <optional>
 
 #include "platform/geometry/Mesh.h"

@@ -91,6 +91,7 @@ void NavMeshAgent::onDisable() {
 
 void NavMeshAgent::joined(int crowdIndex) {
     crowdIndex_ = crowdIndex;
+    cornerProbed_ = groundProbed_ = false;
     const dtCrowdAgent& ag = *system_->crowd()->getAgent(crowdIndex);
     onMesh_ = ag.state != DT_CROWDAGENT_STATE_INVALID;
     offMesh_ = false;
@@ -105,6 +106,7 @@ void NavMeshAgent::joined(int crowdIndex) {
 
 void NavMeshAgent::left() {
     crowdIndex_ = -1;
+    cornerProbed_ = groundProbed_ = false;
     onMesh_ = false;
     offMesh_ = false;
     velocity_ = vec3(0);
@@ -234,6 +236,33 @@ void NavMeshAgent::beforeCrowdUpdate() {
     crowd.updateAgentParameters(crowdIndex_, &params);
 }
 
+vec3 NavMeshAgent::groundUnder(const dtCrowdAgent& ag) {
+    // On one flat polygon the ground keeps its height below the mesh: probing again only a
+    // little way on, or where the mesh rises or falls, keeps the agent on curbs and steps.
+    const vec3 p = meshPosition_;
+    const dtPolyRef poly = ag.corridor.getFirstPoly();
+    if (groundProbed_ && !offMesh_ && poly == groundPoly_ &&
+        std::fabs(p.y - groundFrom_.y) <= kFlatTolerance &&
+        glm::length(vec2(p.x - groundFrom_.x, p.z - groundFrom_.z)) <= kGroundReuseDistance)
+        return {p.x, p.y + groundDrop_, p.z};
+    vec3 g = system_->groundPoint(p);
+    groundProbed_ = true;
+    groundFrom_ = p;
+    groundPoly_ = poly;
+    groundDrop_ = g.y - p.y;
+    return g;
+}
+
+vec3 NavMeshAgent::cornerGround(vec3 corner) {
+    // A corner stays put, bit for bit, for many frames while the agent walks towards it.
+    if (!cornerProbed_ || corner != probedCorner_) {
+        probedCorner_ = corner;
+        cornerGround_ = system_->groundPoint(corner);
+        cornerProbed_ = true;
+    }
+    return cornerGround_;
+}
+
 void NavMeshAgent::afterCrowdUpdate(float dt) {
     if (crowdIndex_ < 0) return;
     const dtCrowdAgent& ag = *system_->crowd()->getAgent(crowdIndex_);
@@ -247,11 +276,11 @@ void NavMeshAgent::afterCrowdUpdate(float dt) {
     }
     // The crowd reports no velocity while it carries an agent over a link.
     velocity_ = offMesh_ ? (meshPosition_ - previous) / dt : v3(ag.vel);
-    vec3 ground = system_->groundPoint(meshPosition_);
+    vec3 ground = groundUnder(ag);
     if (offMesh_) {
-        steering_ = system_->groundPoint(v3(ag.corridor.getPos()));
+        steering_ = cornerGround(v3(ag.corridor.getPos()));
     } else if (ag.targetState != DT_CROWDAGENT_TARGET_NONE && ag.ncorners > 0) {
-        steering_ = system_->groundPoint(v3(ag.cornerVerts));
+        steering_ = cornerGround(v3(ag.cornerVerts));
     } else {
         steering_ = ground;
     }

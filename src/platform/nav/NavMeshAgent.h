@@ -7,6 +7,8 @@
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 
+struct dtCrowdAgent;
+
 namespace tb {
 
 class NavMeshSystem;
@@ -52,6 +54,10 @@ class NavMeshAgent : public Component {
     static constexpr float kResumeSlack = 0.5f;       // metres pushed off the goal before walking back
     static constexpr float kMinSpeed = 0.05f;         // metres per second while braking
     static constexpr float kRetargetDistance = 0.5f;  // metres a target may move before a new path search
+    static constexpr float kGroundReuseDistance =
+        0.25f;  // metres walked on one flat polygon between ground probes
+    static constexpr float kFlatTolerance =
+        0.01f;  // metres the mesh may rise or fall and still count as flat
 
   private:
     friend class NavMeshSystem;
@@ -61,6 +67,9 @@ class NavMeshAgent : public Component {
     void retarget();
     void beforeCrowdUpdate();
     void afterCrowdUpdate(float dt);
+    // The physics ground under the agent and under a corner of its path.
+    vec3 groundUnder(const dtCrowdAgent& ag);
+    vec3 cornerGround(vec3 corner);
 
     NavMeshSystem* system_ = nullptr;
     int crowdIndex_ = -1;
@@ -75,6 +84,14 @@ class NavMeshAgent : public Component {
     vec3 velocity_{0};
     vec3 steering_{0};
     vec3 meshPosition_{0};
+    // Where the ground was last probed, and how far it lay below the mesh there.
+    bool groundProbed_ = false;
+    vec3 groundFrom_{0};
+    uint32_t groundPoly_ = 0;
+    float groundDrop_ = 0;
+    // The corner last probed, bit for bit, and the ground under it.
+    bool cornerProbed_ = false;
+    vec3 probedCorner_{0}, cornerGround_{0};
     float remaining_ = 0;
 };
 

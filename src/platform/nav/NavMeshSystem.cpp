@@ -158,9 +158,10 @@ vec3 NavMeshSystem::groundPoint(vec3 meshPoint) const {
     const float offset = mesh_->surfaceOffset();
     if (!physics_) physics_ = engine_.findSystem<PhysicsWorld>();
     if (const PhysicsWorld* world = physics_) {
-        // Probe from a step's height above the mesh down to a little below the floor it stands for.
-        const float above = mesh_->settings().agentClimb + offset;
-        auto hit = world->raycast(meshPoint + vec3(0, above, 0), vec3(0, -1, 0), above + 2 * offset);
+        // Probe from a step's height above the mesh to as far below it: beside a curb or step
+        // the mesh rises or falls early, up to a step's height off the floor it stands for.
+        const float reach = mesh_->settings().agentClimb + offset;
+        auto hit = world->raycast(meshPoint + vec3(0, reach, 0), vec3(0, -1, 0), 2 * reach);
         // Bodies and the player's capsule are not ground: agents would climb onto each other.
         if (hit && hit->distance > 1e-4f && !hit->rigidbody &&
             !dynamic_cast<CharacterController*>(hit->collider.get()))

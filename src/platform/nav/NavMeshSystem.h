@@ -66,7 +66,7 @@ class NavMeshSystem : public EngineSystem {
     void join(NavMeshAgent& agent);
 
     Engine& engine_;
-    // Looked up once: groundPoint runs twice per agent per frame, and systems outlive the scenes.
+    // Looked up once: groundPoint runs for every agent every frame, and systems outlive the scenes.
     mutable const PhysicsWorld* physics_ = nullptr;
     std::unique_ptr<NavMesh> mesh_;
     // The settings a scene bake came from; once they are gone the mesh belongs to a level that
