@@ -15,7 +15,10 @@ build-release: deps
 test: build-debug
 	@cd build/debug && ctest --output-on-failure -j$$(nproc)
 
-play: build-release
+# Only what the game needs: the tests and benchmarks are not built for it.
+play: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target tetherblade
 	@bash scripts/play
 
 bench: build-release

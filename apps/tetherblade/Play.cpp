@@ -14,6 +14,7 @@
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
 #include "platform/io/Storage.h"
+#include "platform/render/FramePacer.h"
 #include "platform/render/GlBackend.h"
 #include "platform/render/Offscreen.h"
 #include "platform/render/RenderSystem.h"
@@ -33,6 +34,7 @@ constexpr float kRecordFrameTime = 1 / 60.0f;  // seconds; recorded sessions ste
 constexpr int kRecordMaxCatchUp = 6;           // frames per loop at most while catching up
 constexpr int kHeadlessFrames = 180;           // 3 s at 1/60 s
 const char* const kDemoScene = "scenes/demo.json";
+const char* const kShotsDir = "out/screenshots";  // under the current folder unless --shots names one
 
 // Loads a build index, or the demo scene by path when none was asked for. Returns the build
 // index that was loaded (-1 for a scene outside the build list), or nullopt after an error.
@@ -92,7 +94,8 @@ int playHeadless(const PlayOptions& options) {
             why = e.what();
         }
     }
-    fs::path shots = options.shotsDir.empty() ? fs::path(".") : fs::path(options.shotsDir);
+    fs::path shots = fs::absolute(options.shotsDir.empty() ? fs::path(kShotsDir) : fs::path(options.shotsDir))
+                         .lexically_normal();
     if (backend) {
         std::error_code ec;
         fs::create_directories(shots, ec);
@@ -121,16 +124,18 @@ int playHeadless(const PlayOptions& options) {
                 std::cerr << "play: cannot write the screenshot " << file.string() << '\n';
                 return 1;
             }
-            written.push_back(file.string());
+            written.push_back(name);
         }
         engine.quit();
         std::cout << "no display: ran \"" << engine.scenes.activeScene().path << "\" headless for "
                   << kHeadlessFrames << " frames at 1/60 s with the "
                   << (backend ? "offscreen GL backend (" + GlBackend::rendererName() + ")" : "null backend")
                   << '\n';
-        if (backend)
-            for (auto& w : written) std::cout << "screenshot " << w << '\n';
-        else
+        if (backend) {
+            std::cout << "screenshots in " << shots.string() << ":";
+            for (auto& w : written) std::cout << ' ' << w;
+            std::cout << '\n';
+        } else
             std::cout << "no screenshots: offscreen GL is not available (" << why << ")\n";
         if (!options.recordPath.empty() &&
             !writeScenario(ScenarioRecorder{}, options.recordPath, std::max(*scene, 0), kHeadlessFrames))
@@ -148,7 +153,11 @@ int playWindowed(Window& window, const PlayOptions& options) {
     try {
         render.setBackend(std::make_unique<GlBackend>());
         // No sound device is not an error: the null backend keeps time instead.
-        if (auto audio = SdlAudioBackend::open()) engine.system<AudioSystem>().setBackend(std::move(audio));
+        std::string whyNoAudio;
+        if (auto audio = SdlAudioBackend::open(&whyNoAudio))
+            engine.system<AudioSystem>().setBackend(std::move(audio));
+        else
+            std::cout << "audio is off: " << whyNoAudio << '\n';
     } catch (const std::runtime_error& e) {
         std::cerr << "play: " << e.what() << '\n';
         return 1;
@@ -169,6 +178,7 @@ int playWindowed(Window& window, const PlayOptions& options) {
         std::cout << "playing \"" << engine.scenes.activeScene().path << "\" in a window ("
                   << GlBackend::rendererName() << "); Escape or closing the window quits" << std::endl;
 
+        FramePacer pacer;
         auto last = Clock::now();
         double owed = 0;  // seconds of real time not yet stepped (recording only)
         while (window.pump(engine)) {
@@ -194,12 +204,7 @@ int playWindowed(Window& window, const PlayOptions& options) {
                 ++framesRun;
             }
             window.swap();
-            int fps = render.settings().targetFrameRate;
-            if (fps > 0) {
-                auto due = now + std::chrono::duration_cast<Clock::duration>(
-                                     std::chrono::duration<double>(1.0 / fps));
-                if (Clock::now() < due) std::this_thread::sleep_until(due);
-            }
+            pacer.wait(render.settings().targetFrameRate);
         }
         engine.quit();
     } catch (const DataError& e) {

@@ -6,7 +6,7 @@ namespace tb {
 struct PlayOptions {
     std::string persistentDir;  // empty: the default persistent data folder
     std::string recordPath;     // when set, the session's touches are written there as a scenario
-    std::string shotsDir;       // headless screenshots go here; empty: the current directory
+    std::string shotsDir;       // headless screenshots go here; empty: out/screenshots in the current folder
     int scene = -1;             // build index to start in; -1: the main menu (window) or the demo (headless)
 };
 

@@ -186,7 +186,8 @@ TEST(EngineSystems, ASystemCreatedDuringAPhaseJoinsItSafely) {
     engine.frame(1 / 60.f);
     engine.frame(1 / 60.f);
     ASSERT_NE(engine.findSystem<LateSystem>(), nullptr);
-    EXPECT_GE(engine.findSystem<LateSystem>()->frames, 1);
+    EXPECT_EQ(engine.findSystem<LateSystem>()->frames, 2)
+        << "the phase it was made in, then the next frame's";
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
 #include "platform/data/Registry.h"
+#include "platform/geometry/MeshFilter.h"
 #include "platform/geometry/PrimitiveMesh.h"
-#include "platform/render/MeshFilter.h"
 
 namespace {
 

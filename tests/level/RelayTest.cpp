@@ -111,10 +111,10 @@ TEST(TriggerRelay, OverlapOverSeveralStepsCallsEnterOnceStayEachStepAndExitOnce)
         lastStay = c.step;
         ++stays;
     }
-    // 1.5 m of overlap at 5 m/s is 0.3 s: about 15 steps of 0.02 s.
-    EXPECT_GE(stays, 12);
-    EXPECT_LE(calls[1].step, enterStep + 1);
-    EXPECT_GE(lastStay, exitStep - 1);
+    // A stay on every step from the one after the enter to the one before the exit.
+    EXPECT_EQ(calls[1].step, enterStep + 1);
+    EXPECT_EQ(lastStay, exitStep - 1);
+    EXPECT_EQ(stays, exitStep - enterStep - 1);
     // The ball's own relay has no handlers: it calls nothing, so only the gate's calls arrive.
     EXPECT_EQ(int(calls.size()), 3 + stays);
 }
@@ -144,10 +144,10 @@ TEST(CollisionRelay, ContactPassesTheOtherObjectAndItsContactPoints) {
     instantiateJson(engine2, scene, "relay.json");
     auto* probe = engine2.findByPath("Root/Listener")->getComponent<RelayProbe>();
     for (int i = 0; i < 60 && probe->count("hit") < 5; ++i) engine2.frame(kFrameTime);
-    ASSERT_GE(probe->count("hit"), 5);  // the landing, then it rests
+    ASSERT_EQ(probe->count("hit"), 5);  // the landing, then it rests; a frame holds one step at most
     const auto& landing = probe->calls.front();
     EXPECT_EQ(landing.other, "Floor");
-    EXPECT_GE(landing.contacts, 1);
+    EXPECT_EQ(landing.contacts, 1);     // a ball meets a floor at one point
     EXPECT_GT(landing.normal.y, 0.9f);  // from the floor towards the ball
     EXPECT_EQ(probe->count("ping"), 0);
 

@@ -11,17 +11,21 @@ TEST_F(PhysicsNotifications, TriggerEntersOnceStaysEachStepAndExitsOnce) {
     Rigidbody* mover = ball("Mover", {-3, 0, 0}, 0.25f);
     mover->isKinematic = true;
     auto* moverLog = mover->gameObject().addComponent<NotificationLog>();
-    // 0.25 m per step through a zone 2 m wide: inside for about ten steps.
+    // 0.25 m per step through a zone 2 m wide. The ball (radius 0.25 m) overlaps it, touching
+    // included, while its centre is within 1.25 m of the zone's: x = -1.25 to 1.25, eleven steps.
     int insideSteps = 0;
     for (int i = 0; i < 24; ++i) {
-        mover->transform().setPosition({-3 + 0.25f * float(i), 0, 0});
+        float x = -3 + 0.25f * float(i);
+        mover->transform().setPosition({x, 0, 0});
         step();
-        insideSteps = zoneLog->triggerEnter + zoneLog->triggerStay;
+        bool inside = std::abs(x) <= 1.25f;
+        insideSteps += inside;
+        SCOPED_TRACE(testing::Message() << "x " << x);
+        EXPECT_EQ(zoneLog->triggerEnter, insideSteps > 0 ? 1 : 0) << "entered on the first step inside";
+        EXPECT_EQ(zoneLog->triggerStay, std::max(insideSteps - 1, 0)) << "a stay on each later step inside";
+        EXPECT_EQ(zoneLog->triggerExit, insideSteps > 0 && !inside ? 1 : 0) << "left on the first step out";
     }
-    EXPECT_EQ(zoneLog->triggerEnter, 1);
-    EXPECT_GE(zoneLog->triggerStay, 8);
-    EXPECT_EQ(zoneLog->triggerExit, 1);
-    EXPECT_EQ(zoneLog->triggerStay + 1, insideSteps);
+    EXPECT_EQ(insideSteps, 11);
     ASSERT_EQ(zoneLog->triggerOthers.size(), 1u);
     EXPECT_EQ(zoneLog->triggerOthers[0], mover->gameObject().getComponent<SphereCollider>());
     // The mover's side hears the same story, with the zone as the other collider.
@@ -38,11 +42,18 @@ TEST_F(PhysicsNotifications, ContactEntersOnceForARestingBoxAndNamesTheOtherSide
     auto* rb = crate->addComponent<Rigidbody>();
     auto* log = crate->addComponent<NotificationLog>();
     auto* groundLog = engine.findByName("Ground")->addComponent<NotificationLog>();
-    step(150);  // falls 0.5 m, lands and rests
+    // Falls 0.5 m (about 0.32 s, 16 steps), lands and rests: a stay on every step after the landing.
+    int landing = -1;
+    for (int i = 0; i < 150; ++i) {
+        step();
+        if (landing < 0 && log->contactEnter == 1) landing = i;
+    }
+    EXPECT_NEAR(landing, 16, 2);
     EXPECT_EQ(log->contactEnter, 1);
     EXPECT_EQ(log->contactExit, 0);
-    EXPECT_GT(log->contactStay, 100);
+    EXPECT_EQ(log->contactStay, 149 - landing);
     EXPECT_EQ(groundLog->contactEnter, 1);
+    EXPECT_EQ(groundLog->contactStay, log->contactStay);
     const Collision& c = log->lastContact;
     EXPECT_EQ(c.gameObject, engine.findByName("Ground"));
     EXPECT_EQ(c.collider, engine.findByName("Ground")->getComponent<BoxCollider>());

@@ -104,6 +104,21 @@ TEST_F(GlBackendScene, RenderScaleSetsTheSceneResolutionWhileTheCubeKeepsItsPlac
     }
 }
 
+TEST_F(GlBackendScene, AnEmptyWorldShowsItsBackgroundExactlyAsTheScenePassesWouldDrawIt) {
+    camera->backgroundColor = {0.2f, 0.4f, 0.6f, 1};
+    engine.system<RenderSystem>().settings().setRenderScale(0.5f);
+    GameObject* vol = engine.createObject("Volume");
+    auto* volume = vol->addComponent<PostProcessVolume>();
+    volume->profile = std::make_shared<VolumeProfile>();
+    volume->profile->add<ChromaticAberration>().setIntensity(1);
+    auto empty = render();
+    EXPECT_EQ(count(empty, [](Rgba c) { return c.r == 51 && c.g == 102 && c.b == 153 && c.a == 255; }),
+              kW * kH);
+    // A box behind the camera sends the frame through the scene and post-processing passes.
+    box({0, 0, -3}, {1, 0, 0, 1});
+    EXPECT_EQ(render(), empty);
+}
+
 TEST_F(GlBackendScene, LinesAndParticlesDrawInTheirColours) {
     GameObject* rope = engine.createObject("Rope");
     auto* line = rope->addComponent<LineRenderer>();

@@ -43,7 +43,8 @@ TEST_F(PlayWithoutDisplay, RunsTheDemoHeadlessAndWritesScreenshots) {
         std::string args;
         fs::path shots;
     };
-    for (const Case& c : {Case{"", dir}, Case{"--shots shots/a --scene 2", dir / "shots/a"}}) {
+    for (const Case& c :
+         {Case{"", dir / "out/screenshots"}, Case{"--shots shots/a --scene 2", dir / "shots/a"}}) {
         SCOPED_TRACE(c.args);
         auto r = play(c.args);
         EXPECT_EQ(r.status, 0) << r.out;
@@ -52,8 +53,10 @@ TEST_F(PlayWithoutDisplay, RunsTheDemoHeadlessAndWritesScreenshots) {
             EXPECT_NE(r.out.find("null backend"), std::string::npos) << r.out;
             continue;
         }
+        EXPECT_NE(r.out.find("screenshots in " + c.shots.string()), std::string::npos) << r.out;
+        EXPECT_TRUE(pngs(dir).empty()) << "nothing lands in the folder play runs in";
         auto files = pngs(c.shots);
-        EXPECT_GE(files.size(), 2u) << r.out;
+        EXPECT_EQ(files.size(), 3u) << "the first, middle and last frame: " << r.out;
         for (auto& f : files) {
             EXPECT_TRUE(isPng(f)) << f;
             EXPECT_NE(r.out.find(f.filename().string()), std::string::npos) << "each screenshot is reported";
@@ -75,7 +78,7 @@ TEST_F(PlayWithoutDisplay, ARecordedHeadlessRunIsAScenarioTheSimRunnerReplays) {
     ASSERT_EQ(r.status, 0) << r.out;
     auto sc = nlohmann::json::parse(std::ifstream(dir / "run.json"));
     EXPECT_EQ(sc["scene"], 3);
-    EXPECT_GT(sc["frames"].get<int>(), 0);
+    EXPECT_EQ(sc["frames"], 180) << "the headless run's 3 s at 1/60 s";
     auto replay = tbtest::sim((dir / "run.json").string(), true);
     EXPECT_EQ(replay.status, 0) << replay.out;
 }

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/geometry/MeshFilter.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GlBackend.h"
-#include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Offscreen.h"
 #include "platform/render/RenderSystem.h"

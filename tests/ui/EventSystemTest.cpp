@@ -63,8 +63,9 @@ TEST_F(EventSystemTest, TouchThatEndsElsewhereGetsUpButNoClick) {
     panel.move(2, panel.centre("JumpButton") + vec2(5, 5));
     panel.up(2, panel.centre("JumpButton") + vec2(5, 5));
     panel.frame();
-    ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[log.size() - 2], "JumpButton:click");
+    EXPECT_EQ(log, (std::vector<std::string>{"JumpButton:enter", "JumpButton:down", "JumpButton:exit",
+                                             "JumpButton:enter", "JumpButton:up", "JumpButton:click",
+                                             "JumpButton:exit"}));
 }
 
 TEST_F(EventSystemTest, TopmostElementUnderThePointReceivesTheTouch) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/SoundDevices.h"
+#include "platform/io/RuntimeDir.h"
 
 namespace tb {
 
@@ -13,10 +15,16 @@ constexpr int kRate = 44100;
 constexpr float kQueueAhead = 0.05f;  // seconds kept queued, enough to ride out a slow frame
 }  // namespace
 
-std::unique_ptr<SdlAudioBackend> SdlAudioBackend::open() {
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        SDL_AudioInit("dummy");
-    }
+std::unique_ptr<SdlAudioBackend> SdlAudioBackend::open(std::string* whyNot) {
+    auto fail = [&](std::string why) {
+        if (whyNot) *whyNot = std::move(why);
+        return nullptr;
+    };
+    ensureRuntimeDir();
+    if (!SoundDevices::detect().worthOpening()) return fail("no sound card or sound server");
+    const bool starting = !SDL_WasInit(SDL_INIT_AUDIO);
+    if (starting && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return fail(std::string("no audio driver: ") + SDL_GetError());
     SDL_AudioSpec want{}, have{};
     want.freq = kRate;
     want.format = AUDIO_F32SYS;
@@ -24,11 +32,9 @@ std::unique_ptr<SdlAudioBackend> SdlAudioBackend::open() {
     want.samples = 1024;
     SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (dev == 0) {
-        // No device: SDL does not fall back by itself.
-        SDL_AudioQuit();
-        if (SDL_AudioInit("dummy") != 0) return nullptr;
-        dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (dev == 0) return nullptr;
+        std::string why = std::string("the sound device does not open: ") + SDL_GetError();
+        if (starting) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return fail(why);
     }
     std::unique_ptr<SdlAudioBackend> b(new SdlAudioBackend);
     b->device_ = dev;

@@ -3,6 +3,7 @@
 // samples on the main thread, so no lock is shared with the device thread.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/audio/AudioBackend.h"
@@ -11,8 +12,10 @@ namespace tb {
 
 class SdlAudioBackend : public AudioBackend {
   public:
-    // An unopened device (no sound card, no driver) falls back to SDL's dummy driver.
-    static std::unique_ptr<SdlAudioBackend> open();
+    // Opens the default sound device; nullptr when there is none (no sound card, no sound server)
+    // or it will not open, with the reason in `whyNot`. The engine's null backend then keeps time.
+    // Machines without sound are recognised before SDL starts its audio, so they stay quiet.
+    static std::unique_ptr<SdlAudioBackend> open(std::string* whyNot = nullptr);
     ~SdlAudioBackend() override;
 
     const char* name() const override { return "sdl"; }

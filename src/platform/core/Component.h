@@ -4,6 +4,7 @@
 // first frame), frame, physics step, trigger and contact notifications, inverse-kinematics pass,
 // application quit, destroyed.
 #include <string>
+#include <typeindex>
 
 #include "platform/core/Ref.h"
 #include "platform/core/Sequence.h"
@@ -31,6 +32,8 @@ class Component : public Destroyable {
 
     // Registered type name, or "Component" when unregistered.
     const std::string& typeName() const;
+    // Gives a component type its name for typeName(); type registration calls it once per type.
+    static void nameType(std::type_index type, std::string name);
 
     // Timed sequences on this component's scheduler. Starting one on an inactive object does
     // nothing. Stopping, deactivating the object or destroying the component ends them.

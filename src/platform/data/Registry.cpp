@@ -63,12 +63,6 @@ Component* findComponentByType(const GameObject& go, std::string_view typeName) 
     return nullptr;
 }
 
-const std::string& Component::typeName() const {
-    static const std::string unregistered = "Component";
-    const TypeDesc* d = Registry::get().typeOf(*this);
-    return d ? d->name : unregistered;
-}
-
 std::shared_ptr<Record> ReadContext::record(const std::string& key) {
     fail("records cannot be referenced here");
 }

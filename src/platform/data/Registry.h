@@ -243,6 +243,7 @@ bool registerType(const char* name, void (*describe)(TypeBuilder<T>&)) {
     TypeDesc& d = Registry::get().add(name, typeid(T));
     if constexpr (std::is_base_of_v<Component, T>) {
         d.kind = TypeKind::Component;
+        Component::nameType(typeid(T), d.name);
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
             d.createComponent = [] { return std::make_shared<T>(); };
     } else if constexpr (std::is_base_of_v<Record, T>) {

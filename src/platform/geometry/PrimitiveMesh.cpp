@@ -4,8 +4,8 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/data/Registry.h"
+#include "platform/geometry/MeshFilter.h"
 #include "platform/geometry/Primitives.h"
-#include "platform/render/MeshFilter.h"
 
 TB_ENUM(tb::PrimitiveShape, {"Box", tb::PrimitiveShape::Box}, {"Plane", tb::PrimitiveShape::Plane},
         {"Quad", tb::PrimitiveShape::Quad}, {"Sphere", tb::PrimitiveShape::Sphere},

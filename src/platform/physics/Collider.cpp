@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/data/Registry.h"
+#include "platform/geometry/MeshFilter.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Collision.h"
@@ -10,7 +11,6 @@
 #include "platform/physics/RaycastHit.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
-#include "platform/render/MeshFilter.h"
 
 namespace tb {
 

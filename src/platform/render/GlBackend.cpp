@@ -730,8 +730,6 @@ struct GlBackend::Impl {
 
     void draw(const RenderFrame& f, GLuint output) {
         int w = std::max(1, f.width), h = std::max(1, f.height);
-        float scale = std::clamp(f.settings.renderScale, 0.1f, 1.0f);
-        ensureSceneTarget(std::max(1, int(std::lround(w * scale))), std::max(1, int(std::lround(h * scale))));
         purgeExpiredMeshes();
 
         glDisable(GL_CULL_FACE);
@@ -743,8 +741,27 @@ struct GlBackend::Impl {
 
         // Each mesh is looked up (and uploaded if new) once for both passes.
         frameGpu.clear();
-        if (f.hasCamera)
+        colorVerts.clear();
+        if (f.hasCamera) {
             for (auto& d : f.meshes) frameGpu.push_back(gpuMesh(*d.mesh));
+            buildEffects(f);
+        }
+        if (frameGpu.empty() && colorVerts.empty()) {
+            // Nothing in the world to draw (a menu): the scaled, post-processed picture of a plain
+            // background is that background, so the output is cleared to it without the two
+            // full-screen passes, which are most of a menu frame's cost on a software renderer.
+            glBindFramebuffer(GL_FRAMEBUFFER, output);
+            glViewport(0, 0, w, h);
+            glClearColor(f.background.r, f.background.g, f.background.b, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glDisable(GL_DEPTH_TEST);
+            drawInterface(f);
+            glBindVertexArray(0);
+            glUseProgram(0);
+            return;
+        }
+        float scale = std::clamp(f.settings.renderScale, 0.1f, 1.0f);
+        ensureSceneTarget(std::max(1, int(std::lround(w * scale))), std::max(1, int(std::lround(h * scale))));
 
         glm::mat4 lightVp(1);
         bool shadows = f.hasCamera && f.lightShadows && f.settings.shadowDistance > 0 && !f.meshes.empty();
@@ -760,7 +777,6 @@ struct GlBackend::Impl {
         if (f.hasCamera) {
             glm::mat4 viewProj = f.projection * f.view;
             drawMeshes(f, viewProj, lightVp, shadows);
-            buildEffects(f);
             drawEffects(viewProj);
         }
 

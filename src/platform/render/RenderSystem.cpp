@@ -1,11 +1,11 @@
 #include "platform/render/RenderSystem.h"
 
 #include "platform/core/Engine.h"
+#include "platform/geometry/MeshFilter.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ChromaticAberration.h"
 #include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
-#include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/NullBackend.h"
 #include "platform/render/ParticleSystem.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/core/Engine.h"
+#include "platform/io/RuntimeDir.h"
 #include "platform/ui/KeyboardInput.h"
 
 namespace tb {
@@ -159,6 +160,7 @@ bool realVideoDriver() {
 }  // namespace
 
 bool Window::hasDisplay() {
+    ensureRuntimeDir();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     bool ok = realVideoDriver();
     if (ok) {
@@ -190,6 +192,7 @@ bool Window::open(const Options& o, std::string* error) {
     // Fingers and the mouse are told apart here; neither should pose as the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    ensureRuntimeDir();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = std::string("no video: ") + SDL_GetError();
         return false;

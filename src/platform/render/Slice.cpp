@@ -1,7 +1,7 @@
-#include "platform/geometry/Slice.h"
+#include "platform/render/Slice.h"
 
 #include "platform/core/Engine.h"
-#include "platform/render/MeshFilter.h"
+#include "platform/geometry/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 
 namespace tb {

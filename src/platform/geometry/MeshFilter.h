@@ -1,7 +1,7 @@
 #pragma once
-// The mesh an object draws. In data, `mesh` names a built-in primitive ("cube", "sphere",
-// "capsule", "cylinder", "plane", "quad") of unit size; the object's transform scale sizes it.
-// Code may instead hand it any mesh.
+// The mesh of an object: its MeshRenderer draws it and its MeshCollider collides with it. In data,
+// `mesh` names a built-in primitive ("cube", "sphere", "capsule", "cylinder", "plane", "quad") of
+// unit size; the object's transform scale sizes it. Code may instead hand it any mesh.
 #include <memory>
 #include <string>
 

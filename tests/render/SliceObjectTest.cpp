@@ -1,12 +1,12 @@
-#include "platform/geometry/Slice.h"
+#include "platform/render/Slice.h"
 
 #include <gtest/gtest.h>
 
-#include "MeshChecks.h"
+#include "geometry/MeshChecks.h"
 #include "platform/core/Engine.h"
+#include "platform/geometry/MeshFilter.h"
 #include "platform/geometry/Primitives.h"
 #include "platform/render/Material.h"
-#include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 
 namespace {

@@ -1,0 +1,24 @@
+#include "platform/render/FramePacer.h"
+
+#include <thread>
+
+namespace tb {
+
+FramePacer::Clock::time_point FramePacer::next(Clock::time_point now, int fps) {
+    if (fps <= 0) {
+        started_ = false;
+        return now;
+    }
+    auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    due_ = started_ ? due_ + period : now + period;
+    started_ = true;
+    if (due_ + period < now) due_ = now;
+    return due_;
+}
+
+void FramePacer::wait(int fps) {
+    auto due = next(Clock::now(), fps);
+    if (due > Clock::now()) std::this_thread::sleep_until(due);
+}
+
+}  // namespace tb
