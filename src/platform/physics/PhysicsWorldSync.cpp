@@ -85,6 +85,7 @@ void PhysicsWorldImpl::sync() {
             bp->gravity = g;
         }
     }
+    syncJoints();
 }
 
 void PhysicsWorldImpl::syncBody(BodyProxy& bp) {
@@ -95,7 +96,10 @@ void PhysicsWorldImpl::syncBody(BodyProxy& bp) {
     if (switchKind) {
         // Bullet needs a removal and re-add to change between kinematic and dynamic.
         bool wasIn = bp.inWorld;
-        if (wasIn) removeObject(b, true);
+        if (wasIn) {
+            bodyLeaving(bp);
+            removeObject(b, true);
+        }
         bp.kinematic = rb.isKinematic;
         bp.info.role = role;
         int flags = b.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -251,7 +255,22 @@ void PhysicsWorldImpl::syncCollider(ColliderProxy& cp) {
     }
 }
 
+// A body written back after a descendant's body would carry that descendant along with it, so
+// bodies stay ordered by depth in the hierarchy (insertion sort: already in order nearly always).
+void PhysicsWorldImpl::sortBodiesParentsFirst() {
+    auto depth = [](const BodyProxy& bp) {
+        int d = 0;
+        for (GameObject* g = bp.rb->transform().parent(); g; g = g->transform().parent()) ++d;
+        return d;
+    };
+    for (size_t i = 1; i < bodies.size(); ++i) {
+        int d = depth(*bodies[i]);
+        for (size_t j = i; j > 0 && depth(*bodies[j - 1]) > d; --j) std::swap(bodies[j], bodies[j - 1]);
+    }
+}
+
 void PhysicsWorldImpl::writeBack() {
+    sortBodiesParentsFirst();
     for (auto& bp : bodies) {
         btRigidBody& b = *bp->body;
         if (!bp->inWorld) continue;
