@@ -34,6 +34,11 @@ class PhysicsJoint : public PhysicsFixture {
         go->addComponent<BoxCollider>()->size = {1, 0.1f, 0.1f};
         return go->addComponent<Rigidbody>();
     }
+    Rigidbody* kinematicBlock(const char* name, vec3 pos, float size) {
+        Rigidbody* rb = box(name, pos, vec3(size))->gameObject().addComponent<Rigidbody>();
+        rb->isKinematic = true;
+        return rb;
+    }
     template <class J>
     J* joint(Rigidbody* body, Rigidbody* connected, vec3 anchor, vec3 axis) {
         J* j = body->gameObject().addComponent<J>();
@@ -175,8 +180,7 @@ TEST_F(PhysicsJoint, ConnectedBodiesCollideWithEachOtherOnlyWhenAsked) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
         float x = float(i) * 10;
-        Rigidbody* block = box("Block", {x, 5, 0}, vec3(1))->gameObject().addComponent<Rigidbody>();
-        block->isKinematic = true;
+        Rigidbody* block = kinematicBlock("Block", {x, 5, 0}, 1);
         Rigidbody* b = ball("Ball", {x, 6, 0});
         auto* log = b->gameObject().addComponent<NotificationLog>();
         step(c.touchingStepsBeforeJoint);
@@ -252,8 +256,7 @@ TEST_F(PhysicsJoint, NeverOutlivesEitherBodyAndComesBackWhenTheyDo) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
         float x = float(i) * 5;
-        Rigidbody* parent = box("Parent", {x, 5, 0}, vec3(0.4f))->gameObject().addComponent<Rigidbody>();
-        parent->isKinematic = true;
+        Rigidbody* parent = kinematicBlock("Parent", {x, 5, 0}, 0.4f);
         GameObject* limb = object("Limb", {x, 4.27f, 0});
         auto* cap = limb->addComponent<CapsuleCollider>();
         cap->radius = 0.1f;
@@ -390,6 +393,50 @@ TEST_F(PhysicsJoint, LimitsChangedAtRunTimeMoveABodyResting) {
         peak = std::max(peak, angle());
     }
     EXPECT_GT(peak, 80) << "swings free once the limits are off";
+}
+
+TEST_F(PhysicsJoint, DegenerateAxesAndLimitsOutOfRangeStillHold) {
+    struct Case {
+        const char* name;
+        bool hinge;
+        vec3 axis, swingAxis;
+        float a, b, c;  // swing1, swing2, twist or min, max
+    };
+    const Case cases[] = {
+        {"ZeroAxis", false, vec3(0), {0, 1, 0}, 40, 40, 20},
+        {"SwingAlongTheAxis", false, {1, 0, 0}, {2, 0, 0}, 40, 40, 20},
+        {"LimitsOutOfRange", false, {1, 0, 0}, {0, 1, 0}, -30, 500, -5},
+        {"ZeroHingeAxis", true, vec3(0), vec3(0), -10, 10, 0},
+        {"HingeRangeReversedAndTooWide", true, {0, 0, 1}, vec3(0), 400, -400, 0},
+    };
+    std::vector<Joint*> joints;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        Rigidbody* b = bar(c.name, {float(i) * 5, 5, 0});
+        b->AddTorque({1, 2, 3}, ForceMode::Impulse);
+        if (c.hinge) {
+            auto* h = joint<HingeJoint>(b, nullptr, {-0.5f, 0, 0}, c.axis);
+            h->useLimits = true;
+            h->min = c.a;
+            h->max = c.b;
+            joints.push_back(h);
+        } else {
+            auto* j = joint<CharacterJoint>(b, nullptr, {-0.5f, 0, 0}, c.axis);
+            j->swingAxis = c.swingAxis;
+            j->swing1Limit = c.a;
+            j->swing2Limit = c.b;
+            j->twistLimit = c.c;
+            joints.push_back(j);
+        }
+    }
+    step(100);
+    for (size_t i = 0; i < joints.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(joints[i]->isConnected());
+        vec3 p = joints[i]->transform().position();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        expectNear(joints[i]->transform().transformPoint({-0.5f, 0, 0}), {float(i) * 5 - 0.5f, 5, 0}, 0.02f);
+    }
 }
 
 TEST_F(PhysicsJoint, JointsLoadFromSceneDataWithTheirDesignerValues) {
