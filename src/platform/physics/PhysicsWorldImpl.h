@@ -133,7 +133,7 @@ struct PhysicsWorldImpl {
 
     std::vector<std::unique_ptr<ColliderProxy>> colliders;
     std::vector<std::unique_ptr<BodyProxy>> bodies;
-    std::vector<std::unique_ptr<JointProxy>> joints;  // after bodies: constraints go first
+    std::vector<std::unique_ptr<JointProxy>> joints;  // declared after bodies: destroyed first
 
     // Touching pairs, keyed by collider serials (lo < hi).
     struct Pair {
