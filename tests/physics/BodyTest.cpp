@@ -113,6 +113,23 @@ INSTANTIATE_TEST_SUITE_P(Modes, PhysicsContinuous,
                                            CollisionDetectionMode::ContinuousSpeculative),
                          modeName);
 
+TEST_F(PhysicsBody, TurnedBodiesSweepToo) {
+    // A lone centred collider is the body's own shape whatever the object's rotation; as a
+    // compound of one (from rounding in its pose) it would not be swept and would tunnel.
+    for (int i = 0; i < 12; ++i) {
+        float x = float(i) * 3;
+        box("Wall", {x, 0, 5}, {2, 2, 0.1f});
+        Rigidbody* bullet = ball("Bullet", {x, 0, 0}, 0.05f);
+        bullet->transform().setEulerAngles(
+            {10.0f + float(i) * 7, 20.0f + float(i) * 13, 30.0f + float(i) * 3});
+        bullet->useGravity = false;
+        bullet->collisionDetectionMode = CollisionDetectionMode::Continuous;
+        bullet->setVelocity({0, 0, 150});
+    }
+    step(10);
+    for (Rigidbody* rb : engine.findComponents<Rigidbody>()) EXPECT_LT(rb->transform().position().z, 5);
+}
+
 TEST_F(PhysicsBody, RemovedBodyLeavesItsCollidersAsStaticGeometry) {
     Rigidbody* rb = ball("B", {0, 5, 0});
     step(10);

@@ -1,6 +1,6 @@
 // Construction and teardown of the physics world. The other concerns live beside it:
 // PhysicsWorldSettings, PhysicsWorldRegistration, PhysicsWorldShapes, PhysicsWorldSync,
-// PhysicsWorldStep, PhysicsWorldQueries and CharacterMotor.
+// PhysicsWorldStep, PhysicsWorldQueries, PhysicsWorldJoints and CharacterMotor.
 #include "platform/physics/PhysicsWorld.h"
 
 #include "platform/physics/PhysicsWorldImpl.h"
@@ -16,6 +16,7 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o, Engine& e) : owner(o), engin
 }
 
 PhysicsWorldImpl::~PhysicsWorldImpl() {
+    removeAllJoints();
     for (auto& cp : colliders)
         if (cp->inWorld && cp->object) world.removeCollisionObject(cp->object.get());
     for (auto& bp : bodies)

@@ -29,6 +29,7 @@ class Engine;
 class Collider;
 class Rigidbody;
 class CharacterController;
+class Joint;
 struct PhysicsWorldImpl;
 
 class PhysicsWorld : public EngineSystem {
@@ -71,6 +72,8 @@ class PhysicsWorld : public EngineSystem {
     void removeCollider(Collider& c);
     void addRigidbody(Rigidbody& rb);
     void removeRigidbody(Rigidbody& rb);
+    void addJoint(Joint& j);
+    void removeJoint(Joint& j);
 
   private:
     friend class CharacterController;  // its Move runs the motor on the world's Bullet state

@@ -12,6 +12,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/CollisionFlags.h"
+#include "platform/physics/Joint.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -80,6 +81,33 @@ struct BodyProxy {
     // Pose last written to the transform (dynamic) or read from it (kinematic).
     vec3 lastPos{NAN};
     quat lastRot{NAN, NAN, NAN, NAN};
+    std::vector<struct JointProxy*> joints;  // joints whose constraint is built on this body
+};
+
+// Joint settings as applied to Bullet; a difference in the frame part means rebuild.
+struct JointFrameKey {
+    vec3 anchor{NAN}, axis{NAN}, swingAxis{NAN};
+    bool enableCollision = false;
+    bool operator==(const JointFrameKey&) const = default;
+};
+struct JointLimitKey {
+    float limits[3] = {NAN, NAN, NAN};
+    bool useLimits = false;
+    bool operator==(const JointLimitKey&) const = default;
+};
+
+struct JointProxy {
+    Joint* joint = nullptr;
+    std::unique_ptr<btTypedConstraint> constraint;  // null while a body is missing
+    BodyProxy* a = nullptr;                         // bodies the constraint is built on;
+    BodyProxy* b = nullptr;                         // b is null for the world
+    // Frames in body A and body B (or the world), kept while the bodies leave and come back.
+    bool framesValid = false;
+    bool framesToWorld = false;
+    Ref<Rigidbody> framesBodyA, framesBodyB;
+    btTransform frameA, frameB;
+    JointFrameKey frameKey;
+    JointLimitKey limitKey;
 };
 
 struct PhysicsWorldImpl {
@@ -105,6 +133,7 @@ struct PhysicsWorldImpl {
 
     std::vector<std::unique_ptr<ColliderProxy>> colliders;
     std::vector<std::unique_ptr<BodyProxy>> bodies;
+    std::vector<std::unique_ptr<JointProxy>> joints;  // declared after bodies: destroyed first
 
     // Touching pairs, keyed by collider serials (lo < hi).
     struct Pair {
@@ -145,6 +174,15 @@ struct PhysicsWorldImpl {
     // The collider a point on a collision object belongs to (compound children by index).
     ColliderProxy* resolve(const btCollisionObject* o, int childIndex) const;
 
+    // Joints on Bullet constraints (PhysicsWorldJoints.cpp).
+    void addJoint(Joint& j);
+    void removeJoint(Joint& j);
+    void syncJoints();  // after the bodies are synced
+    // Removes the constraints built on a body about to leave the world; they are built again
+    // by syncJoints once both bodies are back.
+    void bodyLeaving(BodyProxy& bp);
+    void removeAllJoints();
+
     // Shapes, compounds and mass (PhysicsWorldShapes.cpp).
     void buildShape(ColliderProxy& cp, const ShapeKey& key);
     void detach(ColliderProxy& cp);
@@ -160,6 +198,7 @@ struct PhysicsWorldImpl {
     void syncCollider(ColliderProxy& cp);
     void syncBody(BodyProxy& bp);
     void writeBack();
+    void sortBodiesParentsFirst();
 
     // Stepping and notifications (PhysicsWorldStep.cpp).
     void step(float dt);

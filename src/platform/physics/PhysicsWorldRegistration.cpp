@@ -79,6 +79,7 @@ void PhysicsWorldImpl::removeBody(Rigidbody& rb) {
     if (!bp) return;
     rb.velocity_ = toGlm(bp->body->getLinearVelocity());
     rb.angularVelocity_ = toGlm(bp->body->getAngularVelocity());
+    bodyLeaving(*bp);
     if (bp->inWorld) removeObject(*bp->body, true);
     for (ColliderProxy* cp : bp->children) {
         cp->body = nullptr;

@@ -13,30 +13,42 @@ namespace tb {
 
 namespace {
 
-// World pose of a collider's shape: the object's pose moved by the scaled local centre.
-void colliderPose(const Collider& c, vec3& pos, quat& rot) {
-    const Transform& t = c.transform();
-    pos = t.position();
-    rot = t.rotation();
-    vec3 center{0};
+// A collider's local centre, metres before scale.
+vec3 localCenter(const Collider& c) {
     switch (c.shapeKind()) {
         case ColliderShape::Box:
-            center = static_cast<const BoxCollider&>(c).center;
-            break;
+            return static_cast<const BoxCollider&>(c).center;
         case ColliderShape::Sphere:
-            center = static_cast<const SphereCollider&>(c).center;
-            break;
+            return static_cast<const SphereCollider&>(c).center;
         case ColliderShape::Capsule:
-            center = static_cast<const CapsuleCollider&>(c).center;
-            break;
+            return static_cast<const CapsuleCollider&>(c).center;
         case ColliderShape::Character:
-            center = static_cast<const CharacterController&>(c).center;
-            rot = quat(1, 0, 0, 0);  // always upright
-            break;
+            return static_cast<const CharacterController&>(c).center;
         case ColliderShape::Mesh:
             break;
     }
-    pos += t.rotation() * (center * t.lossyScale());
+    return vec3(0);
+}
+
+// World pose of a collider's shape: the object's pose moved by the scaled local centre.
+void colliderPose(const Collider& c, vec3& pos, quat& rot) {
+    const Transform& t = c.transform();
+    pos = t.position() + t.rotation() * (localCenter(c) * t.lossyScale());
+    rot = c.shapeKind() == ColliderShape::Character ? quat(1, 0, 0, 0)
+                                                    : t.rotation();  // characters stay upright
+}
+
+// Pose of a compound child relative to its body. One on the body's own object is taken from its
+// centre alone: the round trip through world poses is off by rounding, which made a lone centred
+// collider a compound of one (no sweeps for fast bodies; child and mass updated every step).
+btTransform childPose(const Collider& c, const Rigidbody& rb) {
+    if (&c.gameObject() == &rb.gameObject())
+        return makeTransform(localCenter(c) * c.transform().lossyScale(), quat(1, 0, 0, 0));
+    vec3 p;
+    quat q;
+    colliderPose(c, p, q);
+    quat inv = glm::inverse(rb.transform().rotation());
+    return makeTransform(inv * (p - rb.transform().position()), inv * q);
 }
 
 }  // namespace
@@ -52,14 +64,8 @@ void PhysicsWorldImpl::sync() {
     // Compound child poses follow child objects that moved relative to their body.
     for (auto& bp : bodies) {
         bool changed = false;
-        vec3 bpos = bp->rb->transform().position();
-        quat brot = bp->rb->transform().rotation();
-        quat inv = glm::inverse(brot);
         for (ColliderProxy* cp : bp->children) {
-            vec3 p;
-            quat q;
-            colliderPose(*cp->collider, p, q);
-            btTransform local = makeTransform(inv * (p - bpos), inv * q);
+            btTransform local = childPose(*cp->collider, *bp->rb);
             if (!(local == cp->localPose)) {
                 cp->localPose = local;
                 bp->compound.updateChildTransform(cp->childIndex, local, false);
@@ -85,6 +91,7 @@ void PhysicsWorldImpl::sync() {
             bp->gravity = g;
         }
     }
+    syncJoints();
 }
 
 void PhysicsWorldImpl::syncBody(BodyProxy& bp) {
@@ -95,7 +102,10 @@ void PhysicsWorldImpl::syncBody(BodyProxy& bp) {
     if (switchKind) {
         // Bullet needs a removal and re-add to change between kinematic and dynamic.
         bool wasIn = bp.inWorld;
-        if (wasIn) removeObject(b, true);
+        if (wasIn) {
+            bodyLeaving(bp);
+            removeObject(b, true);
+        }
         bp.kinematic = rb.isKinematic;
         bp.info.role = role;
         int flags = b.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -201,11 +211,7 @@ void PhysicsWorldImpl::syncCollider(ColliderProxy& cp) {
         cp.info = info;
         if (cp.body != bp && cp.shape) {
             if (cp.body) detach(cp);
-            vec3 p;
-            quat q;
-            colliderPose(c, p, q);
-            quat inv = glm::inverse(rb->transform().rotation());
-            cp.localPose = makeTransform(inv * (p - rb->transform().position()), inv * q);
+            cp.localPose = childPose(c, *rb);
             bp->children.push_back(&cp);
             cp.body = bp;
             rebuildCompound(*bp);
@@ -251,7 +257,22 @@ void PhysicsWorldImpl::syncCollider(ColliderProxy& cp) {
     }
 }
 
+// A body written back after a descendant's body would carry that descendant along with it, so
+// bodies stay ordered by depth in the hierarchy (insertion sort: already in order nearly always).
+void PhysicsWorldImpl::sortBodiesParentsFirst() {
+    auto depth = [](const BodyProxy& bp) {
+        int d = 0;
+        for (GameObject* g = bp.rb->transform().parent(); g; g = g->transform().parent()) ++d;
+        return d;
+    };
+    for (size_t i = 1; i < bodies.size(); ++i) {
+        int d = depth(*bodies[i]);
+        for (size_t j = i; j > 0 && depth(*bodies[j - 1]) > d; --j) std::swap(bodies[j], bodies[j - 1]);
+    }
+}
+
 void PhysicsWorldImpl::writeBack() {
+    sortBodiesParentsFirst();
     for (auto& bp : bodies) {
         btRigidBody& b = *bp->body;
         if (!bp->inWorld) continue;
