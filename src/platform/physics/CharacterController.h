@@ -23,6 +23,15 @@ class CharacterController : public Collider {
     vec3 velocity() const { return velocity_; }
     CollisionFlags collisionFlags() const { return flags_; }
 
+    // Bullet queries the motor ran for this capsule since it was created, so tests and
+    // benchmarks can hold Move to its budget.
+    struct MotorQueries {
+        int64_t sweeps = 0;        // capsule sweeps (convex sweep tests)
+        int64_t overlapTests = 0;  // push-out contact tests
+        int64_t rays = 0;          // step-edge rays
+    };
+    const MotorQueries& motorQueries() const { return queries_; }
+
     ColliderShape shapeKind() const override { return ColliderShape::Character; }
     Bounds bounds() const override;
 
@@ -31,6 +40,7 @@ class CharacterController : public Collider {
     bool grounded_ = false;
     vec3 velocity_{0};
     CollisionFlags flags_ = CollisionFlags::None;
+    MotorQueries queries_;
 };
 
 }  // namespace tb

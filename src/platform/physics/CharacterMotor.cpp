@@ -32,6 +32,7 @@ struct CharacterSweeper {
     float skin;
     float minWalkableY;  // cos(slopeLimit)
     int layer;
+    CharacterController::MotorQueries& queries;
 
     struct Hit {
         bool hit = false;
@@ -45,6 +46,7 @@ struct CharacterSweeper {
         btVector3 from = toBt(p + kUp * kLedgeProbe), to = toBt(p - kUp * kLedgeProbe);
         RayCallback cb(w, from, to, LayerMask::all());
         cb.ignoreMover = cp.serial;
+        ++queries.rays;
         w.world.rayTest(from, to, cb);
         return cb.hasHit() && cb.hit && walkable(normalizedOrZero(toGlm(cb.m_hitNormalWorld)));
     }
@@ -56,6 +58,7 @@ struct CharacterSweeper {
         SweepCallback cb(w, a.getOrigin(), b.getOrigin(), LayerMask::all());
         cb.ignoreMover = cp.serial;
         cb.requireLayerCollide = layer;
+        ++queries.sweeps;
         w.world.convexSweepTest(&shape, a, b, cb, 0);
         if (cb.hasHit() && cb.hit) {
             h.hit = true;
@@ -133,6 +136,7 @@ struct CharacterSweeper {
                     return 0;
                 }
             } cb(*this);
+            ++queries.overlapTests;
             w.world.contactTest(&obj, cb);
             if (glm::length(cb.push) < 1e-5f) break;
             pos += cb.push + normalizedOrZero(cb.push) * skin;
@@ -155,7 +159,8 @@ CollisionFlags PhysicsWorldImpl::moveCharacter(CharacterController& cc, vec3 dis
                        *static_cast<const btConvexShape*>(cp->shape.get()),
                        std::clamp(cc.skinWidth, kMinSkin, kMaxSkin),
                        std::cos(glm::radians(std::clamp(cc.slopeLimit, 0.0f, 90.0f))),
-                       cc.gameObject().layer()};
+                       cc.gameObject().layer(),
+                       cc.queries_};
     s.depenetrate(pos);
     vec3 depenetrated = pos;
 
