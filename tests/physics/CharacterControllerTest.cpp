@@ -196,39 +196,55 @@ TEST_F(PhysicsCharacter, AMoveInOpenAirCostsNoMoreThanOneSweep) {
 
 // Something that appears in or moves into a standing capsule, or a capsule put inside
 // something, is still pushed out although the moves before ran without a push-out test.
+enum class Intrusion { CrateSpawned, CrateMovedIn, CapsuleMovedIntoACrate, CapsuleMovedIntoTheRampUnderIt };
 struct OverlapCase {
     const char* name;
-    int how;  // 0: a crate spawned, 1: a crate moved in, 2: the capsule moved into a crate
+    Intrusion how;
 };
 void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.name; }
 
 class PhysicsCharacterOverlap : public PhysicsCharacter, public ::testing::WithParamInterface<OverlapCase> {};
 
 TEST_P(PhysicsCharacterOverlap, IsPushedOutOfIt) {
-    BoxCollider* crate = nullptr;
-    if (GetParam().how != 0) crate = box("Crate", {3, 1, 3}, {1, 1, 1});
+    Intrusion how = GetParam().how;
+    BoxCollider* crate = box("Crate", {3, 1, 3}, {1, 1, 1});
+    if (how == Intrusion::CapsuleMovedIntoTheRampUnderIt) {
+        // The ramp of WalksUpAGentleRamp; its box holds the capsule standing on it.
+        GameObject* ramp = object("Ramp", {0, 1.35f, 6});
+        ramp->transform().setEulerAngles({-20, 0, 0});
+        ramp->addComponent<BoxCollider>()->size = {4, 0.2f, 8};
+        cc->transform().setPosition({0, 2.3f, 5});
+    }
     walk({0, 0, 0}, 10);
-    switch (GetParam().how) {
-        case 0:
-            crate = box("Crate", {0, 1, 0.5f}, {1, 1, 1});
+    ASSERT_TRUE(cc->isGrounded());
+    switch (how) {
+        case Intrusion::CrateSpawned:
+            box("Spawned", {0, 1, 0.5f}, {1, 1, 1});
             break;
-        case 1:
+        case Intrusion::CrateMovedIn:
             crate->transform().setPosition({0, 1, 0.5f});
             break;
-        case 2:
+        case Intrusion::CapsuleMovedIntoACrate:
             cc->transform().setPosition({3, 1.02f, 2.5f});
             break;
+        case Intrusion::CapsuleMovedIntoTheRampUnderIt:
+            cc->transform().setPosition(pos() - vec3(0, 0.15f, 0));
+            break;
     }
-    walk({0, 0, 0}, 3);
+    walk({0, 0, 0}, 1);  // out by the end of the first move
     std::vector<Collider*> out;
     world.overlapSphere(pos(), 0.39f, LayerMask::all(), out);
-    EXPECT_EQ(std::count(out.begin(), out.end(), crate), 0);
+    for (Collider* c : out) EXPECT_EQ(c, cc) << "inside " << c->gameObject().name;
     expectOutside();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, PhysicsCharacterOverlap,
-                         ::testing::Values(OverlapCase{"CrateSpawned", 0}, OverlapCase{"CrateMovedIn", 1},
-                                           OverlapCase{"CapsuleMovedIn", 2}),
+                         ::testing::Values(OverlapCase{"CrateSpawned", Intrusion::CrateSpawned},
+                                           OverlapCase{"CrateMovedIn", Intrusion::CrateMovedIn},
+                                           OverlapCase{"CapsuleMovedIntoACrate",
+                                                       Intrusion::CapsuleMovedIntoACrate},
+                                           OverlapCase{"CapsuleMovedIntoTheRampUnderIt",
+                                                       Intrusion::CapsuleMovedIntoTheRampUnderIt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace tbtest
