@@ -93,10 +93,6 @@ TEST_F(PhysicsCharacter, StartingInsideABoxEndsOutside) {
     EXPECT_EQ(std::count(out.begin(), out.end(), spawned), 0);
 }
 
-}  // namespace tbtest
-
-namespace tbtest {
-
 TEST_F(PhysicsCharacter, ThePushOutOfOverlappingGeometryIsNotVelocity) {
     // Spawned 5 cm into the floor, then asked to stay where it is.
     GameObject* sunk = object("Sunk", {5, 0.95f, 5});
