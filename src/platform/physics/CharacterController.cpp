@@ -26,7 +26,6 @@ TB_REGISTER(CharacterController) {
     t.field("center", &CharacterController::center);
     t.field("stepOffset", &CharacterController::stepOffset);
     t.field("slopeLimit", &CharacterController::slopeLimit);
-    t.field("skinWidth", &CharacterController::skinWidth);
 }
 
 }  // namespace tb

@@ -2,6 +2,8 @@
 // An upright capsule moved by code: Move sweeps it through the world, sliding along what it
 // hits, climbing steps up to stepOffset and slopes up to slopeLimit. It is not pushed by
 // anything, but dynamic bodies collide with it and trigger volumes report it.
+#include <array>
+
 #include "platform/physics/Collider.h"
 #include "platform/physics/CollisionFlags.h"
 
@@ -14,14 +16,43 @@ class CharacterController : public Collider {
     vec3 center{0};           // local offset of the capsule's middle, metres
     float stepOffset = 0.3f;  // tallest step climbed without jumping, metres
     float slopeLimit = 45;    // steepest walkable slope, degrees
-    float skinWidth = 0.08f;  // gap kept to geometry, metres (clamped to a sane range)
 
     // Moves by `displacement` (world metres), colliding and sliding; moves the transform.
     CollisionFlags Move(vec3 displacement);
     bool isGrounded() const { return grounded_; }
-    // World velocity of the last move, metres per second.
+    // World velocity of the last move, metres per second: the motion the move made, without
+    // any push out of geometry the capsule started inside.
     vec3 velocity() const { return velocity_; }
     CollisionFlags collisionFlags() const { return flags_; }
+
+    // Bullet queries the motor ran for this capsule since it was created, so tests and
+    // benchmarks can hold Move to its budget.
+    struct MotorQueries {
+        int64_t sweeps = 0;        // capsule sweeps (convex sweep tests)
+        int64_t overlapTests = 0;  // push-out contact tests
+        int64_t rays = 0;          // step-edge rays
+    };
+    const MotorQueries& motorQueries() const { return queries_; }
+
+    // The motor's memory of what was around the capsule when its last move ended clear of
+    // everything; while all of it is unchanged the next move needs no push-out test.
+    struct Surroundings {
+        struct Neighbour {
+            const void* object = nullptr;  // Bullet collision object and shape
+            const void* shape = nullptr;
+            vec3 lo{0}, hi{0};  // its box, metres
+            std::array<float, 12> pose{};
+            bool operator==(const Neighbour&) const = default;
+        };
+        static constexpr int kMaxNeighbours = 8;  // more than this: not kept, always tested
+        bool valid = false;
+        vec3 position{0}, offset{0};  // transform position and capsule centre offset, world metres
+        float radius = 0, halfHeight = 0;
+        int layer = 0;
+        uint32_t collidesWith = 0;  // the layer's row of the collision matrix
+        int count = 0;
+        std::array<Neighbour, kMaxNeighbours> neighbours;
+    };
 
     ColliderShape shapeKind() const override { return ColliderShape::Character; }
     Bounds bounds() const override;
@@ -31,6 +62,9 @@ class CharacterController : public Collider {
     bool grounded_ = false;
     vec3 velocity_{0};
     CollisionFlags flags_ = CollisionFlags::None;
+    MotorQueries queries_;
+
+    Surroundings surroundings_;
 };
 
 }  // namespace tb
