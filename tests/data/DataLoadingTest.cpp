@@ -333,7 +333,8 @@ TEST_F(DataLoading, TemplateCyclesAndRunawayNestingAreErrorsNamingTheirFiles) {
          "templates/broken.json: /components/0: not valid JSON"},
         {R"({"objects": [{"template": "templates/none.json"}]})",
          ".json: /objects/0/template: no template \"templates/none.json\""},
-        {R"({"objects": [{"template": "templates"}]})", "templates: /: is a folder, not a file"},
+        {R"({"objects": [{"template": "templates"}]})",
+         ".json: /objects/0/template: template \"templates\" is a folder"},
         {R"({"objects": [{"components": [{"type": "Holder", "spawn": "templates"}]}]})",
          "/objects/0/components/0/spawn: template \"templates\" is a folder"},
         {deepChildren, ".json: " +

@@ -16,7 +16,8 @@ void expectObject(const json& v, ReadContext& ctx) {
 }
 
 void expectKeys(const json& o, std::initializer_list<const char*> allowed, ReadContext& ctx) {
-    for (auto& [k, _] : o.items()) {
+    for (auto& item : o.items()) {
+        const std::string& k = item.key();
         if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return k == a; })) {
             ReadContext::Scope s(ctx, k);
             ctx.fail("unknown key \"" + k + "\"");

@@ -248,19 +248,12 @@ GameObject* buildTemplateInstance(Engine& engine, const json& o, LoadContext& ou
             for (auto& f : chain) cycle += f + " -> ";
             outer.fail("templates include each other in a cycle: " + cycle + key);
         }
-    }
-    DataLibrary& lib = dataLibrary(engine);
-    const json* tj;
-    try {
-        tj = &lib.file(key);
-    } catch (const DataError& e) {
         // A missing file is this reference's fault; faults inside the template name the template.
-        if (!e.missingFile) throw;
-        ReadContext::Scope s(outer, "template");
-        outer.fail("no template \"" + key + "\" (" + e.file + " does not exist)");
+        outer.checkTemplate(key);
     }
+    const json& tj = dataLibrary(engine).file(key);
     LoadContext inner(engine, key, nullptr, &outer);
-    GameObject* root = buildObject(engine, *tj, inner, parent);
+    GameObject* root = buildObject(engine, tj, inner, parent);
     inner.setTemplateRoot(root);
     inner.runBinds();
     applyHeader(*root, o, outer);
