@@ -345,7 +345,7 @@ TEST_F(DataLoading, TemplateCyclesAndRunawayNestingAreErrorsNamingTheirFiles) {
                            }() +
                            ": objects nest deeper than 100 levels"},
         {R"({"objects": [{"template": "templates/c0.json"}]})",
-         ": /children/0: objects nest deeper than 100 levels"},
+         "templates/c100.json: /: objects nest deeper than 100 levels"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.scene.substr(0, 200));

@@ -267,14 +267,14 @@ GameObject* buildTemplateInstance(Engine& engine, const json& o, LoadContext& ou
 
 GameObject* buildObject(Engine& engine, const json& o, LoadContext& ctx, GameObject* parent) {
     if (!o.is_object()) ctx.fail("expected an object");
-    NestingScope nesting(ctx);
     if (o.contains("template")) {
         expectKeys(o,
                    {"template", "name", "tag", "layer", "position", "rotation", "scale", "active", "keep",
                     "overrides"},
                    ctx);
-        return buildTemplateInstance(engine, o, ctx, parent);
+        return buildTemplateInstance(engine, o, ctx, parent);  // its root counts in the template's file
     }
+    NestingScope nesting(ctx);
     expectKeys(
         o,
         {"name", "tag", "layer", "position", "rotation", "scale", "active", "keep", "components", "children"},
