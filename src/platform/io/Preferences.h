@@ -18,7 +18,8 @@ class Preferences {
     Preferences() = default;
     explicit Preferences(PersistentData folder) { open(std::move(folder)); }
     // Reads the store; a missing or damaged file gives an empty store (the damaged one is kept
-    // aside as preferences.json.bad so nothing is silently lost).
+    // aside as preferences.json.bad so nothing is silently lost; when it cannot be moved, saves
+    // fail with lastError() rather than overwrite it).
     void open(PersistentData folder);
 
     bool hasKey(const std::string& key) const;
