@@ -97,6 +97,16 @@ TEST_F(StoreTest, FilesThatAreNoStoreAreSetAsideNotOverwritten) {
     }
 }
 
+TEST_F(StoreTest, ADamagedFileThatCannotBeSetAsideIsNeverOverwritten) {
+    fs::create_directories(dir / (std::string(Preferences::kFileName) + ".bad") / "taken");
+    std::ofstream(dir / Preferences::kFileName) << "{\"Coin\": 5";
+    Preferences p(PersistentData(dir.string()));
+    p.setInt("Coin", 1);
+    EXPECT_FALSE(p.save());
+    EXPECT_NE(p.lastError().find("could not be set aside"), std::string::npos) << p.lastError();
+    EXPECT_EQ(slurp(dir / Preferences::kFileName), "{\"Coin\": 5");
+}
+
 TEST_F(StoreTest, AtomicWriteLeavesNoTemporaryAndNamesStayInsideTheFolder) {
     PersistentData d(dir.string());
     ASSERT_TRUE(d.writeAtomic("player.data", "abc"));
