@@ -1,5 +1,5 @@
 # Thin wrapper: the build itself is CMake + Ninja.
-.PHONY: play test bench deps build-debug build-release clean format
+.PHONY: play test bench deps build-debug build-release clean format fuzz build-fuzz
 
 deps:
 	@bash scripts/deps
@@ -24,8 +24,19 @@ play: deps
 bench: build-release
 	@./build/release/tb_bench
 
+# Fuzzing needs clang (scripts/deps fuzz installs it): FUZZ_SECONDS per target, FUZZ_FLAGS for libFuzzer.
+FUZZ_SECONDS ?= 60
+build-fuzz:
+	@bash scripts/deps fuzz
+	@cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+		-DTB_FUZZ=ON -DTB_BUILD_BENCH=OFF >/dev/null
+	@cmake --build build/fuzz --target tb_fuzz_data_loader tb_fuzz_scenario
+
+fuzz: build-fuzz
+	@bash fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
+
 format:
-	@find src apps tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	@find src apps tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	@rm -rf build

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -486,7 +487,8 @@ TEST_F(AnimatorTest, BadAnimatorDataNamesTheFileAndTheJsonPath) {
 TEST_F(AnimatorTest, AnimatorFilesLoadOnceThroughTheControllerField) {
     dataLibrary(engine).root = std::string(TB_TESTS_DIR) + "/anim";
     const json ok =
-        json::parse(R"({"name": "Hand", "components": [{"type": "Animator", "controller": "swing.json"}]})");
+        json::parse(R"({"name": "Hand", "components": [{"type": "Animator", "controller": "swing.json"},
+                                                       {"type": "AnimProbe"}]})");
     GameObject* a = instantiateJson(engine, ok, "scene.json");
     GameObject* b = instantiateJson(engine, ok, "scene.json");
     Animator* aa = a->getComponent<Animator>();
@@ -514,6 +516,47 @@ TEST_F(AnimatorTest, AnimatorFilesLoadOnceThroughTheControllerField) {
         EXPECT_EQ(e.file, "bad_animator.json");
         EXPECT_EQ(e.jsonPath, "/states/1/transitions/0/conditions/0/mode");
     }
+}
+
+TEST_F(AnimatorTest, ClipEventsThatReachNoMethodOrTheWrongParameterAreLoadErrors) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("tb_anim_events_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    dataLibrary(engine).root = dir.string();
+    struct Case {
+        const char* events;
+        const char* message;  // empty: loads
+    } cases[] = {
+        {R"([{"time": 0.1, "method": "Shoot"}, {"time": 0.2, "method": "SetDamage", "int": 3}])", ""},
+        {R"([{"time": 0.1, "method": "SetDamage"}])", ""},  // no value: the parameter's default
+        {R"([{"time": 0.1, "method": "Shoot"}, {"time": 0.2, "method": "Shooot"}])",
+         "no component of \"Hand\" has a method \"Shooot\" (the Animator at hand.json: /components/1)"},
+        {R"([{"time": 0.2, "method": "SetDamage", "string": "lots"}])",
+         "AnimProbe.SetDamage takes int, not string"},
+        {R"([{"time": 0.2, "method": "SetDamage", "float": 2.5}])",
+         "AnimProbe.SetDamage takes int, not float"},
+    };
+    int n = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.events);
+        std::string key = "events" + std::to_string(n++) + ".json";
+        std::ofstream(dir / key) << R"({"clips": {"Swing": {"length": 1, "events": )" << c.events
+                                 << R"(}}, "states": [{"name": "Swing", "clip": "Swing"}]})";
+        json hand =
+            json::parse(R"({"name": "Hand", "components": [{"type": "AnimProbe"}, {"type": "Animator"}]})");
+        hand["components"][1]["controller"] = key;
+        try {
+            instantiateJson(engine, hand, "hand.json");
+            EXPECT_STREQ(c.message, "") << "accepted";
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.file, key);
+            EXPECT_EQ(e.jsonPath.substr(0, 20), "/clips/Swing/events/");
+            EXPECT_TRUE(e.jsonPath.ends_with("/method")) << e.jsonPath;
+            EXPECT_NE(std::string(c.message), "") << e.what();
+            EXPECT_NE(e.message.find(c.message), std::string::npos) << e.message;
+        }
+    }
+    fs::remove_all(dir);
 }
 
 TEST_F(AnimatorTest, GameAnimatorFilesAreValid) {

@@ -4,6 +4,9 @@
 #include <fstream>
 
 #include "platform/data/DataLibrary.h"
+#include "platform/nav/NavMeshSettings.h"
+#include "platform/nav/NavMeshSystem.h"
+#include "sim/SimTestSupport.h"
 
 namespace tb {
 
@@ -41,12 +44,20 @@ class Holder : public Component {
     int poked = 0;
     int created = 0;
     std::string seenPeerLabel;
+    std::vector<int> added;
+    Holder* linked = nullptr;
+    int links = 0;
 
     void onCreate() override {
         ++created;
         if (peer) seenPeerLabel = peer->label;  // references are bound before creation steps
     }
     void Poke() { ++poked; }
+    void Add(int n) { added.push_back(n); }
+    void Link(Holder* h) {
+        linked = h;
+        ++links;
+    }
 };
 
 }  // namespace tb
@@ -80,6 +91,8 @@ TB_REGISTER(Holder) {
     t.field("onPoke", &Holder::onPoke);
     t.field("poked", &Holder::poked);
     t.method("Poke", &Holder::Poke);
+    t.method("Add", &Holder::Add);
+    t.method("Link", &Holder::Link);
 }
 
 namespace {
@@ -225,7 +238,7 @@ TEST_F(DataLoading, StrictErrorsNameTheFileAndTheJsonPath) {
         {R"({"objects": [{"children": [{"colour": 1}]}]})", "/objects/0/children/0/colour: unknown key"},
         {R"({"objects": [{"components": [{"type": "Holder", "onPoke": [{"object": "X", "component": "Holder", "method": "Nap"}]}]}]})",
          "/objects/0/components/0/onPoke/0: unknown method \"Nap\""},
-        {R"({"objects": [)", ".json: /: not valid JSON"},
+        {R"({"objects": [)", ".json: /objects/0: not valid JSON"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.scene);
@@ -233,6 +246,226 @@ TEST_F(DataLoading, StrictErrorsNameTheFileAndTheJsonPath) {
         EXPECT_NE(error.find("scenes/bad"), std::string::npos) << error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
     }
+}
+
+std::string nested(const std::string& open, const std::string& inner, const std::string& close, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += open;
+    s += inner;
+    for (int i = 0; i < n; ++i) s += close;
+    return s;
+}
+
+TEST_F(DataLoading, NumbersBeyondTheirFieldsRangeAndDamagedJsonAreErrorsNotCrashes) {
+    struct Case {
+        std::string scene;
+        const char* expected;
+    } cases[] = {
+        // Would be an infinite ground scale: the player falls through it.
+        {R"({"objects": [{"scale": [1e39, 1, 1]}]})",
+         "/objects/0/scale/0: number 1e+39 is beyond the range of a float"},
+        {R"({"objects": [{"components": [{"type": "Holder", "tint": [1, 0, -3.5e38]}]}]})",
+         "/objects/0/components/0/tint/2: number -3.5e+38 is beyond the range of a float"},
+        {R"({"objects": [{"components": [{"type": "Holder", "speed": 1e400}]}]})",
+         "/objects/0/components/0/speed: not valid JSON: number overflow parsing '1e400'"},
+        {R"({"objects": [{"components": [{"type": "Holder", "number": 99999999999}]}]})",
+         "/objects/0/components/0/number: integer 99999999999 is out of 32-bit range"},
+        {R"({"objects": [{"components": [{"type": "Holder", "number": -2147483649}]}]})",
+         "/objects/0/components/0/number: integer -2147483649 is out of 32-bit range"},
+        {R"({"objects": [{"components": [{"type": "Holder", "rows": [{"amount": 1e300}]}]}]})",
+         "/objects/0/components/0/rows/0/amount: integer 1e+300 is out of 32-bit range"},
+        {R"({"objects": [{"components": [{"type": "Holder", "mask": [4294967305]}]}]})",
+         "/objects/0/components/0/mask/0: expected an integer from 0 to 31, not 4294967305"},
+        {R"({"objects": [{"components": [{"type": "Holder", "mask": 18446744073709551615}]}]})",
+         "/objects/0/components/0/mask: layer mask out of range"},
+        {R"({"objects": [{"name": "A", "tag": "Player", "name": "B"}]})",
+         "/objects/0/name: key \"name\" is given twice"},
+        {R"({"objects": [{"children": [{"name": "A"}, 7]}]})", "/objects/0/children/1: expected an object"},
+        {R"({"objects": [{"components": [{"type": "Holder", "label": "a"} {"type": "Holder"}]}]})",
+         "/objects/0/components/1: not valid JSON: parse error at line 1"},
+        {"{\"objects\": [{\"components\": [{\"type\": \"Holder\", \"label\": \"\xff\"}]}]}",
+         "/objects/0/components/0/label: not valid JSON"},
+        {R"({"objects": []} trailing)", ".json: /: not valid JSON"},
+        {R"({"objects": [)" + nested("[", "", "]", 20000) + "]}", "/objects/0/0/0/0/"},
+        // Out of range bake sizes would overflow the bake's conversion to voxels.
+        {R"({"objects": [{"components": [{"type": "NavMeshSettings", "agentHeight": 3e10}]}]})",
+         "/objects/0/components/0/agentHeight: must be above 0 and at most 100"},
+        {R"({"objects": [{"components": [{"type": "NavMeshSettings", "cellSize": 1e-9}]}]})",
+         "/objects/0/components/0/cellSize: must be from 0.01 to 10"},
+        {R"({"objects": [{"components": [{"type": "NavMeshSettings", "agentMaxSlope": 90}]}]})",
+         "/objects/0/components/0/agentMaxSlope: must be at least 0 and below 90 degrees"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.scene.substr(0, 200));
+        std::string error = loadError(c.scene);
+        EXPECT_NE(error.find("scenes/bad"), std::string::npos) << error.substr(0, 300);
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error.substr(0, 300);
+    }
+    EXPECT_NE(loadError("[" + nested("[", "", "]", 20000) + "]").find("nested deeper than 256 levels"),
+              std::string::npos);
+}
+
+TEST_F(DataLoading, TemplateCyclesAndRunawayNestingAreErrorsNamingTheirFiles) {
+    put("templates/self.json", R"({"name": "Self", "children": [{"template": "templates/self.json"}]})");
+    put("templates/ping.json", R"({"name": "Ping", "children": [{"template": "templates/pong.json"}]})");
+    put("templates/pong.json",
+        R"({"name": "Pong", "children": [{"name": "X"}, {"template": "templates/ping.json"}]})");
+    put("templates/broken.json", R"({"name": "Broken", "components": [)");
+    // A chain of templates each holding the next: deep, but without a cycle.
+    const int chain = 120;
+    for (int i = 0; i < chain; ++i)
+        put("templates/c" + std::to_string(i) + ".json",
+            R"({"name": "C", "children": [{"template": "templates/c)" + std::to_string(i + 1) +
+                R"(.json"}]})");
+    put("templates/c" + std::to_string(chain) + ".json", R"({"name": "End"})");
+    std::string deepChildren = R"({"objects": [)" + nested(R"({"children": [)", "{}", "]}", 120) + "]}";
+    struct Case {
+        std::string scene;
+        std::string expected;
+    } cases[] = {
+        {R"({"objects": [{"template": "templates/self.json"}]})",
+         "templates/self.json: /children/0/template: templates include each other in a cycle: "
+         "templates/self.json -> templates/self.json"},
+        {R"({"objects": [{"name": "A"}, {"template": "templates/ping.json"}]})",
+         "templates/pong.json: /children/1/template: templates include each other in a cycle: "
+         "templates/ping.json -> templates/pong.json -> templates/ping.json"},
+        {R"({"objects": [{"template": "templates/broken.json"}]})",
+         "templates/broken.json: /components/0: not valid JSON"},
+        {R"({"objects": [{"template": "templates/none.json"}]})",
+         ".json: /objects/0/template: no template \"templates/none.json\""},
+        {R"({"objects": [{"template": "templates"}]})",
+         ".json: /objects/0/template: template \"templates\" is a folder"},
+        {R"({"objects": [{"components": [{"type": "Holder", "spawn": "templates"}]}]})",
+         "/objects/0/components/0/spawn: template \"templates\" is a folder"},
+        {deepChildren, ".json: " +
+                           [] {
+                               std::string p = "/objects/0";
+                               for (int i = 0; i < 100; ++i) p += "/children/0";
+                               return p;
+                           }() +
+                           ": objects nest deeper than 100 levels"},
+        {R"({"objects": [{"template": "templates/c0.json"}]})",
+         "templates/c100.json: /: objects nest deeper than 100 levels"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.scene.substr(0, 200));
+        std::string error = loadError(c.scene);
+        EXPECT_NE(error.find(c.expected), std::string::npos)
+            << error.substr(error.size() > 300 ? error.size() - 300 : 0);
+    }
+    // Instantiated from code, a self-including template names itself too.
+    try {
+        instantiate(engine, TemplateRef{"templates/self.json"}, vec3(0), quat(1, 0, 0, 0));
+        ADD_FAILURE() << "accepted";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.file, "templates/self.json");
+        EXPECT_EQ(e.jsonPath, "/children/0/template");
+    }
+}
+
+TEST_F(DataLoading, AFolderWhereAFileBelongsIsReportedAsAFolder) {
+    try {
+        engine.scenes.loadScenePath("scenes");
+        ADD_FAILURE() << "accepted";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.file, (root / "scenes").string());
+        EXPECT_EQ(e.message, "is a folder, not a file");
+    }
+}
+
+TEST_F(DataLoading, RegisteredCallsWithWrongArgumentsRunNothingAndSayWhy) {
+    engine.scenes.loadScene(0);
+    auto* a = engine.findByPath("A")->getComponent<Holder>();
+    const TypeDesc* type = Registry::get().find("Holder");
+    const MethodDesc* add = type->method("Add");
+    const MethodDesc* link = type->method("Link");
+    Destroyable* self = a;
+
+    struct ContextAtOnce : ReadContext {
+        using ReadContext::ReadContext;
+        void resolveObject(const std::string& ref, std::function<void(GameObject*)> bind) override {
+            GameObject* g = engine.findByPath(ref);
+            if (!g) fail("no object \"" + ref + "\"");
+            bind(g);
+        }
+    } ctx(engine, "call");
+    struct Case {
+        const MethodDesc* method;
+        const char* args;
+        const char* error;  // empty: the call runs
+    } cases[] = {
+        {add, "[3]", ""},
+        {add, R"(["three"])", "argument /0: expected an integer"},
+        {add, "[]", "expected 1 argument(s)"},
+        {add, "[1, 2]", "expected 1 argument(s)"},
+        {add, "[4294967296]", "argument /0: integer 4294967296 is out of 32-bit range"},
+        {link, R"(["B"])", ""},
+        {link, R"(["B/C"])", "argument /0: object \"B/C\" has no component of the argument's type"},
+        {link, R"(["Nobody"])", "argument /0: no object \"Nobody\""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        size_t addsBefore = a->added.size();
+        int linksBefore = a->links;
+        CallResult r = c.method->callChecked(self, json::parse(c.args), ctx);
+        EXPECT_EQ(r.error, c.error);
+        bool ran = a->added.size() != addsBefore || a->links != linksBefore;
+        EXPECT_EQ(ran, r.ok());
+    }
+    EXPECT_EQ(a->added, std::vector<int>{3});
+    EXPECT_EQ(a->linked, engine.findByPath("B")->getComponent<Holder>());
+
+    // One value in an std::any, as event relays and animation events pass it.
+    std::any word = std::string("three"), number = 5;
+    EXPECT_EQ(add->callChecked(self, &word).error, "Add takes int, not string");
+    add->callAny(self, &word);
+    EXPECT_EQ(a->added, std::vector<int>{3}) << "a value of the wrong type ran the method with a default";
+    EXPECT_TRUE(add->callChecked(self, &number));
+    EXPECT_EQ(a->added, (std::vector<int>{3, 5}));
+}
+
+TEST(DataStartUp, ABadPhysicsSettingsFileStopsTheSimWithTheFileAndThePath) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("tb_sim_physics_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "scenes");
+    std::ofstream(dir / "build.json") << R"({"scenes": ["scenes/box.json"]})";
+    std::ofstream(dir / "scenes/box.json")
+        << R"({"objects": [{"name": "Ground", "components": [{"type": "BoxCollider"}]}]})";
+    std::ofstream(dir / "s.scenario.json") << R"({"scene": 0, "frames": 2})";
+    struct Case {
+        const char* settings;
+        const char* expected;
+    } cases[] = {
+        {R"({"gravty": [0, -9.81, 0]})", "physics.json: /gravty: unknown setting"},
+        {R"({"gravity": [0, -1e39, 0]})",
+         "physics.json: /gravity/1: number -1e+39 is beyond the range of a float"},
+        {R"({"gravity": [0, 1e400, 0]})", "physics.json: /gravity/1: not valid JSON: number overflow"},
+        {R"({"ignore": [[8, 4294967304]]})", "physics.json: /ignore/0/1: expected an integer from 0 to 31"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        std::ofstream(dir / "physics.json") << c.settings;
+        tbtest::Run r = tbtest::runCommand("TETHERBLADE_DATA='" + dir.string() + "' " TB_EXE " sim '" +
+                                           (dir / "s.scenario.json").string() + "' --data-dir '" +
+                                           (dir / "save").string() + "' 2>&1");
+        EXPECT_EQ(r.status, 3) << r.out;
+        EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
+    }
+    fs::remove_all(dir);
+}
+
+TEST_F(DataLoading, BakeSettingsOutOfRangeAreRefusedByTheBakeToo) {
+    put("scenes/nav.json", R"({"objects": [
+        {"name": "Floor", "scale": [20, 1, 20], "components": [{"type": "BoxCollider"}]},
+        {"name": "Nav", "components": [{"type": "NavMeshSettings"}]}]})");
+    engine.scenes.loadScenePath("scenes/nav.json");
+    auto& nav = engine.system<NavMeshSystem>();
+    ASSERT_TRUE(nav.status().ok()) << nav.status().error;
+    // Set from code, past the load check: the bake refuses it rather than overflowing.
+    engine.findByPath("Nav")->getComponent<NavMeshSettings>()->agentHeight = 3e10f;
+    NavStatus st = nav.bakeScene();
+    EXPECT_FALSE(st.ok());
+    EXPECT_NE(st.error.find("agentHeight"), std::string::npos) << st.error;
 }
 
 TEST_F(DataLoading, CallsByNameRunAfterTheirDelay) {

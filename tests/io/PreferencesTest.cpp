@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
 
 #include "platform/io/Preferences.h"
 
@@ -44,6 +46,65 @@ TEST_F(StoreTest, DamagedFileGivesAnEmptyStoreAndIsKeptAside) {
     EXPECT_TRUE(fs::exists(dir / (std::string(Preferences::kFileName) + ".bad")));
     p.setInt("Coin", 1);
     EXPECT_EQ(Preferences(PersistentData(dir.string())).getInt("Coin"), 1);
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(StoreTest, ValuesOfEveryKindTheFileHoldsSurviveASave) {
+    fs::create_directories(dir);
+    const std::string text = R"({
+  "Coin": 12,
+  "Huge": 99999999999,
+  "Name": "blade",
+  "Nested": {"a": [1, {"b": null}], "c": 1.5},
+  "Negative": -99999999999,
+  "Ratio": 0.5,
+  "Tags": ["x", 2, true]
+}
+)";
+    std::ofstream(dir / Preferences::kFileName) << text;
+    Preferences p(PersistentData(dir.string()));
+    EXPECT_EQ(p.getInt("Coin"), 12);
+    EXPECT_EQ(p.getInt("Huge", -1), -1) << "a value beyond 32 bits is no int, not a wrapped one";
+    EXPECT_EQ(p.getInt("Negative", -1), -1);
+    EXPECT_EQ(p.getFloat("Ratio"), 0.5f);
+    EXPECT_TRUE(p.hasKey("Name"));
+    EXPECT_EQ(p.getInt("Name", 7), 7);
+    p.setInt("Coin", 13);
+    Preferences q(PersistentData(dir.string()));
+    EXPECT_EQ(q.getInt("Coin"), 13);
+    auto expected = nlohmann::json::parse(text);  // key order aside
+    expected["Coin"] = 13;
+    EXPECT_EQ(nlohmann::json::parse(slurp(dir / Preferences::kFileName)), expected);
+}
+
+TEST_F(StoreTest, FilesThatAreNoStoreAreSetAsideNotOverwritten) {
+    const std::string damaged[] = {"[1, 2]", "{\"Coin\": 1e400}", "{\"Coin\": 5} extra",
+                                   "{\"a\": " + std::string(1000, '[') + std::string(1000, ']') + "}"};
+    for (const std::string& text : damaged) {
+        SCOPED_TRACE(text.substr(0, 40));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / Preferences::kFileName) << text;
+        Preferences p(PersistentData(dir.string()));
+        EXPECT_FALSE(p.hasKey("Coin"));
+        EXPECT_EQ(slurp(dir / (std::string(Preferences::kFileName) + ".bad")), text);
+        p.setInt("Coin", 1);
+        EXPECT_EQ(Preferences(PersistentData(dir.string())).getInt("Coin"), 1);
+    }
+}
+
+TEST_F(StoreTest, ADamagedFileThatCannotBeSetAsideIsNeverOverwritten) {
+    fs::create_directories(dir / (std::string(Preferences::kFileName) + ".bad") / "taken");
+    std::ofstream(dir / Preferences::kFileName) << "{\"Coin\": 5";
+    Preferences p(PersistentData(dir.string()));
+    p.setInt("Coin", 1);
+    EXPECT_FALSE(p.save());
+    EXPECT_NE(p.lastError().find("could not be set aside"), std::string::npos) << p.lastError();
+    EXPECT_EQ(slurp(dir / Preferences::kFileName), "{\"Coin\": 5");
 }
 
 TEST_F(StoreTest, AtomicWriteLeavesNoTemporaryAndNamesStayInsideTheFolder) {

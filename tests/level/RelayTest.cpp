@@ -160,9 +160,11 @@ TEST(AnimatorIkRelay, EveryInverseKinematicsPassCallsTheListOnce) {
     Engine engine;
     dataLibrary(engine).root = defaultDataRoot();
     json hand = json::parse(R"({"name": "Hand", "components": [
-        {"type": "Animator", "controller": "animators/hand_gun.json"},
+        {"type": "Animator"},
         {"type": "OnAnimatorIk", "onAnimatorIK": [{"object": ".", "component": "RelayProbe", "method": "Ping"}]},
         {"type": "RelayProbe"}]})");
+    // A graph without clip events: nothing on this object receives the game hands' events.
+    hand["components"][0]["controller"] = std::string(TB_TESTS_DIR) + "/anim/idle.json";
     GameObject* go = instantiateJson(engine, hand, "hand.json");
     auto* probe = go->getComponent<RelayProbe>();
     for (int i = 0; i < 3; ++i) engine.frame(kFrameTime);

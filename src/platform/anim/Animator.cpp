@@ -28,6 +28,33 @@ auto sampleKeys(const std::vector<Key>& keys, float t, Mix mix) {
     return keys.back().value;
 }
 
+// Every clip event must reach a component of the animator's object, and every component there
+// with a method of the event's name must take the event's value: a misspelt method or a value
+// of the wrong type would otherwise do nothing, silently.
+void checkEventReceivers(const Animator& a, ReadContext& ctx) {
+    const AnimatorController* c = a.controller.controller.get();
+    if (!c) return;
+    const GameObject& go = a.gameObject();
+    auto where = [&] { return " (the Animator at " + ctx.file + ": " + ctx.path + ")"; };
+    for (auto& clip : c->clips)
+        for (auto& ev : clip.events) {
+            bool reached = false;
+            for (auto& comp : go.components()) {
+                if (comp->destroyed()) continue;
+                const TypeDesc* type = Registry::get().typeOf(*comp);
+                const MethodDesc* m = type ? type->method(ev.method) : nullptr;
+                if (!m) continue;
+                if (std::string why = m->argumentProblem(&ev.argument); !why.empty())
+                    throw DataError(c->key, ev.path + "/method", type->name + "." + why + where());
+                reached = true;
+            }
+            if (!reached)
+                throw DataError(
+                    c->key, ev.path + "/method",
+                    "no component of \"" + go.path() + "\" has a method \"" + ev.method + "\"" + where());
+        }
+}
+
 }  // namespace
 
 int Animator::StringToHash(std::string_view name) {
@@ -401,6 +428,7 @@ void Animator::onDisable() {
 }
 
 TB_REGISTER(Animator) {
+    t.check(checkEventReceivers);
     t.field("controller", &Animator::controller);
     t.field("speed", &Animator::speed);
     t.property<std::string>(

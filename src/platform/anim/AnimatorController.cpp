@@ -5,26 +5,19 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorSystem.h"
+#include "platform/data/FileReadContext.h"
 
 namespace tb {
 
 namespace {
-
-// Animator files hold names of parameters, clips and states, never object references.
-class AnimatorReadContext : public ReadContext {
-  public:
-    using ReadContext::ReadContext;
-    void resolveObject(const std::string&, std::function<void(GameObject*)>) override {
-        fail("animator files hold no object references");
-    }
-};
 
 void expectObject(const json& v, ReadContext& ctx) {
     if (!v.is_object()) ctx.fail("expected an object");
 }
 
 void expectKeys(const json& o, std::initializer_list<const char*> allowed, ReadContext& ctx) {
-    for (auto& [k, _] : o.items()) {
+    for (auto& item : o.items()) {
+        const std::string& k = item.key();
         if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return k == a; })) {
             ReadContext::Scope s(ctx, k);
             ctx.fail("unknown key \"" + k + "\"");
@@ -123,6 +116,7 @@ void parseClip(AnimationClipDesc& clip, const json& cj, ReadContext& ctx) {
             expectObject(ej, ctx);
             expectKeys(ej, {"time", "method", "int", "float", "bool", "string"}, ctx);
             AnimationEventDesc ev;
+            ev.path = ctx.path;
             readRequired(ev.time, ej, "time", ctx);
             if (ev.time < 0 || ev.time > clip.length) {
                 ReadContext::Scope t(ctx, "time");
@@ -279,7 +273,7 @@ int AnimatorController::findState(std::string_view name) const {
 
 std::shared_ptr<AnimatorController> AnimatorController::parse(Engine& engine, const json& j,
                                                               const std::string& file) {
-    AnimatorReadContext ctx(engine, file);
+    FileReadContext ctx(engine, file);  // names of parameters, clips and states, no object references
     auto c = std::make_shared<AnimatorController>();
     c->key = file;
     expectObject(j, ctx);
@@ -367,7 +361,7 @@ void FieldIO<AnimatorControllerRef>::read(AnimatorControllerRef& out, const json
         out.controller = ctx.engine.system<AnimatorSystem>().controller(key);
     } catch (const DataError& e) {
         // A missing file is this field's fault; errors inside the file keep naming that file.
-        if (!e.jsonPath.empty() || e.message != "cannot open file") throw;
+        if (!e.missingFile) throw;
         ctx.fail("no animator \"" + key + "\" (" + e.what() + ")");
     }
     out.key = key;

@@ -50,6 +50,7 @@ struct AnimationEventDesc {
     float time = 0;  // seconds into the clip
     std::string method;
     std::any argument;  // empty, int, float, bool or std::string
+    std::string path;   // JSON pointer of the event in its file, for load errors
 };
 
 // Keys of one child's local pose; rotations are read as Euler degrees.

@@ -13,6 +13,14 @@ class DataError : public std::runtime_error {
           jsonPath(std::move(jsonPath)),
           message(std::move(message)) {}
     std::string file, jsonPath, message;
+    // The file does not exist: a dangling reference of whoever named it, not a fault inside it.
+    bool missingFile = false;
+
+    static DataError cannotOpen(std::string file) {
+        DataError e(std::move(file), "", "cannot open file");
+        e.missingFile = true;
+        return e;
+    }
 };
 
 }  // namespace tb

@@ -1,8 +1,8 @@
 #include "platform/data/DataLibrary.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "platform/data/DataFile.h"
 
 namespace tb {
 
@@ -10,14 +10,45 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Objects inside objects, through templates too. Real levels nest a dozen deep; more than this
+// is a damaged or runaway file, refused before the recursive build runs out of stack.
+constexpr int kMaxObjectDepth = 100;
+
+fs::path underRoot(const std::string& root, const std::string& key) {
+    return fs::path(key).is_absolute() || root.empty() ? fs::path(key) : fs::path(root) / key;
+}
+
 // Resolves references of one file: scene paths start at a root object's name, template paths
 // are relative to the template's root ("." is the root itself). Binds run once the whole file exists.
+// A template's file is read with a context that points at the file including it.
 class LoadContext : public ReadContext {
   public:
-    LoadContext(Engine& e, std::string file, GameObject* templateRoot)
-        : ReadContext(e, std::move(file)), templateRoot_(templateRoot) {}
+    LoadContext(Engine& e, std::string file, GameObject* templateRoot, LoadContext* including = nullptr)
+        : ReadContext(e, std::move(file)),
+          including(including),
+          depth(including ? including->depth : 0),
+          templateRoot_(templateRoot) {}
 
     std::vector<GameObject*> roots;
+    LoadContext* const including;
+    int depth;  // objects open around the one being read, counted from the outermost file
+
+    // Load checks of every component read, run by the outermost file once all of it (template
+    // overrides included) is read and bound.
+    void addCheck(Component& c, const TypeDesc& type) {
+        LoadContext* top = this;
+        while (top->including) top = top->including;
+        top->checks_.push_back({&c, &type, file, path});
+    }
+    void runChecks() {
+        for (auto& c : checks_) {
+            file.swap(c.file);
+            path = c.path;
+            runTypeChecks(*c.type, static_cast<const Destroyable*>(c.component), *this);
+            file.swap(c.file);
+        }
+        checks_.clear();
+    }
 
     void resolveObject(const std::string& ref, std::function<void(GameObject*)> bind) override {
         binds_.push_back({ref, path, std::move(bind)});
@@ -26,9 +57,12 @@ class LoadContext : public ReadContext {
         return dataLibrary(engine).record(engine, key);
     }
     void checkTemplate(const std::string& key) override {
-        const std::string& root = dataLibrary(engine).root;
-        fs::path p = fs::path(key).is_absolute() || root.empty() ? fs::path(key) : fs::path(root) / key;
-        if (!fs::is_regular_file(p)) fail("no template \"" + key + "\" (" + p.string() + " does not exist)");
+        fs::path p = underRoot(dataLibrary(engine).root, key);
+        std::error_code ec;
+        if (fs::is_directory(p, ec))
+            fail("template \"" + key + "\" is a folder (" + p.string() + "), not a file");
+        if (!fs::is_regular_file(p, ec))
+            fail("no template \"" + key + "\" (" + p.string() + " does not exist)");
     }
 
     GameObject* find(const std::string& ref) const {
@@ -59,8 +93,28 @@ class LoadContext : public ReadContext {
         std::string ref, path;
         std::function<void(GameObject*)> bind;
     };
+    struct Check {
+        Component* component;
+        const TypeDesc* type;
+        std::string file, path;
+    };
     GameObject* templateRoot_;
     std::vector<Bind> binds_;
+    std::vector<Check> checks_;
+};
+
+// Counts one more level of object nesting for the lifetime of the scope.
+class NestingScope {
+  public:
+    explicit NestingScope(LoadContext& c) : c_(c) {
+        if (c.depth >= kMaxObjectDepth)
+            c.fail("objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+        ++c.depth;
+    }
+    ~NestingScope() { --c_.depth; }
+
+  private:
+    LoadContext& c_;
 };
 
 void expectKeys(const json& o, std::initializer_list<const char*> allowed, ReadContext& ctx) {
@@ -141,7 +195,7 @@ void applyActive(GameObject& go, const json& o, ReadContext& ctx) {
     go.setActive(active);
 }
 
-void buildComponents(GameObject& go, const json& list, ReadContext& ctx) {
+void buildComponents(GameObject& go, const json& list, LoadContext& ctx) {
     if (!list.is_array()) ctx.fail("expected a list of components");
     for (size_t i = 0; i < list.size(); ++i) {
         ReadContext::Scope s(ctx, i);
@@ -156,6 +210,7 @@ void buildComponents(GameObject& go, const json& list, ReadContext& ctx) {
         }
         Component* c = go.addComponent(type->createComponent());
         readComponentFields(*c, *type, cj, ctx, true);
+        ctx.addCheck(*c, *type);
     }
 }
 
@@ -183,16 +238,22 @@ GameObject* buildTemplateInstance(Engine& engine, const json& o, LoadContext& ou
         ReadContext::Scope s(outer, "template");
         FieldIO<std::string>::read(key, o["template"], outer);
     }
-    DataLibrary& lib = dataLibrary(engine);
-    const json* tj;
-    try {
-        tj = &lib.file(key);
-    } catch (const DataError& e) {
+    {
         ReadContext::Scope s(outer, "template");
-        outer.fail(e.message);
+        std::vector<std::string> chain;
+        for (LoadContext* c = &outer; c; c = c->including) {
+            chain.insert(chain.begin(), c->file);
+            if (c->file != key) continue;
+            std::string cycle;
+            for (auto& f : chain) cycle += f + " -> ";
+            outer.fail("templates include each other in a cycle: " + cycle + key);
+        }
+        // A missing file is this reference's fault; faults inside the template name the template.
+        outer.checkTemplate(key);
     }
-    LoadContext inner(engine, key, nullptr);
-    GameObject* root = buildObject(engine, *tj, inner, parent);
+    const json& tj = dataLibrary(engine).file(key);
+    LoadContext inner(engine, key, nullptr, &outer);
+    GameObject* root = buildObject(engine, tj, inner, parent);
     inner.setTemplateRoot(root);
     inner.runBinds();
     applyHeader(*root, o, outer);
@@ -211,8 +272,9 @@ GameObject* buildObject(Engine& engine, const json& o, LoadContext& ctx, GameObj
                    {"template", "name", "tag", "layer", "position", "rotation", "scale", "active", "keep",
                     "overrides"},
                    ctx);
-        return buildTemplateInstance(engine, o, ctx, parent);
+        return buildTemplateInstance(engine, o, ctx, parent);  // its root counts in the template's file
     }
+    NestingScope nesting(ctx);
     expectKeys(
         o,
         {"name", "tag", "layer", "position", "rotation", "scale", "active", "keep", "components", "children"},
@@ -251,6 +313,7 @@ class JsonScene : public SceneContent {
             ctx.roots.push_back(buildObject(engine, json_["objects"][i], ctx, nullptr));
         }
         ctx.runBinds();
+        ctx.runChecks();
     }
 
   private:
@@ -275,17 +338,7 @@ DataLibrary& dataLibrary(Engine& engine) { return engine.extension<DataLibrary>(
 const json& DataLibrary::file(const std::string& key) {
     auto it = files_.find(key);
     if (it != files_.end()) return it->second;
-    fs::path p = fs::path(key).is_absolute() || root.empty() ? fs::path(key) : fs::path(root) / key;
-    std::ifstream in(p);
-    if (!in) throw DataError(p.string(), "", "cannot open file");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    json j;
-    try {
-        j = json::parse(ss.str());
-    } catch (const json::parse_error& e) {
-        throw DataError(p.string(), "", std::string("not valid JSON: ") + e.what());
-    }
+    json j = readDataFile(underRoot(root, key).string());
     return files_.emplace(key, std::move(j)).first->second;
 }
 
@@ -313,6 +366,8 @@ std::shared_ptr<Record> DataLibrary::record(Engine& engine, const std::string& k
             f->read(static_cast<Destroyable*>(rec.get()), value, ctx);
         }
         ctx.runBinds();
+        ctx.path.clear();
+        runTypeChecks(*type, static_cast<const Destroyable*>(rec.get()), ctx);
     } catch (...) {
         records_.erase(key);
         throw;
@@ -343,6 +398,7 @@ GameObject* instantiateJson(Engine& engine, const json& object, const std::strin
         root = buildObject(engine, object, ctx, parent);
         ctx.setTemplateRoot(root);
         ctx.runBinds();
+        ctx.runChecks();
     }
     if (!engine.loading()) engine.runCreationSteps();
     return root;

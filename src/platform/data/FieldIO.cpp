@@ -36,18 +36,17 @@ json FieldIO<Gradient>::write(const Gradient& g) {
 
 void FieldIO<LayerMask>::read(LayerMask& out, const json& v, ReadContext& ctx) {
     if (v.is_number_integer()) {
-        int64_t bits = v.get<int64_t>();
-        if (bits < 0 || bits > 0xffffffffll) ctx.fail("layer mask out of range");
-        out.bits = uint32_t(bits);
+        bool negative = !v.is_number_unsigned() && v.get<int64_t>() < 0;
+        if (negative || v.get<uint64_t>() > 0xffffffffull) ctx.fail("layer mask out of range");
+        out.bits = uint32_t(v.get<uint64_t>());
         return;
     }
     if (!v.is_array()) ctx.fail("expected a layer mask: an integer or a list of layers 0..31");
     out.bits = 0;
     for (size_t i = 0; i < v.size(); ++i) {
         ReadContext::Scope s(ctx, i);
-        if (!v[i].is_number_integer() || v[i].get<int>() < 0 || v[i].get<int>() > 31)
-            ctx.fail("expected a layer 0..31");
-        out.bits |= 1u << v[i].get<int>();
+        if (!v[i].is_number_integer()) ctx.fail("expected a layer 0..31");
+        out.bits |= 1u << detail::readInteger(v[i], ctx, 0, 31);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // JSON reading and writing of every registered field type.
 #include <cmath>
+#include <limits>
 #include <list>
 #include <string>
 #include <type_traits>
@@ -11,9 +12,38 @@
 namespace tb {
 
 namespace detail {
+// The largest magnitude that still rounds to a finite float (FLT_MAX plus half its last step).
+constexpr double kFloatLimit = double(std::numeric_limits<float>::max()) + 0x1p103;
+
 inline float readNumber(const json& v, ReadContext& ctx) {
     if (!v.is_number()) ctx.fail("expected a number");
-    return v.get<float>();
+    double d = v.get<double>();
+    if (!(std::fabs(d) < kFloatLimit)) ctx.fail("number " + v.dump() + " is beyond the range of a float");
+    return float(d);
+}
+// A whole number within [min, max]; written as an integer or as a float without fraction.
+inline int readInteger(const json& v, ReadContext& ctx, int min = std::numeric_limits<int>::min(),
+                       int max = std::numeric_limits<int>::max()) {
+    auto outOfRange = [&] {
+        if (min == std::numeric_limits<int>::min() && max == std::numeric_limits<int>::max())
+            ctx.fail("integer " + v.dump() + " is out of 32-bit range");
+        ctx.fail("expected an integer from " + std::to_string(min) + " to " + std::to_string(max) + ", not " +
+                 v.dump());
+    };
+    if (v.is_number_unsigned()) {
+        if (v.get<uint64_t>() > uint64_t(max)) outOfRange();
+        return int(v.get<uint64_t>());
+    }
+    if (v.is_number_integer()) {
+        int64_t i = v.get<int64_t>();
+        if (i < min || i > max) outOfRange();
+        return int(i);
+    }
+    if (!v.is_number_float() || std::floor(v.get<double>()) != v.get<double>())
+        ctx.fail("expected an integer");
+    double d = v.get<double>();
+    if (d < min || d > max) outOfRange();
+    return int(d);
 }
 // Shortest text that reads back to the same float, as a JSON number.
 json floatJson(float f);
@@ -44,14 +74,7 @@ struct FieldIO<bool> {
 
 template <>
 struct FieldIO<int> {
-    static void read(int& out, const json& v, ReadContext& ctx) {
-        if (!v.is_number_integer() &&
-            !(v.is_number_float() && std::floor(v.get<double>()) == v.get<double>()))
-            ctx.fail("expected an integer");
-        double d = v.get<double>();
-        if (d < -2147483648.0 || d > 2147483647.0) ctx.fail("integer out of 32-bit range");
-        out = int(v.get<int64_t>());
-    }
+    static void read(int& out, const json& v, ReadContext& ctx) { out = detail::readInteger(v, ctx); }
     static json write(int i) { return i; }
 };
 
@@ -218,8 +241,14 @@ struct FieldIO<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
         out = nullptr;
         if (v.is_null()) return;
         if (!v.is_string()) ctx.fail("expected an object reference");
-        ctx.resolveObject(v.get<std::string>(),
-                          [&out](GameObject* g) { out = g ? g->getComponent<T>() : nullptr; });
+        std::string path = ctx.path, file = ctx.file;
+        ctx.resolveObject(v.get<std::string>(), [&out, path, file](GameObject* g) {
+            out = g ? g->getComponent<T>() : nullptr;
+            // A null stand-in would run the method with an argument it was not given.
+            if (g && !out)
+                throw DataError(file, path,
+                                "object \"" + g->path() + "\" has no component of the argument's type");
+        });
     }
     static json write(T* const& p) { return p ? json(p->gameObject().path()) : json(nullptr); }
 };
@@ -249,7 +278,7 @@ struct FieldIO<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Record, T>
         } catch (const DataError& e) {
             // A missing file is a dangling reference of this field; errors inside the
             // record's own file keep naming that file.
-            if (!e.jsonPath.empty() || e.message != "cannot open file") throw;
+            if (!e.missingFile) throw;
             ctx.fail("no record \"" + v.get<std::string>() + "\" (" + e.what() + ")");
         }
         auto r = std::dynamic_pointer_cast<T>(std::move(any));

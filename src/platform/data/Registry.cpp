@@ -63,6 +63,38 @@ Component* findComponentByType(const GameObject& go, std::string_view typeName) 
     return nullptr;
 }
 
+void runTypeChecks(const TypeDesc& type, const void* self, ReadContext& ctx) {
+    for (const TypeDesc* d = &type; d; d = d->base())
+        if (d->check) d->check(self, ctx);
+}
+
+std::string typeLabel(std::type_index type) {
+    if (type == typeid(int)) return "int";
+    if (type == typeid(float)) return "float";
+    if (type == typeid(bool)) return "bool";
+    if (type == typeid(std::string)) return "string";
+    if (const TypeDesc* d = Registry::get().find(type)) return d->name;
+    return type.name();
+}
+
+std::string MethodDesc::argumentProblem(const std::any* arg) const {
+    if (!callAny) return name + " takes more than one argument";
+    if (params.empty() || !arg || !arg->has_value() || params[0] == std::type_index(arg->type())) return "";
+    return name + " takes " + typeLabel(params[0]) + ", not " + typeLabel(arg->type());
+}
+
+CallResult MethodDesc::callChecked(void* self, const std::any* arg) const {
+    CallResult r{argumentProblem(arg)};
+    if (r) callAny(self, arg);
+    return r;
+}
+
+CallResult MethodDesc::callChecked(void* self, const json& args, ReadContext& ctx) const {
+    CallResult r;
+    callJsonChecked(self, args, ctx, &r);
+    return r;
+}
+
 std::shared_ptr<Record> ReadContext::record(const std::string& key) {
     fail("records cannot be referenced here");
 }

@@ -81,14 +81,34 @@ struct FieldDesc {
     std::function<json(const void* self)> write;
 };
 
+// The outcome of a checked call: empty when the method ran, else why it did not.
+struct CallResult {
+    std::string error;
+    bool ok() const { return error.empty(); }
+    explicit operator bool() const { return ok(); }
+};
+
 struct MethodDesc {
     std::string name;
     std::vector<std::type_index> params;
     bool returnsSequence = false;
-    // Arguments given as a JSON array (scenario calls, animation events with a value).
+    // Arguments given as a JSON array (scenario calls). Wrong arguments throw DataError and
+    // nothing runs.
     std::function<void(void* self, const json& args, ReadContext& ctx)> callJson;
-    // Zero or one argument held in an std::any of the parameter's decayed type (event relays).
+    // Zero or one argument held in an std::any of the parameter's decayed type (event relays,
+    // animation events). No value gives a one-parameter method its parameter's default; a value
+    // of another type runs nothing.
     std::function<void(void* self, const std::any* arg)> callAny;
+
+    // Checked calls for callers that must report a wrong call (the scenario runner): a wrong
+    // count or type of arguments runs nothing and the result says why.
+    CallResult callChecked(void* self, const json& args, ReadContext& ctx) const;
+    CallResult callChecked(void* self, const std::any* arg) const;
+    // Empty when callAny runs the method with this value (or with no value), else why not.
+    std::string argumentProblem(const std::any* arg) const;
+
+    // Reads the JSON arguments and, only when all of them are right, runs the method.
+    std::function<void(void* self, const json& args, ReadContext& ctx, CallResult* result)> callJsonChecked;
 };
 
 enum class TypeKind { Component, Record, Plain };
@@ -104,6 +124,9 @@ struct TypeDesc {
     // For Component and Record kinds, `self` pointers are Destroyable* of the object.
     std::vector<FieldDesc> fields;
     std::vector<MethodDesc> methods;
+    // Runs once a file holding a component or record of this type is read and its references are bound;
+    // fails through ctx, whose path is the object's. Checks of base types run too.
+    std::function<void(const void* self, ReadContext& ctx)> check;
 
     const FieldDesc* field(std::string_view n) const;    // own, then base types
     const MethodDesc* method(std::string_view n) const;  // own, then base types
@@ -127,6 +150,10 @@ class Registry {
 
 // The component of the named registered type on an object (the type or a subtype).
 Component* findComponentByType(const GameObject& go, std::string_view typeName);
+// Runs the load checks of `type` and its base types on `self`.
+void runTypeChecks(const TypeDesc& type, const void* self, ReadContext& ctx);
+// A parameter or value type as designers know it: int, float, bool, string or a registered name.
+std::string typeLabel(std::type_index type);
 
 template <class T>
 constexpr bool isHandleType = std::is_base_of_v<Destroyable, T>;
@@ -186,17 +213,26 @@ class TypeBuilder {
         m.name = name;
         m.params = {std::type_index(typeid(std::decay_t<A>))...};
         m.returnsSequence = std::is_same_v<R, Sequence>;
-        m.callJson = [fn](void* self, const json& args, ReadContext& ctx) {
-            if (!args.is_array() || args.size() != sizeof...(A))
-                ctx.fail("expected " + std::to_string(sizeof...(A)) + " argument(s)");
+        m.callJsonChecked = [fn](void* self, const json& args, ReadContext& ctx, CallResult* result) {
             std::tuple<std::decay_t<A>...> values{};
-            readArgs(values, args, ctx, std::index_sequence_for<A...>{});
+            try {
+                if (!args.is_array() || args.size() != sizeof...(A))
+                    ctx.fail("expected " + std::to_string(sizeof...(A)) + " argument(s)");
+                readArgs(values, args, ctx, std::index_sequence_for<A...>{});
+            } catch (const DataError& e) {
+                if (!result) throw;
+                result->error = (e.jsonPath.empty() ? "" : "argument " + e.jsonPath + ": ") + e.message;
+                return;
+            }
             T* obj = selfAs<T>(self);
             if constexpr (std::is_same_v<R, Sequence>) {
                 obj->startSequence(std::apply([&](auto&... a) { return (obj->*fn)(a...); }, values));
             } else {
                 std::apply([&](auto&... a) { (obj->*fn)(a...); }, values);
             }
+        };
+        m.callJson = [call = m.callJsonChecked](void* self, const json& args, ReadContext& ctx) {
+            call(self, args, ctx, nullptr);
         };
         if constexpr (sizeof...(A) <= 1) {
             m.callAny = [fn](void* self, const std::any* arg) {
@@ -211,14 +247,21 @@ class TypeBuilder {
                     run();
                 } else {
                     using P = std::decay_t<std::tuple_element_t<0, std::tuple<A...>>>;
-                    if (arg && arg->type() == typeid(P))
-                        run(std::any_cast<P>(*arg));
-                    else
+                    if (!arg || !arg->has_value())
                         run(P{});
+                    else if (arg->type() == typeid(P))
+                        run(std::any_cast<P>(*arg));
+                    // A value of another type is a wrong call: nothing runs (callChecked says why).
                 }
             };
         }
         d_.methods.push_back(std::move(m));
+        return *this;
+    }
+
+    // A load check of the whole object (see TypeDesc::check).
+    TypeBuilder& check(std::function<void(const T&, ReadContext&)> fn) {
+        d_.check = [fn = std::move(fn)](const void* self, ReadContext& ctx) { fn(*selfAs<T>(self), ctx); };
         return *this;
     }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The key-value preferences store: integers and floats by key, kept in one JSON file in the
-// persistent data folder and written atomically on every change.
+// persistent data folder and written atomically on every change. Values of other kinds in the
+// file (a string, a list, an integer beyond 32 bits) are kept as they are and written back
+// untouched; the getters do not see them.
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/io/PersistentData.h"
@@ -15,7 +18,8 @@ class Preferences {
     Preferences() = default;
     explicit Preferences(PersistentData folder) { open(std::move(folder)); }
     // Reads the store; a missing or damaged file gives an empty store (the damaged one is kept
-    // aside as preferences.json.bad so nothing is silently lost).
+    // aside as preferences.json.bad so nothing is silently lost; when it cannot be moved, saves
+    // fail with lastError() rather than overwrite it).
     void open(PersistentData folder);
 
     bool hasKey(const std::string& key) const;
@@ -30,14 +34,10 @@ class Preferences {
     const std::string& lastError() const { return error_; }
 
   private:
-    struct Value {
-        bool isFloat = false;
-        int i = 0;
-        float f = 0;
-    };
     PersistentData folder_{""};
-    std::map<std::string, Value> values_;
+    std::map<std::string, nlohmann::ordered_json> values_;  // each value as the file holds it
     std::string error_;
+    bool damaged_ = false;  // the file could not be read nor set aside: saving would destroy it
 };
 
 }  // namespace tb

@@ -67,24 +67,10 @@ std::string stepFailed(const char* step, const BakeContext& ctx) {
 }
 
 NavStatus checkSettings(const NavBakeSettings& s) {
-    auto bad = [](const char* name, float v, const char* rule) {
-        return NavStatus::failure(std::string("bake setting ") + name + " = " + std::to_string(v) +
-                                  " must be " + rule);
-    };
-    if (!(s.agentRadius >= 0) || !std::isfinite(s.agentRadius))
-        return bad("agentRadius", s.agentRadius, ">= 0");
-    if (!(s.agentHeight > 0) || !std::isfinite(s.agentHeight))
-        return bad("agentHeight", s.agentHeight, "> 0");
-    if (!(s.agentClimb >= 0) || !std::isfinite(s.agentClimb)) return bad("agentClimb", s.agentClimb, ">= 0");
-    if (!(s.agentMaxSlope >= 0 && s.agentMaxSlope < 90))
-        return bad("agentMaxSlope", s.agentMaxSlope, "at least 0 and below 90 degrees");
-    if (!(s.cellSize > 0) || !std::isfinite(s.cellSize)) return bad("cellSize", s.cellSize, "> 0");
-    if (!(s.cellHeight > 0) || !std::isfinite(s.cellHeight)) return bad("cellHeight", s.cellHeight, "> 0");
-    if (!(s.maxEdgeLength >= 0) || !std::isfinite(s.maxEdgeLength))
-        return bad("maxEdgeLength", s.maxEdgeLength, ">= 0");
-    if (!(s.minRegionArea >= 0) || !std::isfinite(s.minRegionArea))
-        return bad("minRegionArea", s.minRegionArea, ">= 0");
-    return NavStatus::success();
+    auto p = s.problem();
+    if (!p) return NavStatus::success();
+    return NavStatus::failure(std::string("bake setting ") + p->field + " = " + std::to_string(p->value) +
+                              " must be " + p->rule);
 }
 
 // Whether the off-mesh polygon of a connection has links at both its start (edge 0) and end (edge 1).

@@ -13,6 +13,13 @@ TB_REGISTER(JumpLink) {
 }
 
 TB_REGISTER(NavMeshSettings) {
+    // Out-of-range sizes are refused at load, where the file and field can be named, not at the bake.
+    t.check([](const NavMeshSettings& n, ReadContext& ctx) {
+        if (auto p = n.bakeSettings().problem()) {
+            ReadContext::Scope s(ctx, p->field);
+            ctx.fail("must be " + p->rule);
+        }
+    });
     t.field("agentRadius", &NavMeshSettings::agentRadius);
     t.field("agentHeight", &NavMeshSettings::agentHeight);
     t.field("agentClimb", &NavMeshSettings::agentClimb);

@@ -1,12 +1,11 @@
 // Physics settings: the layer collision matrix and physics.json.
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
 #include "platform/data/DataError.h"
+#include "platform/data/DataFile.h"
 #include "platform/data/DataLibrary.h"
+#include "platform/data/FileReadContext.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 
 namespace tb {
@@ -47,42 +46,29 @@ bool PhysicsWorld::layersCollide(int a, int b) const {
 }
 
 void PhysicsWorld::loadSettings(const std::string& file) {
-    std::ifstream in(file);
-    if (!in) throw DataError(file, "", "cannot open file");
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw DataError(file, "", e.what());
-    }
-    if (!j.is_object()) throw DataError(file, "", "expected an object");
+    const json j = readDataFile(file);
+    FileReadContext ctx(impl_->engine, file);
+    if (!j.is_object()) ctx.fail("expected an object");
     vec3 g = gravity;
     std::vector<std::pair<int, int>> ignore;
     for (auto& [key, v] : j.items()) {
+        ReadContext::Scope at(ctx, key);
         if (key == "gravity") {
-            if (!v.is_array() || v.size() != 3)
-                throw DataError(file, "/gravity", "expected an array of 3 numbers");
-            for (int i = 0; i < 3; ++i) {
-                if (!v[size_t(i)].is_number())
-                    throw DataError(file, "/gravity/" + std::to_string(i), "expected a number");
-                g[i] = v[size_t(i)].get<float>();
-            }
+            FieldIO<vec3>::read(g, v, ctx);
         } else if (key == "ignore") {
-            if (!v.is_array()) throw DataError(file, "/ignore", "expected an array of layer pairs");
+            if (!v.is_array()) ctx.fail("expected an array of layer pairs");
             for (size_t i = 0; i < v.size(); ++i) {
-                std::string at = "/ignore/" + std::to_string(i);
-                const auto& p = v[i];
-                if (!p.is_array() || p.size() != 2) throw DataError(file, at, "expected a pair of layers");
+                ReadContext::Scope pair(ctx, i);
+                if (!v[i].is_array() || v[i].size() != 2) ctx.fail("expected a pair of layers");
                 int l[2];
                 for (size_t k = 0; k < 2; ++k) {
-                    if (!p[k].is_number_integer() || p[k].get<int64_t>() < 0 || p[k].get<int64_t>() > 31)
-                        throw DataError(file, at + "/" + std::to_string(k), "expected a layer 0..31");
-                    l[k] = p[k].get<int>();
+                    ReadContext::Scope layer(ctx, k);
+                    l[k] = detail::readInteger(v[i][k], ctx, 0, 31);
                 }
                 ignore.emplace_back(l[0], l[1]);
             }
         } else {
-            throw DataError(file, "/" + key, "unknown setting");
+            ctx.fail("unknown setting");
         }
     }
     gravity = g;
@@ -98,13 +84,9 @@ void PhysicsWorldImpl::loadDefaultSettings() {
     std::filesystem::path p = std::filesystem::path(root) / "physics.json";
     std::error_code ec;
     if (!std::filesystem::exists(p, ec)) return;
-    try {
-        owner.loadSettings(p.string());
-        settingsLoaded = true;
-    } catch (const DataError& e) {
-        // Bad settings keep the defaults; the message names the file and the place.
-        std::fprintf(stderr, "%s\n", e.what());
-    }
+    // Bad settings are a data error like any other (the scene load fails with it), never defaults.
+    owner.loadSettings(p.string());
+    settingsLoaded = true;
 }
 
 void PhysicsWorld::sceneActivated() { impl_->loadDefaultSettings(); }

@@ -1,0 +1,54 @@
+// Replays the checked-in fuzz corpora once through the fuzz targets' own entry functions, in the
+// normal (g++, sanitizer) build: every input must come back without a crash, and the inputs
+// named reject-* (crashers found while fuzzing) must end in an error that names a file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "FuzzEntries.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> corpus(const char* name) {
+    std::vector<fs::path> files;
+    for (auto& e : fs::directory_iterator(fs::path(TB_FUZZ_CORPUS) / name))
+        if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+template <class Entry, class Named>
+void replay(const char* name, Entry entry, Named named) {
+    auto files = corpus(name);
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& f : files) {
+        SCOPED_TRACE(f.filename().string());
+        std::string input = bytes(f);
+        tbfuzz::Outcome out = entry(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+        if (f.filename().string().rfind("reject-", 0) != 0) continue;
+        EXPECT_GT(out.errors, 0);
+        EXPECT_TRUE(named(out.firstError)) << out.firstError;
+    }
+}
+
+TEST(FuzzCorpus, DataLoaderInputsLoadOrFailWithTheFileAndPathNamed) {
+    replay("data", tbfuzz::loadData,
+           [](const std::string& e) { return e.find(".json: /") != std::string::npos; });
+}
+
+TEST(FuzzCorpus, ScenarioInputsRunOrFailWithAMessage) {
+    replay("scenario", tbfuzz::runScenarioInput, [](const std::string& e) { return e.size() > 10; });
+}
+
+}  // namespace
