@@ -1,5 +1,6 @@
 #pragma once
 // A polyline drawn as a flat ribbon facing the camera (the grapple rope).
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -14,9 +15,12 @@ class LineRenderer : public Component {
     Color color{1, 1, 1, 1};
     bool useWorldSpace = true;  // otherwise points are local to the object
 
+    // A rope or trail never needs more; a runaway count from data must not take the memory.
+    static constexpr int maxPositions = 65536;
+
     int positionCount() const { return int(positions.size()); }
     // Keeps the storage, so resizing every frame does not allocate once it has grown.
-    void setPositionCount(int n) { positions.resize(size_t(std::max(0, n))); }
+    void setPositionCount(int n) { positions.resize(size_t(std::clamp(n, 0, maxPositions))); }
     void setPosition(int i, vec3 p) {
         if (i >= 0 && i < positionCount()) positions[size_t(i)] = p;
     }
