@@ -126,7 +126,7 @@ struct CrowdScene {
         sendAll();
     }
     void sendAll() {
-        for (size_t i = 0; i < agents.size(); ++i) agents[i]->SetDestination(targetOf(int(i), side));
+        for (size_t i = 0; i < agents.size(); ++i) agents[i]->setDestination(targetOf(int(i), side));
     }
     void frame() {
         nav.update(kFrame);

@@ -84,7 +84,7 @@ struct AnimatorTest : ::testing::Test {
     }
 };
 
-const int kAttack = Animator::StringToHash("Attack");
+const int kAttack = Animator::stringToHash("Attack");
 
 // Idle -> Swing on the "Attack" trigger; Swing plays once and returns to Idle.
 const char* kSwingMachine = R"({
@@ -97,9 +97,9 @@ const char* kSwingMachine = R"({
   ]})";
 
 TEST_F(AnimatorTest, HandlesComeFromNamesAndStayStable) {
-    EXPECT_EQ(Animator::StringToHash("Speed"), Animator::StringToHash(std::string("Sp") + "eed"));
-    EXPECT_NE(Animator::StringToHash("Speed"), Animator::StringToHash("speed"));
-    EXPECT_NE(Animator::StringToHash("Attack"), Animator::StringToHash("RandAttack"));
+    EXPECT_EQ(Animator::stringToHash("Speed"), Animator::stringToHash(std::string("Sp") + "eed"));
+    EXPECT_NE(Animator::stringToHash("Speed"), Animator::stringToHash("speed"));
+    EXPECT_NE(Animator::stringToHash("Attack"), Animator::stringToHash("RandAttack"));
 }
 
 // Looping clip of 1 s with events at 0.31 and 0.52 s; every frame time, including ones longer
@@ -144,29 +144,29 @@ TEST_F(AnimatorTest, TriggerIsConsumedByTheTransitionThatUsesIt) {
     use(kSwingMachine);
     frames(2);
     EXPECT_EQ(anim->currentStateName(), "Idle");
-    anim->SetTrigger(kAttack);
-    EXPECT_TRUE(anim->IsTriggerSet(kAttack));
+    anim->setTrigger(kAttack);
+    EXPECT_TRUE(anim->isTriggerSet(kAttack));
     frames(1);
     EXPECT_EQ(anim->currentStateName(), "Swing");
-    EXPECT_FALSE(anim->IsTriggerSet(kAttack));
+    EXPECT_FALSE(anim->isTriggerSet(kAttack));
     frames(40);  // 0.67 s: the swing ran out, back in Idle, and no second swing started
     EXPECT_EQ(anim->currentStateName(), "Idle");
     EXPECT_EQ(count("Shoot"), 1);
     EXPECT_EQ(count("ResetAttack"), 1);
 
     // Set during the swing, where nothing uses it: it waits and starts the next swing.
-    anim->SetTrigger(kAttack);
+    anim->setTrigger(kAttack);
     frames(1);
-    anim->SetTrigger(kAttack);
+    anim->setTrigger(kAttack);
     frames(1);
-    EXPECT_TRUE(anim->IsTriggerSet(kAttack));
+    EXPECT_TRUE(anim->isTriggerSet(kAttack));
     frames(60);  // the first swing ends at 0.5 s and the waiting trigger starts the next one
     EXPECT_EQ(count("Shoot"), 3);
 
     // Reset before any transition saw it: nothing happens.
     frames(40);
-    anim->SetTrigger(kAttack);
-    anim->ResetTrigger(kAttack);
+    anim->setTrigger(kAttack);
+    anim->resetTrigger(kAttack);
     frames(5);
     EXPECT_EQ(anim->currentStateName(), "Idle");
 }
@@ -179,49 +179,49 @@ struct ConditionCase {
 };
 
 TEST_F(AnimatorTest, ConditionsOnBoolIntAndFloatParameters) {
-    const int b = Animator::StringToHash("b"), i = Animator::StringToHash("i"),
-              f = Animator::StringToHash("f");
+    const int b = Animator::stringToHash("b"), i = Animator::stringToHash("i"),
+              f = Animator::stringToHash("f");
     std::vector<ConditionCase> cases = {
-        {"bool If true", R"([{"parameter": "b", "mode": "If"}])", [&](Animator& a) { a.SetBool(b, true); },
+        {"bool If true", R"([{"parameter": "b", "mode": "If"}])", [&](Animator& a) { a.setBool(b, true); },
          true},
-        {"bool If false", R"([{"parameter": "b", "mode": "If"}])", [&](Animator& a) { a.SetBool(b, false); },
+        {"bool If false", R"([{"parameter": "b", "mode": "If"}])", [&](Animator& a) { a.setBool(b, false); },
          false},
         {"bool IfNot false", R"([{"parameter": "b", "mode": "IfNot"}])",
-         [&](Animator& a) { a.SetBool(b, false); }, true},
+         [&](Animator& a) { a.setBool(b, false); }, true},
         {"bool IfNot true", R"([{"parameter": "b", "mode": "IfNot"}])",
-         [&](Animator& a) { a.SetBool(b, true); }, false},
+         [&](Animator& a) { a.setBool(b, true); }, false},
         {"float Greater above", R"([{"parameter": "f", "mode": "Greater", "threshold": 0.5}])",
-         [&](Animator& a) { a.SetFloat(f, 0.6f); }, true},
+         [&](Animator& a) { a.setFloat(f, 0.6f); }, true},
         {"float Greater equal", R"([{"parameter": "f", "mode": "Greater", "threshold": 0.5}])",
-         [&](Animator& a) { a.SetFloat(f, 0.5f); }, false},
+         [&](Animator& a) { a.setFloat(f, 0.5f); }, false},
         {"float Less below", R"([{"parameter": "f", "mode": "Less", "threshold": 0.5}])",
-         [&](Animator& a) { a.SetFloat(f, 0.4f); }, true},
+         [&](Animator& a) { a.setFloat(f, 0.4f); }, true},
         {"float Less equal", R"([{"parameter": "f", "mode": "Less", "threshold": 0.5}])",
-         [&](Animator& a) { a.SetFloat(f, 0.5f); }, false},
+         [&](Animator& a) { a.setFloat(f, 0.5f); }, false},
         {"int Greater above", R"([{"parameter": "i", "mode": "Greater", "threshold": 2}])",
-         [&](Animator& a) { a.SetInteger(i, 3); }, true},
+         [&](Animator& a) { a.setInteger(i, 3); }, true},
         {"int Greater equal", R"([{"parameter": "i", "mode": "Greater", "threshold": 2}])",
-         [&](Animator& a) { a.SetInteger(i, 2); }, false},
+         [&](Animator& a) { a.setInteger(i, 2); }, false},
         {"int Less below", R"([{"parameter": "i", "mode": "Less", "threshold": 2}])",
-         [&](Animator& a) { a.SetInteger(i, 1); }, true},
+         [&](Animator& a) { a.setInteger(i, 1); }, true},
         {"int Less equal", R"([{"parameter": "i", "mode": "Less", "threshold": 2}])",
-         [&](Animator& a) { a.SetInteger(i, 2); }, false},
+         [&](Animator& a) { a.setInteger(i, 2); }, false},
         {"int Equals same", R"([{"parameter": "i", "mode": "Equals", "threshold": 3}])",
-         [&](Animator& a) { a.SetInteger(i, 3); }, true},
+         [&](Animator& a) { a.setInteger(i, 3); }, true},
         {"int Equals other", R"([{"parameter": "i", "mode": "Equals", "threshold": 3}])",
-         [&](Animator& a) { a.SetInteger(i, 4); }, false},
+         [&](Animator& a) { a.setInteger(i, 4); }, false},
         {"int NotEqual other", R"([{"parameter": "i", "mode": "NotEqual", "threshold": 3}])",
-         [&](Animator& a) { a.SetInteger(i, 4); }, true},
+         [&](Animator& a) { a.setInteger(i, 4); }, true},
         {"int NotEqual same", R"([{"parameter": "i", "mode": "NotEqual", "threshold": 3}])",
-         [&](Animator& a) { a.SetInteger(i, 3); }, false},
+         [&](Animator& a) { a.setInteger(i, 3); }, false},
         {"all must hold",
          R"([{"parameter": "b", "mode": "If"}, {"parameter": "i", "mode": "Equals", "threshold": 1}])",
-         [&](Animator& a) { a.SetBool(b, true); }, false},
+         [&](Animator& a) { a.setBool(b, true); }, false},
         {"all hold",
          R"([{"parameter": "b", "mode": "If"}, {"parameter": "i", "mode": "Equals", "threshold": 1}])",
-         [&](Animator& a) { a.SetBool(b, true), a.SetInteger(i, 1); }, true},
+         [&](Animator& a) { a.setBool(b, true), a.setInteger(i, 1); }, true},
         {"wrong type is ignored", R"([{"parameter": "i", "mode": "Equals", "threshold": 0}])",
-         [&](Animator& a) { a.SetFloat(i, 7), a.SetBool(i, true); }, true},
+         [&](Animator& a) { a.setFloat(i, 7), a.setBool(i, true); }, true},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,7 +249,7 @@ TEST_F(AnimatorTest, ExitTimeTransitions) {
             "states": [{"name": "L", "clip": "L", "transitions": [{"to": "B", "exitTime": 0.75,
                         "conditions": [{"parameter": "go", "mode": "If"}]}]}, {"name": "B"}]})");
     frames(3, 0.1f);
-    anim->SetBool(Animator::StringToHash("go"), true);
+    anim->setBool(Animator::stringToHash("go"), true);
     frames(4, 0.1f);  // 0.7
     EXPECT_EQ(anim->currentStateName(), "L");
     frames(1, 0.1f);  // 0.8
@@ -268,7 +268,7 @@ TEST_F(AnimatorTest, CrossFadeKeepsTheSourceCurrentUntilItEnds) {
     use(R"({"parameters": [{"name": "Attack", "type": "Trigger"}],
             "states": [{"name": "Idle", "transitions": [{"to": "Swing", "duration": 0.19, "conditions": [{"parameter": "Attack", "mode": "If"}]}]},
                        {"name": "Swing"}]})");
-    anim->SetTrigger(kAttack);
+    anim->setTrigger(kAttack);
     frames(1, 0.05f);
     EXPECT_TRUE(anim->isInTransition());
     EXPECT_EQ(anim->currentStateName(), "Idle");
@@ -289,16 +289,16 @@ TEST_F(AnimatorTest, AnyStateTransitionsLeaveEveryStateAndMayRefuseToRestartThei
                        {"name": "Fall", "clip": "Fall"}],
             "anyState": [{"to": "Fall", "canTransitionToSelf": false, "conditions": [{"parameter": "Dead", "mode": "If"}]},
                          {"to": "Flinch", "conditions": [{"parameter": "Hit", "mode": "If"}]}]})");
-    const int hit = Animator::StringToHash("Hit"), dead = Animator::StringToHash("Dead");
+    const int hit = Animator::stringToHash("Hit"), dead = Animator::stringToHash("Dead");
     frames(3, 0.1f);
-    anim->SetTrigger(hit);
+    anim->setTrigger(hit);
     frames(1, 0.1f);
     EXPECT_EQ(anim->currentStateName(), "Flinch");
-    anim->SetTrigger(hit);  // restarts the flinch: self transitions are allowed by default
+    anim->setTrigger(hit);  // restarts the flinch: self transitions are allowed by default
     frames(2, 0.1f);
     EXPECT_EQ(anim->currentStateName(), "Flinch");
     EXPECT_NEAR(anim->normalizedTime(), 0.1f / 0.3f, 1e-4f);
-    anim->SetBool(dead, true);
+    anim->setBool(dead, true);
     frames(1, 0.1f);
     EXPECT_EQ(anim->currentStateName(), "Fall");
     frames(5, 0.1f);  // the bool still holds, yet the fall is not restarted every frame
@@ -308,12 +308,12 @@ TEST_F(AnimatorTest, AnyStateTransitionsLeaveEveryStateAndMayRefuseToRestartThei
 
 TEST_F(AnimatorTest, DampedFloatApproachesItsTargetWithoutOvershoot) {
     use(R"({"parameters": [{"name": "Speed", "type": "Float"}], "states": [{"name": "S"}]})");
-    const int speed = Animator::StringToHash("Speed");
+    const int speed = Animator::stringToHash("Speed");
     const float dt = 1 / 60.f;
     float last = 0;
     for (int i = 0; i < 60; ++i) {
-        anim->SetFloat(speed, 1, 0.1f, dt);
-        float v = anim->GetFloat(speed);
+        anim->setFloat(speed, 1, 0.1f, dt);
+        float v = anim->getFloat(speed);
         EXPECT_GE(v, last);
         EXPECT_LE(v, 1.0f);
         last = v;
@@ -323,10 +323,10 @@ TEST_F(AnimatorTest, DampedFloatApproachesItsTargetWithoutOvershoot) {
         }
     }
     EXPECT_NEAR(last, 1.0f, 0.01f);
-    anim->SetFloat(speed, -2, 0.1f, 0);  // no time passed: no change
-    EXPECT_FLOAT_EQ(anim->GetFloat(speed), last);
-    anim->SetFloat(speed, -2, 0, dt);  // no damping: at once
-    EXPECT_EQ(anim->GetFloat(speed), -2.0f);
+    anim->setFloat(speed, -2, 0.1f, 0);  // no time passed: no change
+    EXPECT_FLOAT_EQ(anim->getFloat(speed), last);
+    anim->setFloat(speed, -2, 0, dt);  // no damping: at once
+    EXPECT_EQ(anim->getFloat(speed), -2.0f);
 }
 
 TEST_F(AnimatorTest, DisabledOrPausedAnimatorNeitherAdvancesNorSendsEvents) {
@@ -396,7 +396,7 @@ TEST_F(AnimatorTest, TracksPoseTheNamedChildAndBlendDuringCrossFades) {
                        {"name": "Cut", "clip": "Cut"}]})");
     frames(1, 0.1f);
     EXPECT_EQ(blade->transform().localPosition(), vec3(0));
-    anim->SetTrigger(kAttack);
+    anim->setTrigger(kAttack);
     frames(1, 0.25f);  // transition taken, nothing of Cut played yet
     frames(1, 0.25f);  // Cut at 0.25 s poses z 0.5, blended in at weight 0.5
     EXPECT_NEAR(blade->transform().localPosition().z, 0.25f, 1e-4f);
@@ -416,11 +416,11 @@ TEST_F(AnimatorTest, SteadyPlayAllocatesNothing) {
                                 "tracks": [{"path": "Blade", "position": [[0, 0, 0, 0], [0.3, 0, 0, 1]]}]}},
             "states": [{"name": "Idle", "clip": "Idle", "transitions": [{"to": "Swing", "duration": 0.05, "conditions": [{"parameter": "Attack", "mode": "If"}]}]},
                        {"name": "Swing", "clip": "Swing", "transitions": [{"to": "Idle", "exitTime": 1, "duration": 0.05}]}]})");
-    const int speed = Animator::StringToHash("Speed");
+    const int speed = Animator::stringToHash("Speed");
     auto play = [&](int n) {
         for (int i = 0; i < n; ++i) {
-            if (i % 30 == 0) anim->SetTrigger(kAttack);
-            anim->SetFloat(speed, 1, 0.2f, 1 / 60.f);
+            if (i % 30 == 0) anim->setTrigger(kAttack);
+            anim->setFloat(speed, 1, 0.2f, 1 / 60.f);
             engine.frame(1 / 60.f);
         }
     };
@@ -581,11 +581,11 @@ TEST_F(AnimatorTest, DataCallsDriveParametersAndStatesByName) {
     ASSERT_NE(set, nullptr);
     std::any name = std::string("Attack");
     set->callAny(static_cast<Destroyable*>(anim), &name);
-    EXPECT_TRUE(anim->IsTriggerSet(kAttack));
+    EXPECT_TRUE(anim->isTriggerSet(kAttack));
     const FieldDesc* state = type->field("currentState");
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(state->write(static_cast<Destroyable*>(anim)), "Idle");
-    anim->Play("Swing");
+    anim->play("Swing");
     EXPECT_EQ(state->write(static_cast<Destroyable*>(anim)), "Swing");
 }
 

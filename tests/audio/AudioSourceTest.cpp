@@ -24,7 +24,7 @@ class AudioSourceTest : public ::testing::Test {
 TEST_F(AudioSourceTest, OneShotPlaysForItsLengthScaledByPitchEvenWhilePaused) {
     engine.time.timeScale = 0;  // sound keeps real time
     source->pitch = 2;
-    source->PlayOneShot(beep);
+    source->playOneShot(beep);
     EXPECT_TRUE(source->isPlaying());
     frames(2);  // 0.04 s at pitch 2 = 0.08 s of a 0.1 s clip
     EXPECT_TRUE(source->isPlaying());
@@ -33,16 +33,16 @@ TEST_F(AudioSourceTest, OneShotPlaysForItsLengthScaledByPitchEvenWhilePaused) {
 }
 
 TEST_F(AudioSourceTest, OverlappingOneShotsReuseTheOldestVoiceWhenFull) {
-    for (int i = 0; i < AudioSource::kMaxVoices + 3; ++i) source->PlayOneShot(beep);
+    for (int i = 0; i < AudioSource::kMaxVoices + 3; ++i) source->playOneShot(beep);
     int sounding = 0;
     for (auto& v : source->voices()) sounding += v.clip != nullptr;
     EXPECT_EQ(sounding, AudioSource::kMaxVoices - 1);  // slot 0 is the main clip's
     source->clip = beep;
     source->loop = true;
-    source->Play();
+    source->play();
     frames(20);
     EXPECT_TRUE(source->isPlaying());  // the looping main clip goes on
-    source->Stop();
+    source->stop();
     EXPECT_FALSE(source->isPlaying());
 }
 
@@ -50,15 +50,15 @@ TEST_F(AudioSourceTest, MixerVolumeInDecibelsScalesTheMixAndMuteSilencesIt) {
     auto mixer = std::make_shared<AudioMixer>();
     source->outputAudioMixerGroup = mixer;
     source->clip = beep;
-    source->Play();
+    source->play();
     float full = source->mix(0.0011);
     ASSERT_NE(full, 0.f);
-    EXPECT_TRUE(mixer->SetFloat("Volume", -20));
+    EXPECT_TRUE(mixer->setFloat("Volume", -20));
     EXPECT_NEAR(source->mix(0.0011), full * 0.1f, 1e-6f);
-    EXPECT_FALSE(mixer->SetFloat("Pitch", 1));
-    mixer->SetFloat("Volume", -80);
+    EXPECT_FALSE(mixer->setFloat("Pitch", 1));
+    mixer->setFloat("Volume", -80);
     EXPECT_EQ(source->mix(0.0011), 0.f);
-    mixer->SetFloat("Volume", 0);
+    mixer->setFloat("Volume", 0);
     source->mute = true;
     EXPECT_EQ(engine.system<AudioSystem>().mix(0.0011), 0.f);
 }

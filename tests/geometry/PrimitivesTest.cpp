@@ -142,7 +142,7 @@ TEST(Primitives, PrimitiveMeshFillsTheMeshFilterOnCreate) {
 
     pm->shape = PrimitiveShape::Capsule;
     pm->size = {1, 3, 0.5f};
-    pm->Apply();
+    pm->apply();
     EXPECT_EQ(go->getComponents<MeshFilter>().size(), 1u);
     vec3 s = filter->mesh()->bounds().size();
     EXPECT_NEAR(s.x, 1, 1e-4);

@@ -51,7 +51,7 @@ TEST_F(NavAgentTest, WalksRoundAWallAndComesToRestAtItsStoppingDistance) {
         auto* a = go->addComponent<NavMeshAgent>();
         a->stoppingDistance = stop;
         const vec3 goal{0, 0, 5};
-        ASSERT_TRUE(a->SetDestination(goal));
+        ASSERT_TRUE(a->setDestination(goal));
 
         float widest = 0;
         bool crossedThroughWall = false;
@@ -90,7 +90,7 @@ TEST(NavAgent, StandsOnThePhysicsGroundAcrossLowSteps) {
         GameObject* go = e.createObject("Agent");
         go->transform().setPosition({0, 0, -5});
         auto* a = go->addComponent<NavMeshAgent>();
-        ASSERT_TRUE(a->SetDestination({0, 0, 5}));
+        ASSERT_TRUE(a->setDestination({0, 0, 5}));
         int onStep = 0;
         for (int i = 0; i < 600; ++i) {
             e.frame(kDt);
@@ -110,7 +110,7 @@ TEST_F(NavAgentTest, SteersAtTheNextCornerWhileThePathBends) {
     bake(navtest::wallLevel());
     NavMeshAgent* a = agentAt({0, 0, -5});
     const vec3 goal{0, 0, 5};
-    a->SetDestination(goal);
+    a->setDestination(goal);
     for (int i = 0; i < 10; ++i) engine.frame(kDt);
     ASSERT_TRUE(a->hasPath());
     vec3 steer = a->steeringTarget();
@@ -142,7 +142,7 @@ TEST_F(NavAgentTest, CrossesAJumpLinkBetweenTwoPlatforms) {
 
     NavMeshAgent* a = agentAt({0, 0, -6});
     const vec3 goal{0, 0, 6};
-    ASSERT_TRUE(a->SetDestination(goal));
+    ASSERT_TRUE(a->setDestination(goal));
     int framesOnLink = 0;
     bool movedOnLink = false;
     bool steeredToFarEnd = false;
@@ -164,7 +164,7 @@ TEST_F(NavAgentTest, CrossesAJumpLinkBetweenTwoPlatforms) {
 TEST_F(NavAgentTest, SwitchedOffItStandsStillAndLeavesTheMesh) {
     bake(navtest::floor20());
     NavMeshAgent* a = agentAt({-8, 0, 0});
-    a->SetDestination({8, 0, 0});
+    a->setDestination({8, 0, 0});
     for (int i = 0; i < 40; ++i) engine.frame(kDt);
     ASSERT_GT(glm::length(a->velocity()), 1.0f);
 
@@ -180,7 +180,7 @@ TEST_F(NavAgentTest, SwitchedOffItStandsStillAndLeavesTheMesh) {
     // Back on, it joins where it stands and walks again once given a destination.
     a->setEnabled(true);
     EXPECT_TRUE(a->isOnNavMesh());
-    EXPECT_TRUE(a->SetDestination({8, 0, 0}));
+    EXPECT_TRUE(a->setDestination({8, 0, 0}));
     runUntilSettled(*a);
     EXPECT_LT(flatDistance(a->transform().position(), {8, 0, 0}), 0.2f);
 }
@@ -188,7 +188,7 @@ TEST_F(NavAgentTest, SwitchedOffItStandsStillAndLeavesTheMesh) {
 TEST_F(NavAgentTest, StoppedItBrakesToAHaltButKeepsItsPath) {
     bake(navtest::floor20());
     NavMeshAgent* a = agentAt({-8, 0, 0});
-    a->SetDestination({8, 0, 0});
+    a->setDestination({8, 0, 0});
     for (int i = 0; i < 40; ++i) engine.frame(kDt);
     a->isStopped = true;
     for (int i = 0; i < 60; ++i) engine.frame(kDt);
@@ -210,7 +210,7 @@ TEST_F(NavAgentTest, FollowsAMovingDestinationWithoutStalling) {
     vec3 target{0, 1, 8};
     for (int i = 0; i < 300; ++i) {
         target.x = -8 + 16 * i / 300.0f;
-        a->SetDestination(target);
+        a->setDestination(target);
         engine.frame(kDt);
     }
     runUntilSettled(*a);
@@ -221,7 +221,7 @@ TEST_F(NavAgentTest, FollowsAMovingDestinationWithoutStalling) {
 
 TEST_F(NavAgentTest, WithoutAMeshAgentsStayPutAndSayNotOnAMesh) {
     NavMeshAgent* a = agentAt({1, 0, 1});
-    EXPECT_FALSE(a->SetDestination({5, 0, 5}));
+    EXPECT_FALSE(a->setDestination({5, 0, 5}));
     for (int i = 0; i < 30; ++i) engine.frame(kDt);
     EXPECT_EQ(a->transform().position(), vec3(1, 0, 1));
     EXPECT_FALSE(a->isOnNavMesh());
@@ -237,14 +237,14 @@ TEST_F(NavAgentTest, WithoutAMeshAgentsStayPutAndSayNotOnAMesh) {
 TEST_F(NavAgentTest, AgentsBeyondTheCrowdsFirstCapacityAllJoinAndKeepTheirTargets) {
     bake(Triangles{}.box({-20, -0.5f, -20}, {20, 0, 20}));
     NavMeshAgent* first = agentAt({10, 0, 10});
-    first->SetDestination({15, 0, -15});
+    first->setDestination({15, 0, -15});
     // A packed square of agents in the other corner; its last row faces open floor.
     std::vector<NavMeshAgent*> all{first};
     for (int i = 1; i < 300; ++i) all.push_back(agentAt({-19 + (i % 17) * 1.05f, 0, -19 + (i / 17) * 1.05f}));
     EXPECT_EQ(nav.agentsOnMesh(), 300);
     EXPECT_TRUE(first->hasPath());
     NavMeshAgent* last = all.back();
-    last->SetDestination({-10, 0, 15});
+    last->setDestination({-10, 0, 15});
     for (int i = 0; i < 30; ++i) engine.frame(kDt);
     EXPECT_GT(glm::length(first->velocity()), 2.0f) << "the first agent lost its target when the crowd grew";
     EXPECT_GT(glm::length(last->velocity()), 0.5f);
@@ -253,18 +253,18 @@ TEST_F(NavAgentTest, AgentsBeyondTheCrowdsFirstCapacityAllJoinAndKeepTheirTarget
 TEST_F(NavAgentTest, WarpPlacesTheAgentAndDropsItsPath) {
     bake(navtest::floor20());
     NavMeshAgent* a = agentAt({0, 0, 0});
-    a->SetDestination({8, 0, 8});
+    a->setDestination({8, 0, 8});
     engine.frame(kDt);
-    EXPECT_TRUE(a->Warp({-7, 0, 3}));
+    EXPECT_TRUE(a->warp({-7, 0, 3}));
     EXPECT_FALSE(a->hasPath());
     for (int i = 0; i < 30; ++i) engine.frame(kDt);
     EXPECT_LT(flatDistance(a->transform().position(), {-7, 0, 3}), 0.05f);
-    EXPECT_FALSE(a->Warp({50, 0, 50})) << "far off the mesh";
+    EXPECT_FALSE(a->warp({50, 0, 50})) << "far off the mesh";
     EXPECT_FALSE(a->isOnNavMesh());
 
     // Switched off, a warp moves the object but does not put it back in the crowd.
     a->setEnabled(false);
-    EXPECT_FALSE(a->Warp({2, 0, 2}));
+    EXPECT_FALSE(a->warp({2, 0, 2}));
     EXPECT_EQ(nav.agentsOnMesh(), 0);
     for (int i = 0; i < 5; ++i) engine.frame(kDt);
     EXPECT_EQ(a->transform().position(), vec3(2, 0, 2));

@@ -120,7 +120,7 @@ TEST(NavMeshSystemBake, AFailedBakeDropsTheOldMeshAndItsAgentsStayPut) {
     EXPECT_EQ(nav.mesh(), nullptr);
     EXPECT_FALSE(a->isOnNavMesh());
     vec3 at = go->transform().position();
-    EXPECT_FALSE(a->SetDestination({5, 0, 5}));
+    EXPECT_FALSE(a->setDestination({5, 0, 5}));
     for (int i = 0; i < 20; ++i) engine.frame(1 / 60.f);
     EXPECT_EQ(go->transform().position(), at);
 }

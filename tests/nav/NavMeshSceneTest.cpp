@@ -93,7 +93,7 @@ TEST_F(NavMeshScene, ASceneWithoutSettingsHasNoMeshAndItsAgentsStayPut) {
 
     auto* agent = engine.findByName("Enemy")->getComponent<NavMeshAgent>();
     EXPECT_FALSE(agent->isOnNavMesh());
-    EXPECT_FALSE(agent->SetDestination({-5, 0, -5}));
+    EXPECT_FALSE(agent->setDestination({-5, 0, -5}));
     for (int i = 0; i < 30; ++i) engine.frame(1 / 60.f);
     EXPECT_EQ(agent->transform().position(), vec3(2, 0, 2));
     EXPECT_EQ(dump(*agent, "isOnNavMesh"), false);

@@ -132,7 +132,7 @@ TEST_F(GlBackendScene, LinesAndParticlesDrawInTheirColours) {
     ps->startLifetime = 10;
     ps->startSize = 0.4f;
     ps->startColor = ps->endColor = {0, 0, 1, 1};
-    ps->Emit(1);
+    ps->emit(1);
 
     auto px = render();
     auto green = [](Rgba c) { return c.g > 200 && c.r < 30 && c.b < 30; };

@@ -57,7 +57,7 @@ void checkEventReceivers(const Animator& a, ReadContext& ctx) {
 
 }  // namespace
 
-int Animator::StringToHash(std::string_view name) {
+int Animator::stringToHash(std::string_view name) {
     // FNV-1a, 32 bits.
     uint32_t h = 2166136261u;
     for (unsigned char ch : name) {
@@ -105,30 +105,30 @@ const Animator::ParamValue* Animator::param(int id, AnimatorParameterType type) 
     return const_cast<Animator*>(this)->param(id, type);
 }
 
-void Animator::SetTrigger(int id) {
+void Animator::setTrigger(int id) {
     if (auto* v = param(id, AnimatorParameterType::Trigger)) v->b = true;
 }
-void Animator::ResetTrigger(int id) {
+void Animator::resetTrigger(int id) {
     if (auto* v = param(id, AnimatorParameterType::Trigger)) v->b = false;
 }
-void Animator::SetBool(int id, bool value) {
+void Animator::setBool(int id, bool value) {
     if (auto* v = param(id, AnimatorParameterType::Bool)) v->b = value;
 }
-void Animator::SetInteger(int id, int value) {
+void Animator::setInteger(int id, int value) {
     if (auto* v = param(id, AnimatorParameterType::Int)) v->i = value;
 }
-void Animator::SetFloat(int id, float value) {
+void Animator::setFloat(int id, float value) {
     if (auto* v = param(id, AnimatorParameterType::Float)) {
         v->f = value;
         v->velocity = 0;
     }
 }
 
-void Animator::SetFloat(int id, float value, float dampTime, float deltaTime) {
+void Animator::setFloat(int id, float value, float dampTime, float deltaTime) {
     ParamValue* v = param(id, AnimatorParameterType::Float);
     if (!v) return;
     if (dampTime <= 0) {
-        SetFloat(id, value);
+        setFloat(id, value);
         return;
     }
     if (deltaTime <= 0) return;
@@ -147,30 +147,30 @@ void Animator::SetFloat(int id, float value, float dampTime, float deltaTime) {
     v->f = out;
 }
 
-bool Animator::GetBool(int id) const {
+bool Animator::getBool(int id) const {
     auto* v = param(id, AnimatorParameterType::Bool);
     return v && v->b;
 }
-int Animator::GetInteger(int id) const {
+int Animator::getInteger(int id) const {
     auto* v = param(id, AnimatorParameterType::Int);
     return v ? v->i : 0;
 }
-float Animator::GetFloat(int id) const {
+float Animator::getFloat(int id) const {
     auto* v = param(id, AnimatorParameterType::Float);
     return v ? v->f : 0;
 }
-bool Animator::IsTriggerSet(int id) const {
+bool Animator::isTriggerSet(int id) const {
     auto* v = param(id, AnimatorParameterType::Trigger);
     return v && v->b;
 }
-bool Animator::HasParameter(int id) const {
+bool Animator::hasParameter(int id) const {
     const_cast<Animator*>(this)->bindIfChanged();
     return bound_ && bound_->findParameter(id) >= 0;
 }
 
 // ---------------------------------------------------------------- states
 
-void Animator::Play(const std::string& state) {
+void Animator::play(const std::string& state) {
     bindIfChanged();
     if (!bound_) return;
     int i = bound_->findState(state);
@@ -433,16 +433,16 @@ TB_REGISTER(Animator) {
     t.field("speed", &Animator::speed);
     t.property<std::string>(
         "currentState", [](const Animator& a) { return a.currentStateName(); },
-        [](Animator& a, std::string s) { a.Play(s); });
+        [](Animator& a, std::string s) { a.play(s); });
     t.property<float>(
         "normalizedTime", [](const Animator& a) { return a.normalizedTime(); },
         [](Animator& a, float v) { a.setNormalizedTime(v); });
-    t.method("SetTrigger", &Animator::SetTriggerNamed);
-    t.method("ResetTrigger", &Animator::ResetTriggerNamed);
-    t.method("SetBool", &Animator::SetBoolNamed);
-    t.method("SetInteger", &Animator::SetIntegerNamed);
-    t.method("SetFloat", &Animator::SetFloatNamed);
-    t.method("Play", &Animator::Play);
+    t.method("SetTrigger", &Animator::setTriggerNamed);
+    t.method("ResetTrigger", &Animator::resetTriggerNamed);
+    t.method("SetBool", &Animator::setBoolNamed);
+    t.method("SetInteger", &Animator::setIntegerNamed);
+    t.method("SetFloat", &Animator::setFloatNamed);
+    t.method("Play", &Animator::play);
 }
 
 }  // namespace tb

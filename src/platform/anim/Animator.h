@@ -1,6 +1,6 @@
 #pragma once
 // Plays an animation state machine on its object. Game code drives it through parameters
-// addressed by handles (`static const int speedId = Animator::StringToHash("Speed");`); clip
+// addressed by handles (`static const int speedId = Animator::stringToHash("Speed");`); clip
 // events call registered methods of the components on this object by name, and after each update
 // the components receive onAnimatorIk(0). The AnimatorSystem updates every enabled animator once
 // per frame with the scaled frame time; a disabled animator neither advances nor sends events.
@@ -21,36 +21,36 @@ class Animator : public Component {
     float speed = 1;                   // playback rate of every state, 0 or more
 
     // The handle of a parameter or state name, the same in every run.
-    static int StringToHash(std::string_view name);
+    static int stringToHash(std::string_view name);
 
     // Swaps the state machine: parameters return to their defaults, the default state starts.
     void setController(std::shared_ptr<const AnimatorController> c);
     const AnimatorController* controllerData() const { return bound_.get(); }
 
     // Parameters by handle; a handle the controller does not know is ignored (getters give 0).
-    void SetTrigger(int id);
-    void ResetTrigger(int id);
-    void SetBool(int id, bool value);
-    void SetInteger(int id, int value);
-    void SetFloat(int id, float value);
+    void setTrigger(int id);
+    void resetTrigger(int id);
+    void setBool(int id, bool value);
+    void setInteger(int id, int value);
+    void setFloat(int id, float value);
     // Moves the value towards `value` with a critically damped spring that takes about
     // dampTime seconds; call it every frame with that frame's deltaTime.
-    void SetFloat(int id, float value, float dampTime, float deltaTime);
-    bool GetBool(int id) const;
-    int GetInteger(int id) const;
-    float GetFloat(int id) const;
-    bool IsTriggerSet(int id) const;
-    bool HasParameter(int id) const;
+    void setFloat(int id, float value, float dampTime, float deltaTime);
+    bool getBool(int id) const;
+    int getInteger(int id) const;
+    float getFloat(int id) const;
+    bool isTriggerSet(int id) const;
+    bool hasParameter(int id) const;
 
     // By name, for data: event relays, animation events and scenarios.
-    void SetTriggerNamed(const std::string& name) { SetTrigger(StringToHash(name)); }
-    void ResetTriggerNamed(const std::string& name) { ResetTrigger(StringToHash(name)); }
-    void SetBoolNamed(const std::string& name, bool v) { SetBool(StringToHash(name), v); }
-    void SetIntegerNamed(const std::string& name, int v) { SetInteger(StringToHash(name), v); }
-    void SetFloatNamed(const std::string& name, float v) { SetFloat(StringToHash(name), v); }
+    void setTriggerNamed(const std::string& name) { setTrigger(stringToHash(name)); }
+    void resetTriggerNamed(const std::string& name) { resetTrigger(stringToHash(name)); }
+    void setBoolNamed(const std::string& name, bool v) { setBool(stringToHash(name), v); }
+    void setIntegerNamed(const std::string& name, int v) { setInteger(stringToHash(name), v); }
+    void setFloatNamed(const std::string& name, float v) { setFloat(stringToHash(name), v); }
 
     // Jumps to a state at its start without a cross-fade; an unknown name is ignored.
-    void Play(const std::string& state);
+    void play(const std::string& state);
 
     // The playing state; during a cross-fade, the state being left.
     const std::string& currentStateName() const;

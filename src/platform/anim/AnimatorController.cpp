@@ -55,7 +55,7 @@ void parseParameters(AnimatorController& c, const json& list, ReadContext& ctx) 
         AnimatorParameterDesc p;
         readRequired(p.name, pj, "name", ctx);
         readRequired(p.type, pj, "type", ctx);
-        p.hash = Animator::StringToHash(p.name);
+        p.hash = Animator::stringToHash(p.name);
         for (auto& other : c.parameters)
             if (other.hash == p.hash) {
                 ReadContext::Scope n(ctx, "name");
@@ -207,7 +207,7 @@ void parseTransitions(std::vector<AnimatorTransition>& out, const json& list, co
                 AnimatorCondition cond;
                 std::string name;
                 readRequired(name, cj, "parameter", ctx);
-                cond.parameter = c.findParameter(Animator::StringToHash(name));
+                cond.parameter = c.findParameter(Animator::stringToHash(name));
                 if (cond.parameter < 0 || c.parameters[cond.parameter].name != name) {
                     ReadContext::Scope p(ctx, "parameter");
                     ctx.fail("no parameter \"" + name + "\"");
@@ -311,7 +311,7 @@ std::shared_ptr<AnimatorController> AnimatorController::parse(Engine& engine, co
                 ReadContext::Scope n(ctx, "name");
                 ctx.fail("state \"" + st.name + "\" is listed twice");
             }
-            st.hash = Animator::StringToHash(st.name);
+            st.hash = Animator::stringToHash(st.name);
             std::string clip;
             if (readOptional(clip, sj, "clip", ctx)) {
                 auto it = clipIndex.find(clip);

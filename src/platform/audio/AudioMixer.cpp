@@ -11,13 +11,13 @@ constexpr const char* kVolume = "Volume";
 constexpr float kSilenceDb = -80;
 }  // namespace
 
-bool AudioMixer::SetFloat(const std::string& name, float value) {
+bool AudioMixer::setFloat(const std::string& name, float value) {
     if (name != kVolume) return false;
     volumeDb = value;
     return true;
 }
 
-bool AudioMixer::GetFloat(const std::string& name, float& value) const {
+bool AudioMixer::getFloat(const std::string& name, float& value) const {
     if (name != kVolume) return false;
     value = volumeDb;
     return true;
@@ -33,7 +33,7 @@ float AudioMixer::gain() const {
 
 TB_REGISTER(AudioMixer) {
     t.field("Volume", &AudioMixer::volumeDb);
-    t.method("SetFloat", &AudioMixer::SetFloat);
+    t.method("SetFloat", &AudioMixer::setFloat);
 }
 
 }  // namespace tb

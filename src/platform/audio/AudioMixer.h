@@ -12,8 +12,8 @@ class AudioMixer : public Record {
     float volumeDb = 0;  // decibels; -80 is silence
 
     // Exposed parameters by name; false for a name the mixer does not expose.
-    bool SetFloat(const std::string& name, float value);
-    bool GetFloat(const std::string& name, float& value) const;
+    bool setFloat(const std::string& name, float value);
+    bool getFloat(const std::string& name, float& value) const;
 
     float gain() const;  // linear factor of volumeDb
 

@@ -9,32 +9,32 @@
 namespace tb {
 
 void AudioSource::onCreate() {
-    if (playOnAwake) Play();
+    if (playOnAwake) play();
 }
 void AudioSource::onEnable() { engine().system<AudioSystem>().add(this); }
 void AudioSource::onDisable() {
     engine().system<AudioSystem>().remove(this);
-    Stop();
+    stop();
 }
 
 void AudioSource::start(const AudioClip* c, float v, bool looping, int slot) {
     voices_[slot] = Voice{c, 0.0, v, looping};
 }
 
-void AudioSource::Play() {
+void AudioSource::play() {
     if (!clip) return;
     held_[0] = clip;  // slot 0 is the main clip; restarting replaces it
     start(clip.get(), 1, loop, 0);
 }
 
-void AudioSource::Stop() {
+void AudioSource::stop() {
     for (int i = 0; i < kMaxVoices; ++i) {
         voices_[i] = {};
         held_[i].reset();
     }
 }
 
-void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale) {
+void AudioSource::playOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale) {
     if (!oneShot) return;
     // A free one-shot slot, else the one that has played longest.
     int best = 1;
@@ -96,8 +96,8 @@ TB_REGISTER(AudioSource) {
     t.field("playOnAwake", &AudioSource::playOnAwake);
     t.property<bool>(
         "isPlaying", [](const AudioSource& s) { return s.isPlaying(); }, nullptr);
-    t.method("Play", &AudioSource::Play);
-    t.method("Stop", &AudioSource::Stop);
+    t.method("Play", &AudioSource::play);
+    t.method("Stop", &AudioSource::stop);
 }
 
 }  // namespace tb

@@ -20,9 +20,9 @@ class AudioSource : public Component {
     bool mute = false;
     bool playOnAwake = false;
 
-    void Play();
-    void Stop();
-    void PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale = 1);
+    void play();
+    void stop();
+    void playOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale = 1);
     bool isPlaying() const;
 
     // One sounding clip. Fixed capacity: playing allocates nothing.

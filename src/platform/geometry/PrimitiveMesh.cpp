@@ -18,7 +18,7 @@ TB_REGISTER(PrimitiveMesh) {
     t.field("shape", &PrimitiveMesh::shape);
     t.field("size", &PrimitiveMesh::size);
     t.field("segments", &PrimitiveMesh::segments);
-    t.method("Apply", &PrimitiveMesh::Apply);
+    t.method("Apply", &PrimitiveMesh::apply);
 }
 
 Mesh PrimitiveMesh::build() const {
@@ -45,7 +45,7 @@ Mesh PrimitiveMesh::build() const {
     return primitives::box(size);
 }
 
-void PrimitiveMesh::Apply() {
+void PrimitiveMesh::apply() {
     auto* filter = gameObject().getComponent<MeshFilter>();
     if (!filter) filter = gameObject().addComponent<MeshFilter>();
     filter->setMesh(std::make_shared<Mesh>(build()));

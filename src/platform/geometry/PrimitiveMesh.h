@@ -21,9 +21,9 @@ class PrimitiveMesh : public Component {
     // The mesh these settings describe.
     Mesh build() const;
     // Fills the MeshFilter of this object (adding one when there is none).
-    void Apply();
+    void apply();
 
-    void onCreate() override { Apply(); }
+    void onCreate() override { apply(); }
 };
 
 }  // namespace tb

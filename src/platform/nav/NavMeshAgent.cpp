@@ -56,7 +56,7 @@ TB_REGISTER(NavMeshAgent) {
         [](NavMeshAgent& a, bool e) { a.setEnabled(e); });
     t.property<vec3>(
         "destination", [](const NavMeshAgent& a) { return a.destination(); },
-        [](NavMeshAgent& a, vec3 p) { a.SetDestination(p); });
+        [](NavMeshAgent& a, vec3 p) { a.setDestination(p); });
     t.property<vec3>(
         "velocity", [](const NavMeshAgent& a) { return a.velocity(); },
         [](NavMeshAgent& a, vec3 v) { a.setVelocity(v); });
@@ -70,9 +70,9 @@ TB_REGISTER(NavMeshAgent) {
         "remainingDistance", [](const NavMeshAgent& a) { return a.remainingDistance(); }, nullptr);
     t.property<bool>(
         "hasPath", [](const NavMeshAgent& a) { return a.hasPath(); }, nullptr);
-    t.method("SetDestination", &NavMeshAgent::SetDestination);
-    t.method("ResetPath", &NavMeshAgent::ResetPath);
-    t.method("Warp", &NavMeshAgent::Warp);
+    t.method("SetDestination", &NavMeshAgent::setDestination);
+    t.method("ResetPath", &NavMeshAgent::resetPath);
+    t.method("Warp", &NavMeshAgent::warp);
 }
 
 void NavMeshAgent::onCreate() { system_ = &engine().system<NavMeshSystem>(); }
@@ -112,7 +112,7 @@ void NavMeshAgent::left() {
     velocity_ = vec3(0);
 }
 
-bool NavMeshAgent::SetDestination(vec3 target) {
+bool NavMeshAgent::setDestination(vec3 target) {
     destination_ = target;
     hasDestination_ = true;
     if (!isOnNavMesh()) {
@@ -121,7 +121,7 @@ bool NavMeshAgent::SetDestination(vec3 target) {
         return false;
     }
     if (!placeWanted()) {
-        ResetPath();
+        resetPath();
         return false;
     }
     retarget();
@@ -164,14 +164,14 @@ void NavMeshAgent::retarget() {
     arrived_ = false;
 }
 
-void NavMeshAgent::ResetPath() {
+void NavMeshAgent::resetPath() {
     hasDestination_ = false;
     arrived_ = false;
     remaining_ = 0;
     if (isOnNavMesh()) system_->crowd()->resetMoveTarget(crowdIndex_);
 }
 
-bool NavMeshAgent::Warp(vec3 position) {
+bool NavMeshAgent::warp(vec3 position) {
     transform().setPosition(position);
     hasDestination_ = false;
     remaining_ = 0;

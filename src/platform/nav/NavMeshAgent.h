@@ -28,10 +28,10 @@ class NavMeshAgent : public Component {
     vec3 destination() const { return destination_; }
     // False when no mesh lies near the target, or the agent is not on a mesh; the target is
     // still kept and tried again when the agent joins a mesh.
-    bool SetDestination(vec3 target);
-    void ResetPath();
+    bool setDestination(vec3 target);
+    void resetPath();
     // Puts the agent at a point of the mesh at once; false when no mesh lies near it.
-    bool Warp(vec3 position);
+    bool warp(vec3 position);
 
     vec3 velocity() const { return velocity_; }
     // Overrides the current velocity (a shove); steering takes over again from there.

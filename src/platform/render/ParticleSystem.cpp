@@ -15,20 +15,20 @@ float ParticleSystem::random01() {
     return float(rng_ >> 8) / float(1u << 24);
 }
 
-void ParticleSystem::Play() {
+void ParticleSystem::play() {
     if (!playing_) particles_.reserve(size_t(std::max(0, maxParticles)));
     if (playing_ && emitting_) return;
     playing_ = emitting_ = true;
     elapsed_ = 0;
     emitDebt_ = 0;
-    Emit(burstCount);
+    emit(burstCount);
 }
 
-void ParticleSystem::Stop() { playing_ = emitting_ = false; }
+void ParticleSystem::stop() { playing_ = emitting_ = false; }
 
-void ParticleSystem::Clear() { particles_.clear(); }
+void ParticleSystem::clear() { particles_.clear(); }
 
-void ParticleSystem::Emit(int count) {
+void ParticleSystem::emit(int count) {
     vec3 origin = transform().position();
     quat rot = transform().rotation();
     float spread = glm::radians(std::clamp(spreadAngle, 0.0f, 180.0f));
@@ -55,12 +55,12 @@ void ParticleSystem::simulate(float dt) {
             emitDebt_ += emissionRate * dt;
             int n = int(emitDebt_);
             emitDebt_ -= float(n);
-            Emit(n);
+            emit(n);
         }
         if (elapsed_ >= duration) {
             if (looping) {
                 elapsed_ = 0;
-                Emit(burstCount);
+                emit(burstCount);
             } else {
                 emitting_ = false;
             }
@@ -83,7 +83,7 @@ void ParticleSystem::simulate(float dt) {
 }
 
 void ParticleSystem::onCreate() {
-    if (playOnAwake) Play();
+    if (playOnAwake) play();
 }
 void ParticleSystem::onEnable() { engine().system<RenderSystem>().add(this); }
 void ParticleSystem::onDisable() { engine().system<RenderSystem>().remove(this); }
@@ -105,11 +105,11 @@ TB_REGISTER(ParticleSystem) {
     t.field("randomSeed", &ParticleSystem::randomSeed);
     t.property<bool>(
         "isPlaying", [](const ParticleSystem& p) { return p.isPlaying(); },
-        [](ParticleSystem& p, bool on) { on ? p.Play() : p.Stop(); });
-    t.method("Play", &ParticleSystem::Play);
-    t.method("Stop", &ParticleSystem::Stop);
-    t.method("Clear", &ParticleSystem::Clear);
-    t.method("Emit", &ParticleSystem::Emit);
+        [](ParticleSystem& p, bool on) { on ? p.play() : p.stop(); });
+    t.method("Play", &ParticleSystem::play);
+    t.method("Stop", &ParticleSystem::stop);
+    t.method("Clear", &ParticleSystem::clear);
+    t.method("Emit", &ParticleSystem::emit);
     t.property<bool>(
         "enabled", [](const ParticleSystem& c) { return c.enabled(); },
         [](ParticleSystem& c, bool e) { c.setEnabled(e); });

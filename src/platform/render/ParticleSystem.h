@@ -33,14 +33,14 @@ class ParticleSystem : public Component {
     Color endColor{1, 0.3f, 0.1f, 0};  // colour at the end of a particle's life
     int randomSeed = 1;                // particles never draw from the game's random numbers
 
-    void Play();
+    void play();
     // Stops emitting; live particles finish their lives.
-    void Stop();
-    void Clear();
-    // True from Play until Stop, or until a non-looping play has emitted and every particle died.
+    void stop();
+    void clear();
+    // True from play() until stop(), or until a non-looping play has emitted and every particle died.
     bool isPlaying() const { return playing_; }
     bool isEmitting() const { return emitting_; }
-    void Emit(int count);
+    void emit(int count);
 
     int particleCount() const { return int(particles_.size()); }
     const std::vector<Particle>& particles() const { return particles_; }

@@ -32,7 +32,7 @@ TB_REGISTER(TrailRenderer) {
     t.field("emitting", &TrailRenderer::emitting);
     t.field("color", &TrailRenderer::color);
     t.field("endColor", &TrailRenderer::endColor);
-    t.method("Clear", &TrailRenderer::Clear);
+    t.method("Clear", &TrailRenderer::clear);
     t.property<bool>(
         "enabled", [](const TrailRenderer& c) { return c.enabled(); },
         [](TrailRenderer& c, bool e) { c.setEnabled(e); });

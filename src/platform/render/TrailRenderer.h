@@ -23,7 +23,7 @@ class TrailRenderer : public Component {
     Color color{1, 1, 1, 0.8f};  // at the head
     Color endColor{1, 1, 1, 0};  // at the tail
 
-    void Clear() { count_ = 0; }
+    void clear() { count_ = 0; }
     int pointCount() const { return count_; }
     // i = 0 is the oldest point.
     const Point& point(int i) const { return points_[size_t((start_ + i) % kMaxPoints)]; }
