@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -432,7 +433,10 @@ TEST_F(AnimatorTest, SteadyPlayAllocatesNothing) {
     play(240);
     count.stop();
     EXPECT_EQ(count.allocations(), 0);
-    EXPECT_GT(probe->calls.size(), before + 8);  // events kept arriving
+    // Events kept arriving: one Shoot for each of the eight swings started.
+    auto shots = std::count_if(probe->calls.begin() + std::ptrdiff_t(before), probe->calls.end(),
+                               [](const AnimProbe::Call& c) { return c.method == "Shoot"; });
+    EXPECT_EQ(shots, 8);
     EXPECT_NE(blade->transform().localPosition().z, 0.0f);
 }
 

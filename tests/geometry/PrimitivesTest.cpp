@@ -126,6 +126,8 @@ TEST(Primitives, BuiltinNamesOfMeshFilterAllResolve) {
         ASSERT_TRUE(m) << n;
         EXPECT_GT(m->triangleCount(), 0u) << n;
     }
+    EXPECT_EQ(MeshFilter::primitive("cube")->triangleCount(), 12u);
+    EXPECT_EQ(MeshFilter::primitive("quad")->triangleCount(), 2u);
     EXPECT_FLOAT_EQ(MeshFilter::primitive("cube")->bounds().size().x, 1);
     EXPECT_FLOAT_EQ(MeshFilter::primitive("capsule")->bounds().size().y, 2);
     EXPECT_EQ(primitives::builtin("teapot"), nullptr);
