@@ -74,6 +74,7 @@ bool writeScenario(const ScenarioRecorder& recorder, const std::string& path, in
 void setUp(Engine& engine, const PlayOptions& options) {
     installData(engine, defaultDataRoot());
     if (!options.persistentDir.empty()) setPersistentFolder(engine, options.persistentDir);
+    preferences(engine);  // opened now, so a damaged store is set aside before play
 }
 
 int playHeadless(const PlayOptions& options) {

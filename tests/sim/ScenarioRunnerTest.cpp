@@ -409,6 +409,16 @@ TEST_F(ScenarioFiles, ARecordedSessionReplaysWithThePlayersPositionAndRotationEv
     EXPECT_EQ(menu.out, "");
 }
 
+TEST_F(ScenarioFiles, ADamagedPreferencesFileIsSetAsideWhenTheRunStarts) {
+    fs::create_directories(dir / "saves");
+    std::ofstream(dir / "saves" / "preferences.json") << "{\"senstivity\": 2";
+    auto r = runFile(write("p.scenario.json", R"({"scene": "scenes/demo.json", "frames": 1, "dump": []})"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "saves" / "preferences.json"));
+    std::ifstream bad(dir / "saves" / "preferences.json.bad");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(bad), {}), "{\"senstivity\": 2");
+}
+
 TEST_F(ScenarioFiles, FramesWithNothingDueAllocateNothingInTheRunner) {
     fs::path data = dir / "data";
     fs::create_directories(data / "scenes");

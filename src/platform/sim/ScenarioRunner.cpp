@@ -281,6 +281,7 @@ int runScenario(const json& sc, const std::string& name, const ScenarioOptions& 
         Engine engine;
         installData(engine, options.dataRoot.empty() ? defaultDataRoot() : options.dataRoot);
         if (!options.persistentDir.empty()) setPersistentFolder(engine, options.persistentDir);
+        preferences(engine);  // opened now, so a damaged store is set aside before the run
         engine.random.setSeed(plan.seed);
         engine.system<Runner>().setup(plan, out);
         loadScene(engine, plan);
