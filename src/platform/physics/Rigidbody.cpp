@@ -89,6 +89,10 @@ void Rigidbody::setVelocity(vec3 v) {
     if (btRigidBody* b = liveBody(proxy_); b && !isKinematic) b->setLinearVelocity(toBt(v));
 }
 
+bool Rigidbody::isSleeping() const {
+    return proxy_ && proxy_->inWorld && proxy_->body->getActivationState() == ISLAND_SLEEPING;
+}
+
 vec3 Rigidbody::angularVelocity() const {
     if (proxy_ && proxy_->inWorld) return toGlm(proxy_->body->getAngularVelocity());
     return angularVelocity_;
