@@ -98,7 +98,7 @@ TEST_P(PhysicsContinuous, FastSmallBodyAndThinWall) {
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         float x = float(i) * 20;
-        box("Wall", {x, 0, 5}, {4, 4, 0.1f});
+        box("Wall", {x, 0, 95}, {4, 4, 0.1f});  // 30 steps of flight first
         GameObject* go = object("Bullet", {x, 0, 0});
         go->transform().setRotation(turns[i]);
         go->addComponent<BoxCollider>()->size = vec3(0.1f);
@@ -107,12 +107,12 @@ TEST_P(PhysicsContinuous, FastSmallBodyAndThinWall) {
         bullet->collisionDetectionMode = GetParam();
         bullet->setVelocity({0, 0, 150});  // 3 m per step
         if (i) bullet->setAngularVelocity({0, 0, 20});
-        step(10);
+        step(40);
         float z = bullet->transform().position().z;
         if (GetParam() == CollisionDetectionMode::Discrete)
-            EXPECT_GT(z, 6) << "without sweeping it tunnels: the case is a real one";
+            EXPECT_GT(z, 96) << "without sweeping it tunnels: the case is a real one";
         else
-            EXPECT_LT(z, 5);
+            EXPECT_LT(z, 95);
     }
 }
 
