@@ -93,17 +93,27 @@ class PhysicsContinuous : public PhysicsFixture,
                           public ::testing::WithParamInterface<CollisionDetectionMode> {};
 
 TEST_P(PhysicsContinuous, FastSmallBodyAndThinWall) {
-    box("Wall", {0, 0, 5}, {4, 4, 0.1f});
-    Rigidbody* bullet = ball("Bullet", {0, 0, 0}, 0.05f);
-    bullet->useGravity = false;
-    bullet->collisionDetectionMode = GetParam();
-    bullet->setVelocity({0, 0, 150});  // 3 m per step
-    step(10);
-    float z = bullet->transform().position().z;
-    if (GetParam() == CollisionDetectionMode::Discrete)
-        EXPECT_GT(z, 6) << "without sweeping it tunnels: the case is a real one";
-    else
-        EXPECT_LT(z, 5);
+    // Flying straight, and turned and spinning as a thrown blade does.
+    const quat turns[] = {quat(1, 0, 0, 0), glm::angleAxis(0.7f, glm::normalize(vec3(1, 2, 0.5f)))};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        float x = float(i) * 20;
+        box("Wall", {x, 0, 95}, {4, 4, 0.1f});  // 30 steps of flight first
+        GameObject* go = object("Bullet", {x, 0, 0});
+        go->transform().setRotation(turns[i]);
+        go->addComponent<BoxCollider>()->size = vec3(0.1f);
+        Rigidbody* bullet = go->addComponent<Rigidbody>();
+        bullet->useGravity = false;
+        bullet->collisionDetectionMode = GetParam();
+        bullet->setVelocity({0, 0, 150});  // 3 m per step
+        if (i) bullet->setAngularVelocity({0, 0, 20});
+        step(40);
+        float z = bullet->transform().position().z;
+        if (GetParam() == CollisionDetectionMode::Discrete)
+            EXPECT_GT(z, 96) << "without sweeping it tunnels: the case is a real one";
+        else
+            EXPECT_LT(z, 95);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PhysicsContinuous,

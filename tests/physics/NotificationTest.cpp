@@ -1,6 +1,20 @@
 #include "physics/PhysicsFixture.h"
+#include "platform/data/Registry.h"
 
 namespace tbtest {
+
+// Registered, so the world knows it takes contact enters and nothing else.
+struct EnterCounter : Component {
+    int enters = 0;
+    void onContactEnter(const Collision&) override { ++enters; }
+};
+TB_REGISTER(EnterCounter) {}
+
+// A designer field named like a hook hides the hook: that call is still made to such a type.
+struct FieldNamedLikeAHook : Component {
+    int onTriggerStay = 0;
+};
+TB_REGISTER(FieldNamedLikeAHook) {}
 
 using PhysicsNotifications = PhysicsFixture;
 
@@ -71,6 +85,25 @@ TEST_F(PhysicsNotifications, ContactEntersOnceForARestingBoxAndNamesTheOtherSide
     EXPECT_EQ(log->contactExit, 1);
 }
 
+TEST_F(PhysicsNotifications, OnlyTheCallsAComponentTakesAreMadeAndLateListenersHearAnEnter) {
+    EXPECT_EQ(Registry::get().find("EnterCounter")->hooks, uint32_t(kHookContactEnter));
+    EXPECT_EQ(Registry::get().find("FieldNamedLikeAHook")->hooks, uint32_t(kHookTriggerStay));
+    EXPECT_EQ(Registry::get().find("Rigidbody")->hooks, 0u);
+    ground();
+    Rigidbody* counted = ball("Counted", {0, 1, 0});
+    auto* counter = counted->gameObject().addComponent<EnterCounter>();
+    Rigidbody* unheard = ball("Unheard", {3, 1, 0});
+    step(60);
+    EXPECT_EQ(counter->enters, 1);
+    // Touches nobody listens to are not followed: a listener added later hears one begin.
+    auto* late = unheard->gameObject().addComponent<NotificationLog>();
+    step(3);
+    EXPECT_EQ(late->contactEnter, 1);
+    EXPECT_EQ(late->contactStay, 2);
+    EXPECT_EQ(late->lastContact.collider, engine.findByName("Ground")->getComponent<BoxCollider>());
+    EXPECT_EQ(counter->enters, 1);
+}
+
 TEST_F(PhysicsNotifications, ChildTriggerOfACharacterReportsLevelGeometryEachStep) {
     ground();
     GameObject* player = object("Player", {0, 1.01f, 0});
@@ -128,6 +161,12 @@ TEST_F(PhysicsNotifications, DestroyingOrDeactivatingMidOverlapEndsItSafely) {
         zone->addComponent<BoxCollider>()->size = vec3(4);
         zone->getComponent<BoxCollider>()->isTrigger = true;
         auto* zoneLog = zone->addComponent<NotificationLog>();
+        // A second zone over the same place: its pair with the visitor is delivered after the
+        // first zone's, whose handler may already have destroyed the visitor.
+        GameObject* zone2 = e.createObject("Zone2");
+        zone2->addComponent<BoxCollider>()->size = vec3(3);
+        zone2->getComponent<BoxCollider>()->isTrigger = true;
+        auto* zone2Log = zone2->addComponent<NotificationLog>();
         GameObject* visitor = e.createObject("Visitor");
         visitor->addComponent<SphereCollider>();
         visitor->addComponent<Rigidbody>()->isKinematic = true;
@@ -136,6 +175,8 @@ TEST_F(PhysicsNotifications, DestroyingOrDeactivatingMidOverlapEndsItSafely) {
         if (mode == 2) visitor->setActive(false);
         for (int i = 0; i < 5; ++i) e.frame(Time::fixedDeltaTime);
         EXPECT_EQ(zoneLog->triggerEnter, 1);
+        EXPECT_EQ(zone2Log->triggerEnter, 1);
+        EXPECT_EQ(zone2Log->triggerExit, zoneLog->triggerExit);
         if (mode == 2) {
             EXPECT_EQ(zoneLog->triggerExit, 1) << "the deactivated collider still exists";
             visitor->setActive(true);

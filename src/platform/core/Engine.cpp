@@ -84,6 +84,7 @@ void Engine::destroyComponentNow(Component& c) {
     stopSequences(c);  // onDestroy may have started one
     c.destroyed_ = true;
     if (c.owner_) std::erase_if(c.owner_->components_, [&](auto& p) { return p.get() == &c; });
+    structureChanged();
 }
 
 GameObject* Engine::findWithTag(std::string_view tag) const {
@@ -126,6 +127,7 @@ std::vector<GameObject*> Engine::roots() const {
 // ---------------------------------------------------------------- component lifecycle
 
 void Engine::componentAttached(Component& c) {
+    structureChanged();
     components_.push_back(std::static_pointer_cast<Component>(c.shared_from_this()));
     if (loadDepth_ > 0 || !c.owner_->activeInHierarchy()) {
         pendingCreate_.push_back(c.weak_from_this());

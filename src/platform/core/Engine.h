@@ -112,6 +112,10 @@ class Engine {
     // Hooks for the component model.
     void componentAttached(Component& c);
     void objectActiveChanged(GameObject& go, bool active);
+    // Changes whenever a component is attached or destroyed or an object gets a new parent, so
+    // systems can keep lookups of components on objects and their ancestors until it moves on.
+    uint32_t structureVersion() const { return structureVersion_; }
+    void structureChanged() { ++structureVersion_; }
 
   private:
     struct Slot {
@@ -157,6 +161,7 @@ class Engine {
     bool sequencesDirty_ = false;
     std::vector<PendingDestroy> pendingDestroys_;
     int64_t tickAccumulator_ = 0;  // in Time::tickUnitsPerSecond
+    uint32_t structureVersion_ = 0;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     std::map<std::type_index, size_t> systemIndex_;
     std::map<std::type_index, std::shared_ptr<void>> extensions_;

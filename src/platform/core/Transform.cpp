@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 
 namespace tb {
+
+void Transform::touch() {
+    ++version_;
+    for (GameObject* c : children_) c->transform().touch();
+}
 
 Transform* Transform::parentTransform() const { return parent_ ? &parent_->transform() : nullptr; }
 
@@ -37,10 +43,12 @@ vec3 Transform::lossyScale() const {
 
 void Transform::setPosition(vec3 world) {
     localPosition_ = parent_ ? vec3(parent_->transform().worldToLocal() * vec4(world, 1)) : world;
+    touch();
 }
 
 void Transform::setRotation(quat world) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->transform().rotation()) * world : world);
+    touch();
 }
 
 void Transform::lookAt(vec3 target, vec3 up) {
@@ -65,6 +73,8 @@ void Transform::setParent(GameObject* parent, bool keepWorld) {
         vec3 ps = parent_ ? parent_->transform().lossyScale() : vec3(1);
         localScale_ = scale / glm::max(glm::abs(ps), vec3(1e-9f)) * glm::sign(ps);
     }
+    touch();
+    owner_.engine().structureChanged();
     owner_.propagateActive(wasActive);
 }
 

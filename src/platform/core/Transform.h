@@ -21,9 +21,18 @@ class Transform {
     quat localRotation() const { return localRotation_; }
     vec3 localScale() const { return localScale_; }
     vec3 localEulerAngles() const { return quatToEuler(localRotation_); }
-    void setLocalPosition(vec3 p) { localPosition_ = p; }
-    void setLocalRotation(quat q) { localRotation_ = glm::normalize(q); }
-    void setLocalScale(vec3 s) { localScale_ = s; }
+    void setLocalPosition(vec3 p) {
+        localPosition_ = p;
+        touch();
+    }
+    void setLocalRotation(quat q) {
+        localRotation_ = glm::normalize(q);
+        touch();
+    }
+    void setLocalScale(vec3 s) {
+        localScale_ = s;
+        touch();
+    }
     void setLocalEulerAngles(vec3 deg) { setLocalRotation(eulerToQuat(deg)); }
 
     vec3 position() const;
@@ -64,14 +73,20 @@ class Transform {
     GameObject* root() const;
     GameObject* find(std::string_view path) const;  // child path "A/B/C"
 
+    // Changes whenever the world pose or scale may have changed: a write to this transform or
+    // to an ancestor, or a new parent. Systems compare it to skip objects that did not move.
+    uint32_t version() const { return version_; }
+
   private:
     friend class Engine;
+    void touch();  // bumps the version of this transform and its descendants
     GameObject& owner_;
     vec3 localPosition_{0};
     quat localRotation_{1, 0, 0, 0};
     vec3 localScale_{1};
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
+    uint32_t version_ = 0;
 };
 
 }  // namespace tb

@@ -113,6 +113,17 @@ struct MethodDesc {
 
 enum class TypeKind { Component, Record, Plain };
 
+// Notification hooks of Component a registered type overrides, as bits of TypeDesc::hooks.
+enum ComponentHook : uint32_t {
+    kHookTriggerEnter = 1u << 0,
+    kHookTriggerStay = 1u << 1,
+    kHookTriggerExit = 1u << 2,
+    kHookContactEnter = 1u << 3,
+    kHookContactStay = 1u << 4,
+    kHookContactExit = 1u << 5,
+    kAllHooks = (1u << 6) - 1,
+};
+
 struct TypeDesc {
     std::string name;
     TypeKind kind = TypeKind::Plain;
@@ -121,6 +132,7 @@ struct TypeDesc {
     const TypeDesc* base() const;
     std::function<std::shared_ptr<Component>()> createComponent;
     std::function<std::shared_ptr<Record>()> createRecord;
+    uint32_t hooks = kAllHooks;  // ComponentHook bits; all for types that cannot tell
     // For Component and Record kinds, `self` pointers are Destroyable* of the object.
     std::vector<FieldDesc> fields;
     std::vector<MethodDesc> methods;
@@ -281,12 +293,29 @@ class TypeBuilder {
     TypeDesc& d_;
 };
 
+// A hook counts as overridden unless name lookup in T finds Component's own; a field of the
+// same name or a hidden override counts as overridden, which only costs a call.
+#define TB_HOOK_BIT(name, bit, arg) \
+    (requires { requires std::is_same_v<decltype(&T::name), void (Component::*)(arg)>; } ? 0u : uint32_t(bit))
+
+template <class T>
+constexpr uint32_t overriddenHooks() {
+    return TB_HOOK_BIT(onTriggerEnter, kHookTriggerEnter, Collider&) |
+           TB_HOOK_BIT(onTriggerStay, kHookTriggerStay, Collider&) |
+           TB_HOOK_BIT(onTriggerExit, kHookTriggerExit, Collider&) |
+           TB_HOOK_BIT(onContactEnter, kHookContactEnter, const Collision&) |
+           TB_HOOK_BIT(onContactStay, kHookContactStay, const Collision&) |
+           TB_HOOK_BIT(onContactExit, kHookContactExit, const Collision&);
+}
+#undef TB_HOOK_BIT
+
 template <class T>
 bool registerType(const char* name, void (*describe)(TypeBuilder<T>&)) {
     TypeDesc& d = Registry::get().add(name, typeid(T));
     if constexpr (std::is_base_of_v<Component, T>) {
         d.kind = TypeKind::Component;
         Component::nameType(typeid(T), d.name);
+        d.hooks = overriddenHooks<T>();
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
             d.createComponent = [] { return std::make_shared<T>(); };
     } else if constexpr (std::is_base_of_v<Record, T>) {

@@ -19,6 +19,7 @@
 namespace tb {
 
 class CharacterController;
+class MeshFilter;
 
 // What a Bullet collision object stands for; stored as its user pointer.
 enum class ProxyRole : uint8_t { Static, Trigger, Dynamic, Kinematic, Character };
@@ -41,13 +42,22 @@ struct ShapeKey {
     bool operator==(const ShapeKey&) const = default;
 };
 
+// A static mesh's triangles in Bullet's indexed form; copied, so later edits of the mesh
+// cannot pull the arrays from under the shape.
+struct TriangleArrays {
+    std::vector<vec3> positions;  // scaled
+    std::vector<int> indices;     // 3 per triangle, damaged triangles left out
+    btTriangleIndexVertexArray arrays;
+};
+
 struct ColliderProxy {
     Collider* collider = nullptr;
+    GameObject* go = nullptr;  // the collider's object, read beside it each sync
     uint64_t serial = 0;
     ShapeKey key;
     bool built = false;
     std::unique_ptr<btCollisionShape> shape;  // null when the shape cannot be built (no mesh)
-    std::unique_ptr<btTriangleMesh> triangles;
+    std::unique_ptr<TriangleArrays> triangles;
     // Placement: a child of a rigid body's compound, or a collision object of its own.
     BodyProxy* body = nullptr;
     int childIndex = -1;
@@ -57,11 +67,23 @@ struct ColliderProxy {
     bool inWorld = false;
     vec3 lastPos{NAN};
     quat lastRot{NAN, NAN, NAN, NAN};
+    // Change tracking (PhysicsWorldSync.cpp): what the last sync saw, so an unchanged collider
+    // costs a few compares. Owner lookups hold while the structure stamp does.
+    bool trigger = false;              // isTrigger as applied
+    uint32_t seenVersion = 0;          // transform version the pose and scale were taken at
+    uint64_t ownersStamp = 0;          // structure stamp of the lookups below; 0 before the first
+    BodyProxy* owner = nullptr;        // the attached rigid body's proxy, null when none is in the world
+    GameObject* bodyObject = nullptr;  // the attached rigid body's object, in the world or not
+    const MeshFilter* meshFilter = nullptr;  // the sibling mesh filter (mesh colliders)
+    uint64_t characterMover = 0;             // serial of the character the collider moves with, or 0
+    uint64_t listenersStamp = 0;             // structure stamp of `hooks`
+    uint32_t hooks = 0;                      // ComponentHook bits of the components told about its touches
 };
 
 struct BodyProxy {
     struct PhysicsWorldImpl* world = nullptr;  // owner
     Rigidbody* rb = nullptr;
+    GameObject* go = nullptr;  // the body's object
     uint64_t serial = 0;
     std::unique_ptr<btRigidBody> body;
     btCompoundShape compound{true, 0};
@@ -74,13 +96,13 @@ struct BodyProxy {
     bool kinematic = false;
     float mass = -1, drag = -1, angularDrag = -1;
     bool useGravity = true;
-    vec3 gravity{NAN};
     RigidbodyConstraints constraints = RigidbodyConstraints::None;
     CollisionDetectionMode ccd = CollisionDetectionMode::Discrete;
     bool settingsApplied = false;
     // Pose last written to the transform (dynamic) or read from it (kinematic).
     vec3 lastPos{NAN};
     quat lastRot{NAN, NAN, NAN, NAN};
+    uint32_t seenVersion = 0;  // transform version of that pose
     std::vector<struct JointProxy*> joints;  // joints whose constraint is built on this body
 };
 
@@ -135,10 +157,28 @@ struct PhysicsWorldImpl {
     std::vector<std::unique_ptr<BodyProxy>> bodies;
     std::vector<std::unique_ptr<JointProxy>> joints;  // declared after bodies: destroyed first
 
+    // Sleeping and change tracking (PhysicsWorldSync.cpp).
+    uint64_t epoch = 1;                  // bumped when colliders or bodies join or leave the world
+    std::vector<btVector3> wakeRegions;  // world boxes (min, max) whose sleeping bodies wake
+    bool delivering = false;
+    std::vector<std::unique_ptr<ColliderProxy>> retired;  // removed while notifications run
+    // Owner lookups and listener hooks hold while this stays the same.
+    uint64_t structureStamp() const;
+    bool refreshOwners(ColliderProxy& cp, uint64_t stamp);  // true when it looked them up again
+    uint32_t listenerHooks(ColliderProxy& cp, uint64_t stamp);
+    uint32_t objectHooks(const btCollisionObject& o, uint64_t stamp);  // over all its colliders
+    void wakeAround(const btCollisionObject& o);  // bodies touching o's box, before o goes
+    void wakeRegion(const btVector3& lo, const btVector3& hi);
+    void wakeBody(BodyProxy& bp);  // dynamic bodies only
+    void processWakes();
+    void applyGravity(BodyProxy& bp);  // Bullet resets a body's gravity when it is added
+    std::vector<BodyProxy*> reshaped;  // bodies whose children moved during a sync
+
     // Touching pairs, keyed by collider serials (lo < hi).
     struct Pair {
         uint64_t lo = 0, hi = 0;
-        Ref<Collider> a, b;  // a has serial lo
+        ColliderProxy *pa = nullptr, *pb = nullptr;  // valid during the step that found the pair
+        Ref<Collider> a, b;                          // a has serial lo
         bool trigger = false;
         uint32_t firstPoint = 0, numPoints = 0;
         bool operator<(const Pair& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
@@ -195,7 +235,7 @@ struct PhysicsWorldImpl {
     void ensureBuilt() {
         if (structureDirty) sync();
     }
-    void syncCollider(ColliderProxy& cp);
+    void syncCollider(ColliderProxy& cp, uint64_t stamp);
     void syncBody(BodyProxy& bp);
     void writeBack();
     void sortBodiesParentsFirst();
@@ -224,7 +264,5 @@ inline const ProxyInfo* infoOf(const btBroadphaseProxy* p) {
 
 // The broadphase filter that applies PhysicsWorldImpl::pairAllowed.
 std::unique_ptr<btOverlapFilterCallback> makePairFilter(const PhysicsWorldImpl& w);
-// What a collider's shape is built from; `onBody` colliders become compound children.
-ShapeKey keyOf(const Collider& c, bool onBody);
 
 }  // namespace tb

@@ -1,4 +1,6 @@
 // Registration of colliders and rigid bodies with the world, and the broadphase pair filter.
+#include <algorithm>
+
 #include "platform/core/Engine.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 
@@ -38,10 +40,12 @@ ColliderProxy* PhysicsWorldImpl::addCollider(Collider& c) {
     if (c.proxy_) return c.proxy_;
     auto cp = std::make_unique<ColliderProxy>();
     cp->collider = &c;
+    cp->go = &c.gameObject();
     cp->serial = nextSerial++;
     c.proxy_ = cp.get();
     colliders.push_back(std::move(cp));
     structureDirty = true;
+    ++epoch;
     return c.proxy_;
 }
 
@@ -50,8 +54,13 @@ void PhysicsWorldImpl::removeCollider(Collider& c) {
     if (!cp) return;
     detach(*cp);
     c.proxy_ = nullptr;
-    std::erase_if(colliders, [&](auto& p) { return p.get() == cp; });
+    cp->collider = nullptr;
+    auto it = std::find_if(colliders.begin(), colliders.end(), [&](auto& p) { return p.get() == cp; });
+    // Pairs being delivered point at the proxy: it is kept until the delivery ends.
+    if (delivering) retired.push_back(std::move(*it));
+    colliders.erase(it);
     structureDirty = true;
+    ++epoch;
 }
 
 BodyProxy* PhysicsWorldImpl::addBody(Rigidbody& rb) {
@@ -59,10 +68,10 @@ BodyProxy* PhysicsWorldImpl::addBody(Rigidbody& rb) {
     auto bp = std::make_unique<BodyProxy>();
     bp->world = this;
     bp->rb = &rb;
+    bp->go = &rb.gameObject();
     bp->serial = nextSerial++;
     btRigidBody::btRigidBodyConstructionInfo ci(1, nullptr, &bp->empty, btVector3(1, 1, 1));
     bp->body = std::make_unique<btRigidBody>(ci);
-    bp->body->setActivationState(DISABLE_DEACTIVATION);
     bp->body->setUserPointer(&bp->info);
     bp->info.body = bp.get();
     bp->info.moverId = bp->serial;
@@ -71,6 +80,7 @@ BodyProxy* PhysicsWorldImpl::addBody(Rigidbody& rb) {
     rb.proxy_ = bp.get();
     bodies.push_back(std::move(bp));
     structureDirty = true;
+    ++epoch;
     return rb.proxy_;
 }
 
@@ -80,7 +90,10 @@ void PhysicsWorldImpl::removeBody(Rigidbody& rb) {
     rb.velocity_ = toGlm(bp->body->getLinearVelocity());
     rb.angularVelocity_ = toGlm(bp->body->getAngularVelocity());
     bodyLeaving(*bp);
-    if (bp->inWorld) removeObject(*bp->body, true);
+    if (bp->inWorld) {
+        wakeAround(*bp->body);
+        removeObject(*bp->body, true);
+    }
     for (ColliderProxy* cp : bp->children) {
         cp->body = nullptr;
         cp->childIndex = -1;
@@ -90,14 +103,16 @@ void PhysicsWorldImpl::removeBody(Rigidbody& rb) {
     rb.proxy_ = nullptr;
     std::erase_if(bodies, [&](auto& p) { return p.get() == bp; });
     structureDirty = true;
+    ++epoch;
 }
 
 void PhysicsWorldImpl::addObject(btCollisionObject& o, bool body) {
     // Filtering is done by PairFilter and the query callbacks; Bullet's own group test must pass.
-    if (body)
+    if (body) {
         world.addRigidBody(static_cast<btRigidBody*>(&o), btBroadphaseProxy::DefaultFilter,
                            btBroadphaseProxy::AllFilter);
-    else
+        applyGravity(*infoOf(&o)->body);
+    } else
         world.addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
 }
 
@@ -110,6 +125,9 @@ void PhysicsWorldImpl::removeObject(btCollisionObject& o, bool body) {
 
 bool PhysicsWorldImpl::pairAllowed(const ProxyInfo& a, const ProxyInfo& b) const {
     if (a.moverId && a.moverId == b.moverId) return false;  // parts of one body or character
+    // A body without solid colliders (triggers only, or none) touches nothing. Bullet would
+    // pair its empty shape with everything around, and a kinematic one wakes what it pairs with.
+    if ((a.body && a.body->children.empty()) || (b.body && b.body->children.empty())) return false;
     if (!layersCollide(a.layer, b.layer)) return false;
     if (!isMoving(a) && !isMoving(b)) return false;
     if (a.role != ProxyRole::Trigger && b.role != ProxyRole::Trigger)

@@ -31,6 +31,7 @@ void PhysicsWorldImpl::refilterAll() {
         if (bp->inWorld) {
             removeObject(*bp->body, true);
             addObject(*bp->body, true);
+            wakeBody(*bp);  // what it rested on may no longer hold it
         }
 }
 

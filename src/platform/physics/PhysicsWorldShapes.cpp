@@ -16,50 +16,7 @@ namespace {
 // Smallest positive mass of a dynamic body, kilograms (zero would make Bullet treat it as static).
 constexpr float kMinMass = 1e-4f;
 
-vec3 absScale(const Transform& t) { return glm::abs(t.lossyScale()); }
-
 }  // namespace
-
-ShapeKey keyOf(const Collider& c, bool onBody) {
-    ShapeKey k;
-    k.kind = c.shapeKind();
-    k.scale = absScale(c.transform());
-    switch (k.kind) {
-        case ColliderShape::Box: {
-            auto& b = static_cast<const BoxCollider&>(c);
-            k.center = b.center;
-            k.dims = b.size;
-            break;
-        }
-        case ColliderShape::Sphere: {
-            auto& s = static_cast<const SphereCollider&>(c);
-            k.center = s.center;
-            k.dims = vec3(s.radius, 0, 0);
-            break;
-        }
-        case ColliderShape::Capsule: {
-            auto& s = static_cast<const CapsuleCollider&>(c);
-            k.center = s.center;
-            k.dims = vec3(s.radius, s.height, 0);
-            k.direction = std::clamp(s.direction, 0, 2);
-            break;
-        }
-        case ColliderShape::Character: {
-            auto& s = static_cast<const CharacterController&>(c);
-            k.center = s.center;
-            k.dims = vec3(s.radius, s.height, 0);
-            break;
-        }
-        case ColliderShape::Mesh: {
-            auto& m = static_cast<const MeshCollider&>(c);
-            auto mesh = m.sharedMesh();
-            k.mesh = mesh.get();
-            k.hull = m.convex || onBody;
-            break;
-        }
-    }
-    return k;
-}
 
 void PhysicsWorldImpl::buildShape(ColliderProxy& cp, const ShapeKey& k) {
     cp.shape.reset();
@@ -95,7 +52,7 @@ void PhysicsWorldImpl::buildShape(ColliderProxy& cp, const ShapeKey& k) {
             break;
         }
         case ColliderShape::Mesh: {
-            auto mesh = static_cast<MeshCollider*>(cp.collider)->sharedMesh();
+            const Mesh* mesh = k.mesh;
             if (!mesh || mesh->positions.empty()) break;
             if (k.hull) {
                 auto hull = std::make_unique<btConvexHullShape>();
@@ -105,17 +62,29 @@ void PhysicsWorldImpl::buildShape(ColliderProxy& cp, const ShapeKey& k) {
                 cp.shape = std::move(hull);
                 break;
             }
-            auto tris = std::make_unique<btTriangleMesh>();
+            // The mesh's own indexed arrays: no per-triangle vertex search.
+            auto tris = std::make_unique<TriangleArrays>();
             size_t n = mesh->positions.size();
+            tris->positions.resize(n);
+            for (size_t i = 0; i < n; ++i) tris->positions[i] = mesh->positions[i] * s;
+            size_t total = 0;
+            for (auto& sub : mesh->submeshes) total += sub.size() / 3 * 3;
+            tris->indices.reserve(total);
             for (auto& sub : mesh->submeshes)
                 for (size_t i = 0; i + 2 < sub.size(); i += 3) {
                     if (sub[i] >= n || sub[i + 1] >= n || sub[i + 2] >= n) continue;  // damaged index
-                    tris->addTriangle(toBt(mesh->positions[sub[i]] * s),
-                                      toBt(mesh->positions[sub[i + 1]] * s),
-                                      toBt(mesh->positions[sub[i + 2]] * s), true);
+                    for (size_t k = 0; k < 3; ++k) tris->indices.push_back(int(sub[i + k]));
                 }
-            if (tris->getNumTriangles() == 0) break;
-            cp.shape = std::make_unique<btBvhTriangleMeshShape>(tris.get(), true);
+            if (tris->indices.empty()) break;
+            btIndexedMesh part;
+            part.m_numTriangles = int(tris->indices.size() / 3);
+            part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(tris->indices.data());
+            part.m_triangleIndexStride = 3 * int(sizeof(int));
+            part.m_numVertices = int(n);
+            part.m_vertexBase = reinterpret_cast<const unsigned char*>(&tris->positions[0].x);
+            part.m_vertexStride = int(sizeof(vec3));
+            tris->arrays.addIndexedMesh(part, PHY_INTEGER);
+            cp.shape = std::make_unique<btBvhTriangleMeshShape>(&tris->arrays, true);
             cp.triangles = std::move(tris);
             break;
         }
@@ -131,12 +100,14 @@ void PhysicsWorldImpl::detach(ColliderProxy& cp) {
         rebuildCompound(*bp);
     }
     if (cp.inWorld) {
+        if (!cp.trigger) wakeAround(*cp.object);  // what rested on it falls
         removeObject(*cp.object, false);
         cp.inWorld = false;
     }
 }
 
 void PhysicsWorldImpl::rebuildCompound(BodyProxy& bp) {
+    ++epoch;  // lookups over the body's colliders are out of date
     while (bp.compound.getNumChildShapes() > 0)
         bp.compound.removeChildShapeByIndex(bp.compound.getNumChildShapes() - 1);
     std::erase_if(bp.children, [](ColliderProxy* c) { return !c->shape; });
@@ -151,14 +122,14 @@ void PhysicsWorldImpl::rebuildCompound(BodyProxy& bp) {
                               : bp.direct         ? bp.children[0]->shape.get()
                                                   : static_cast<btCollisionShape*>(&bp.compound);
     bool wasIn = bp.inWorld;
-    if (wasIn) removeObject(*bp.body, true);
+    if (wasIn) {
+        wakeAround(*bp.body);  // the old shape may have held others up
+        removeObject(*bp.body, true);
+    }
     bp.body->setCollisionShape(shape);
     updateMass(bp);
     applyCcd(bp);
-    if (wasIn) {
-        addObject(*bp.body, true);
-        bp.gravity = vec3(NAN);  // adding resets the body's gravity
-    }
+    if (wasIn) addObject(*bp.body, true);
 }
 
 void PhysicsWorldImpl::applyCcd(BodyProxy& bp) {
@@ -186,6 +157,7 @@ void PhysicsWorldImpl::updateMass(BodyProxy& bp) {
         else
             bp.body->getCollisionShape()->calculateLocalInertia(m, inertia);
         b.setMassProps(m, inertia);
+        wakeBody(bp);  // a new mass, shape or kind changes how it moves
     }
     b.updateInertiaTensor();
     bp.mass = bp.rb->mass;

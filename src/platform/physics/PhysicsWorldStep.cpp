@@ -1,8 +1,12 @@
 // The physics step, and trigger and contact notifications: touching pairs are collected from
-// Bullet's manifolds after the step and delivered with every reference re-checked.
+// Bullet's manifolds after the step and delivered with every reference re-checked. Only pairs
+// with a component on either side that takes the call are followed.
 #include <algorithm>
+#include <typeindex>
+#include <unordered_map>
 
 #include "platform/core/Engine.h"
+#include "platform/data/Registry.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 
@@ -14,7 +18,58 @@ namespace {
 // breaking threshold (~2 cm), which would hold pairs past separation.
 constexpr float kTouchDistance = 0.001f;
 
+constexpr uint32_t kTriggerHooks = kHookTriggerEnter | kHookTriggerStay | kHookTriggerExit;
+constexpr uint32_t kContactHooks = kHookContactEnter | kHookContactStay | kHookContactExit;
+
+// The notification hooks a component's type overrides, from its registration.
+uint32_t hooksOf(const Component& c) {
+    static std::unordered_map<std::type_index, uint32_t> known;
+    auto [it, added] = known.try_emplace(typeid(c), 0u);
+    if (added) {
+        const TypeDesc* d = Registry::get().typeOf(c);
+        it->second = d ? d->hooks : uint32_t(kAllHooks);
+    }
+    return it->second;
+}
+
+uint32_t hooksOn(const GameObject& go) {
+    uint32_t h = 0;
+    for (auto& comp : go.components()) h |= hooksOf(*comp);
+    return h;
+}
+
 }  // namespace
+
+uint32_t PhysicsWorldImpl::listenerHooks(ColliderProxy& cp, uint64_t stamp) {
+    if (cp.listenersStamp != stamp) {
+        refreshOwners(cp, stamp);
+        GameObject& go = cp.collider->gameObject();
+        cp.hooks = hooksOn(go);
+        if (cp.bodyObject && cp.bodyObject != &go) cp.hooks |= hooksOn(*cp.bodyObject);
+        cp.listenersStamp = stamp;
+    }
+    return cp.hooks;
+}
+
+uint32_t PhysicsWorldImpl::objectHooks(const btCollisionObject& o, uint64_t stamp) {
+    // Kept on the object itself, so skipping a manifold nobody listens to reads nothing else.
+    if (o.getUserIndex2() == int(uint32_t(stamp))) return uint32_t(o.getUserIndex());
+    const ProxyInfo* i = infoOf(&o);
+    uint32_t h = 0;
+    btCollisionObject* own = nullptr;
+    if (i && i->collider) {
+        h = listenerHooks(*i->collider, stamp);
+        own = i->collider->object.get();
+    } else if (i && i->body) {
+        for (ColliderProxy* cp : i->body->children) h |= listenerHooks(*cp, stamp);
+        own = i->body->body.get();
+    }
+    if (own) {
+        own->setUserIndex(int(h));
+        own->setUserIndex2(int(uint32_t(stamp)));
+    }
+    return h;
+}
 
 void PhysicsWorld::physicsTick(float dt) { impl_->step(dt); }
 
@@ -32,11 +87,22 @@ void PhysicsWorldImpl::step(float dt) {
 void PhysicsWorldImpl::collectPairs() {
     current.clear();
     points.clear();
+    // Whether a component on either side takes trigger or contact calls, as the pair is.
+    uint64_t stamp = structureStamp();
+    auto followed = [&](ColliderProxy& a, ColliderProxy& b) {
+        uint32_t wanted = a.trigger || b.trigger ? kTriggerHooks : kContactHooks;
+        return ((listenerHooks(a, stamp) | listenerHooks(b, stamp)) & wanted) != 0;
+    };
     int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        if (m->getNumContacts() == 0) continue;
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
+        bool trigger = !o0->hasContactResponse() || !o1->hasContactResponse();
+        if (!((objectHooks(*o0, stamp) | objectHooks(*o1, stamp)) &
+              (trigger ? kTriggerHooks : kContactHooks)))
+            continue;
         Pair* pair = nullptr;
         for (int j = 0; j < m->getNumContacts(); ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
@@ -48,13 +114,14 @@ void PhysicsWorldImpl::collectPairs() {
             ColliderProxy* a = flip ? c1 : c0;
             ColliderProxy* b = flip ? c0 : c1;
             if (!pair || pair->lo != a->serial || pair->hi != b->serial) {
+                if (!followed(*a, *b)) continue;
                 current.push_back({});
                 pair = &current.back();
                 pair->lo = a->serial;
                 pair->hi = b->serial;
-                pair->a = a->collider;
-                pair->b = b->collider;
-                pair->trigger = a->collider->isTrigger || b->collider->isTrigger;
+                pair->pa = a;
+                pair->pb = b;
+                pair->trigger = a->trigger || b->trigger;
                 pair->firstPoint = uint32_t(points.size());
             }
             vec3 normalOnB = toGlm(pt.m_normalWorldOnB);  // from body 1 towards body 0
@@ -69,14 +136,19 @@ void PhysicsWorldImpl::collectPairs() {
                               [](const Pair& x, const Pair& y) { return x.lo == y.lo && x.hi == y.hi; }),
                   current.end());
 
+    // References are taken when a pair starts and carried along while it lasts.
     events.clear();
     size_t i = 0, j = 0;
     while (i < current.size() || j < previous.size()) {
         if (j == previous.size() || (i < current.size() && current[i] < previous[j])) {
+            current[i].a = current[i].pa->collider;
+            current[i].b = current[i].pb->collider;
             events.push_back({EventKind::Enter, &current[i++]});
         } else if (i == current.size() || previous[j] < current[i]) {
             events.push_back({EventKind::Exit, &previous[j++]});
         } else {
+            current[i].a = std::move(previous[j].a);
+            current[i].b = std::move(previous[j].b);
             events.push_back({EventKind::Stay, &current[i++]});
             ++j;
         }
@@ -114,9 +186,20 @@ void forEachReceiver(Collider& c, F&& f) {
 }  // namespace
 
 void PhysicsWorldImpl::deliver() {
+    delivering = true;
     for (const Event& e : events) {
         const Pair& p = *e.pair;
+        uint32_t hook = p.trigger ? (e.kind == EventKind::Enter  ? kHookTriggerEnter
+                                     : e.kind == EventKind::Stay ? kHookTriggerStay
+                                                                 : kHookTriggerExit)
+                                  : (e.kind == EventKind::Enter  ? kHookContactEnter
+                                     : e.kind == EventKind::Stay ? kHookContactStay
+                                                                 : kHookContactExit);
         for (int side = 0; side < 2; ++side) {
+            // Proxies of this step's pairs outlive the delivery; a side none of whose components
+            // takes the call is passed over. Exits may name proxies gone since the last step.
+            ColliderProxy* sp = e.kind == EventKind::Exit ? nullptr : side == 0 ? p.pa : p.pb;
+            if (sp && sp->collider && !(listenerHooks(*sp, structureStamp()) & hook)) continue;
             Collider* self = side == 0 ? p.a.get() : p.b.get();
             Collider* other = side == 0 ? p.b.get() : p.a.get();
             if (!self || !other || !self->isActiveAndEnabled()) continue;
@@ -160,6 +243,8 @@ void PhysicsWorldImpl::deliver() {
     }
     events.clear();
     previous.swap(current);
+    delivering = false;
+    retired.clear();
 }
 
 }  // namespace tb

@@ -1,54 +1,86 @@
 // Syncing: transforms and settings pushed from objects to Bullet before a step or query,
-// dynamic bodies' poses and velocities pulled back after a step.
+// dynamic bodies' poses and velocities pulled back after a step. An object whose transform
+// version and settings are as last seen costs a few compares; owner lookups are kept until a
+// component or a parent changes somewhere. Whatever should move a sleeping body wakes it.
 #include <algorithm>
 
 #include "platform/core/Engine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/CharacterController.h"
+#include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/geometry/MeshFilter.h"
 
 namespace tb {
 
 namespace {
 
-// A collider's local centre, metres before scale.
-vec3 localCenter(const Collider& c) {
-    switch (c.shapeKind()) {
-        case ColliderShape::Box:
-            return static_cast<const BoxCollider&>(c).center;
-        case ColliderShape::Sphere:
-            return static_cast<const SphereCollider&>(c).center;
-        case ColliderShape::Capsule:
-            return static_cast<const CapsuleCollider&>(c).center;
-        case ColliderShape::Character:
-            return static_cast<const CharacterController&>(c).center;
+// Added around a woken box, metres: resting bodies sit within Bullet's contact threshold of
+// their support, whose box may already be gone.
+constexpr float kWakeMargin = 0.05f;
+// More boxes than this waiting to wake their bodies are merged into one around them all.
+constexpr size_t kMaxWakeRegions = 16;
+
+// What a collider's shape is built from, with the object's absolute world scale; `onBody`
+// colliders become compound children.
+ShapeKey keyOf(const Collider& c, ColliderShape kind, const Mesh* mesh, bool onBody, vec3 scale) {
+    ShapeKey k;
+    k.kind = kind;
+    k.scale = scale;
+    switch (kind) {
+        case ColliderShape::Box: {
+            auto& b = static_cast<const BoxCollider&>(c);
+            k.center = b.center;
+            k.dims = b.size;
+            break;
+        }
+        case ColliderShape::Sphere: {
+            auto& s = static_cast<const SphereCollider&>(c);
+            k.center = s.center;
+            k.dims = vec3(s.radius, 0, 0);
+            break;
+        }
+        case ColliderShape::Capsule: {
+            auto& s = static_cast<const CapsuleCollider&>(c);
+            k.center = s.center;
+            k.dims = vec3(s.radius, s.height, 0);
+            k.direction = std::clamp(s.direction, 0, 2);
+            break;
+        }
+        case ColliderShape::Character: {
+            auto& s = static_cast<const CharacterController&>(c);
+            k.center = s.center;
+            k.dims = vec3(s.radius, s.height, 0);
+            break;
+        }
         case ColliderShape::Mesh:
+            k.mesh = mesh;
+            k.hull = static_cast<const MeshCollider&>(c).convex || onBody;
             break;
     }
-    return vec3(0);
+    return k;
 }
 
 // World pose of a collider's shape: the object's pose moved by the scaled local centre.
-void colliderPose(const Collider& c, vec3& pos, quat& rot) {
-    const Transform& t = c.transform();
-    pos = t.position() + t.rotation() * (localCenter(c) * t.lossyScale());
-    rot = c.shapeKind() == ColliderShape::Character ? quat(1, 0, 0, 0)
-                                                    : t.rotation();  // characters stay upright
+void colliderPose(const Transform& t, const ShapeKey& k, vec3& pos, quat& rot) {
+    pos = t.position();
+    rot = t.rotation();
+    pos += rot * (k.center * t.lossyScale());
+    if (k.kind == ColliderShape::Character) rot = quat(1, 0, 0, 0);  // always upright
 }
 
-// Pose of a compound child relative to its body. One on the body's own object is taken from its
-// centre alone: the round trip through world poses is off by rounding, which made a lone centred
-// collider a compound of one (no sweeps for fast bodies; child and mass updated every step).
-btTransform childPose(const Collider& c, const Rigidbody& rb) {
-    if (&c.gameObject() == &rb.gameObject())
-        return makeTransform(localCenter(c) * c.transform().lossyScale(), quat(1, 0, 0, 0));
+// A collider's pose relative to its body. On the body's own object it is the scaled centre,
+// exactly: a round trip through world space leaves rounding noise that makes a lone centred
+// shape look moved, and turns the body into a compound, which Bullet never sweeps.
+btTransform localPoseOf(const Transform& t, const ShapeKey& k, const Transform& body) {
+    if (&t == &body) return btTransform(btQuaternion::getIdentity(), toBt(k.center * t.lossyScale()));
     vec3 p;
     quat q;
-    colliderPose(c, p, q);
-    quat inv = glm::inverse(rb.transform().rotation());
-    return makeTransform(inv * (p - rb.transform().position()), inv * q);
+    colliderPose(t, k, p, q);
+    quat inv = glm::inverse(body.rotation());
+    return makeTransform(inv * (p - body.position()), inv * q);
 }
 
 }  // namespace
@@ -57,52 +89,108 @@ void PhysicsWorld::syncTransforms() { impl_->sync(); }
 
 void PhysicsWorld::objectActiveChanged(GameObject&, bool) { impl_->structureDirty = true; }
 
+uint64_t PhysicsWorldImpl::structureStamp() const { return epoch + engine.structureVersion(); }
+
+bool PhysicsWorldImpl::refreshOwners(ColliderProxy& cp, uint64_t stamp) {
+    if (cp.ownersStamp == stamp) return false;
+    cp.ownersStamp = stamp;
+    Collider& c = *cp.collider;
+    Rigidbody* rb = c.attachedRigidbody();
+    cp.owner = rb ? rb->proxy_ : nullptr;
+    cp.bodyObject = rb ? &rb->gameObject() : nullptr;
+    cp.characterMover = 0;
+    if (c.shapeKind() == ColliderShape::Character)
+        cp.characterMover = cp.serial;
+    else if (auto* cc = c.gameObject().getComponentInParent<CharacterController>(); cc && cc->proxy_)
+        cp.characterMover = cc->proxy_->serial;
+    cp.meshFilter =
+        c.shapeKind() == ColliderShape::Mesh ? c.gameObject().getComponent<MeshFilter>() : nullptr;
+    return true;
+}
+
+void PhysicsWorldImpl::applyGravity(BodyProxy& bp) {
+    bp.body->setGravity(toBt(bp.useGravity ? owner.gravity : vec3(0)));
+}
+
+void PhysicsWorldImpl::wakeBody(BodyProxy& bp) {
+    if (!bp.kinematic) bp.body->activate();
+}
+
+void PhysicsWorldImpl::wakeRegion(const btVector3& lo, const btVector3& hi) {
+    wakeRegions.push_back(lo);
+    wakeRegions.push_back(hi);
+}
+
+void PhysicsWorldImpl::wakeAround(const btCollisionObject& o) {
+    if (const btBroadphaseProxy* h = o.getBroadphaseHandle()) wakeRegion(h->m_aabbMin, h->m_aabbMax);
+}
+
+void PhysicsWorldImpl::processWakes() {
+    if (wakeRegions.empty()) return;
+    if (wakeRegions.size() > 2 * kMaxWakeRegions) {
+        btVector3 lo = wakeRegions[0], hi = wakeRegions[1];
+        for (size_t i = 2; i < wakeRegions.size(); i += 2) {
+            lo.setMin(wakeRegions[i]);
+            hi.setMax(wakeRegions[i + 1]);
+        }
+        wakeRegions.clear();
+        wakeRegion(lo, hi);
+    }
+    btVector3 margin(kWakeMargin, kWakeMargin, kWakeMargin);
+    for (auto& bp : bodies) {
+        const btBroadphaseProxy* h = bp->body->getBroadphaseHandle();
+        if (!bp->inWorld || bp->kinematic || bp->body->isActive() || !h) continue;
+        for (size_t i = 0; i < wakeRegions.size(); i += 2)
+            if (TestAabbAgainstAabb2(h->m_aabbMin, h->m_aabbMax, wakeRegions[i] - margin,
+                                     wakeRegions[i + 1] + margin)) {
+                bp->body->activate();
+                break;
+            }
+    }
+    wakeRegions.clear();
+}
+
 void PhysicsWorldImpl::sync() {
     structureDirty = false;
-    for (auto& bp : bodies) syncBody(*bp);
-    for (size_t i = 0; i < colliders.size(); ++i) syncCollider(*colliders[i]);
-    // Compound child poses follow child objects that moved relative to their body.
-    for (auto& bp : bodies) {
-        bool changed = false;
-        for (ColliderProxy* cp : bp->children) {
-            btTransform local = childPose(*cp->collider, *bp->rb);
-            if (!(local == cp->localPose)) {
-                cp->localPose = local;
-                bp->compound.updateChildTransform(cp->childIndex, local, false);
-                changed = true;
-            }
+    if (appliedGravity != owner.gravity) {
+        world.setGravity(toBt(owner.gravity));
+        appliedGravity = owner.gravity;
+        for (auto& bp : bodies) {
+            applyGravity(*bp);
+            wakeBody(*bp);
         }
-        if (changed && bp->direct) {
+    }
+    for (auto& bp : bodies) syncBody(*bp);
+    uint64_t stamp = structureStamp();
+    for (size_t i = 0; i < colliders.size(); ++i) syncCollider(*colliders[i], stamp);
+    for (BodyProxy* bp : reshaped) {
+        if (bp->direct) {
             rebuildCompound(*bp);
-        } else if (changed) {
+        } else {
             bp->compound.recalculateLocalAabb();
             updateMass(*bp);
         }
     }
-    if (appliedGravity != owner.gravity) {
-        world.setGravity(toBt(owner.gravity));
-        appliedGravity = owner.gravity;
-        for (auto& bp : bodies) bp->gravity = vec3(NAN);
-    }
-    for (auto& bp : bodies) {
-        vec3 g = bp->useGravity ? owner.gravity : vec3(0);
-        if (g != bp->gravity) {
-            bp->body->setGravity(toBt(g));
-            bp->gravity = g;
-        }
-    }
     syncJoints();
+    reshaped.clear();
+    processWakes();
 }
 
 void PhysicsWorldImpl::syncBody(BodyProxy& bp) {
     Rigidbody& rb = *bp.rb;
+    const Transform& tr = bp.go->transform();
+    int layer = bp.go->layer();
+    if (bp.settingsApplied && rb.isKinematic == bp.kinematic && rb.mass == bp.mass && rb.drag == bp.drag &&
+        rb.angularDrag == bp.angularDrag && rb.useGravity == bp.useGravity &&
+        rb.constraints == bp.constraints && rb.collisionDetectionMode == bp.ccd && layer == bp.info.layer &&
+        tr.version() == bp.seenVersion)
+        return;
     btRigidBody& b = *bp.body;
     ProxyRole role = rb.isKinematic ? ProxyRole::Kinematic : ProxyRole::Dynamic;
     bool switchKind = !bp.settingsApplied || rb.isKinematic != bp.kinematic;
     if (switchKind) {
         // Bullet needs a removal and re-add to change between kinematic and dynamic.
-        bool wasIn = bp.inWorld;
-        if (wasIn) {
+        if (bp.inWorld) {
             bodyLeaving(bp);
             removeObject(b, true);
         }
@@ -111,6 +199,9 @@ void PhysicsWorldImpl::syncBody(BodyProxy& bp) {
         int flags = b.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
         if (bp.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
         b.setCollisionFlags(flags);
+        // Kinematic bodies are moved by code every step: Bullet must not put them to sleep.
+        b.forceActivationState(bp.kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+        b.setDeactivationTime(0);
         updateMass(bp);
         if (bp.kinematic) {
             b.setLinearVelocity(btVector3(0, 0, 0));
@@ -119,14 +210,14 @@ void PhysicsWorldImpl::syncBody(BodyProxy& bp) {
             b.setLinearVelocity(toBt(rb.velocity_));
             b.setAngularVelocity(toBt(rb.angularVelocity_));
         }
-        b.setWorldTransform(makeTransform(rb.transform().position(), rb.transform().rotation()));
+        b.setWorldTransform(makeTransform(tr.position(), tr.rotation()));
         b.setInterpolationWorldTransform(b.getWorldTransform());
-        bp.lastPos = rb.transform().position();
-        bp.lastRot = rb.transform().rotation();
-        bp.info.layer = rb.gameObject().layer();
+        bp.lastPos = tr.position();
+        bp.lastRot = tr.rotation();
+        bp.seenVersion = tr.version();
+        bp.info.layer = layer;
         addObject(b, true);
         bp.inWorld = true;
-        bp.gravity = vec3(NAN);
         bp.settingsApplied = true;
     }
     if (rb.mass != bp.mass) updateMass(bp);
@@ -145,7 +236,8 @@ void PhysicsWorldImpl::syncBody(BodyProxy& bp) {
         int flags = b.getFlags() & ~BT_DISABLE_WORLD_GRAVITY;
         if (!bp.useGravity) flags |= BT_DISABLE_WORLD_GRAVITY;
         b.setFlags(flags);
-        bp.gravity = vec3(NAN);
+        applyGravity(bp);
+        wakeBody(bp);
     }
     if (rb.constraints != bp.constraints || switchKind) {
         auto freeAxis = [&](RigidbodyConstraints f) { return hasAny(rb.constraints, f) ? 0.0f : 1.0f; };
@@ -156,52 +248,71 @@ void PhysicsWorldImpl::syncBody(BodyProxy& bp) {
                                      freeAxis(RigidbodyConstraints::FreezeRotationY),
                                      freeAxis(RigidbodyConstraints::FreezeRotationZ)));
         bp.constraints = rb.constraints;
+        wakeBody(bp);
     }
     if (rb.collisionDetectionMode != bp.ccd || switchKind) {
         bp.ccd = rb.collisionDetectionMode;
         applyCcd(bp);
     }
-    if (rb.gameObject().layer() != bp.info.layer) {
-        // Broadphase pairs were filtered with the old layer.
-        bp.info.layer = rb.gameObject().layer();
+    if (layer != bp.info.layer) {
+        // Broadphase pairs were filtered with the old layer; what it held up may now pass through.
+        bp.info.layer = layer;
+        wakeAround(b);
         removeObject(b, true);
         addObject(b, true);
-        bp.gravity = vec3(NAN);
+        wakeBody(bp);
     }
     // Poses: kinematic bodies follow their transform; dynamic ones only when code moved them.
-    vec3 pos = rb.transform().position();
-    quat rot = rb.transform().rotation();
-    if (pos != bp.lastPos || rot != bp.lastRot) {
-        b.setWorldTransform(makeTransform(pos, rot));
-        if (!bp.kinematic) b.setInterpolationWorldTransform(b.getWorldTransform());
-        bp.lastPos = pos;
-        bp.lastRot = rot;
+    if (tr.version() != bp.seenVersion) {
+        bp.seenVersion = tr.version();
+        vec3 pos = tr.position();
+        quat rot = tr.rotation();
+        if (pos != bp.lastPos || rot != bp.lastRot) {
+            // Whatever rested on it at the old place falls. (Bodies touching a kinematic one
+            // never sleep: Bullet wakes them every step.)
+            if (!bp.kinematic) wakeAround(b);
+            b.setWorldTransform(makeTransform(pos, rot));
+            if (!bp.kinematic) b.setInterpolationWorldTransform(b.getWorldTransform());
+            bp.lastPos = pos;
+            bp.lastRot = rot;
+            wakeBody(bp);
+        }
     }
 }
 
-void PhysicsWorldImpl::syncCollider(ColliderProxy& cp) {
+void PhysicsWorldImpl::syncCollider(ColliderProxy& cp, uint64_t stamp) {
     Collider& c = *cp.collider;
-    Rigidbody* rb = c.attachedRigidbody();
-    BodyProxy* bp = rb ? rb->proxy_ : nullptr;
-    bool character = c.shapeKind() == ColliderShape::Character;
+    GameObject& go = *cp.go;
+    const Transform& t = go.transform();
+    bool relooked = refreshOwners(cp, stamp);
+    BodyProxy* bp = cp.owner;
+    ColliderShape kind = cp.built ? cp.key.kind : c.shapeKind();  // fixed per collider type
+    bool character = kind == ColliderShape::Character;
     bool child = bp && !c.isTrigger && !character;
-    ShapeKey k = keyOf(c, child);
+    bool moved = t.version() != cp.seenVersion || !cp.built;
+    const Mesh* mesh = cp.meshFilter ? cp.meshFilter->mesh().get() : nullptr;
+    ShapeKey k = keyOf(c, kind, mesh, child, moved ? glm::abs(t.lossyScale()) : cp.key.scale);
+    int layer = go.layer();
+    if (!relooked && k == cp.key && c.isTrigger == cp.trigger && layer == cp.info.layer) {
+        if (!moved) return;
+        // A shape on its body's own object moves with the body and nothing else.
+        if (child && cp.body == bp && &t == &bp->go->transform()) {
+            cp.seenVersion = t.version();
+            return;
+        }
+    }
+    cp.seenVersion = t.version();
+    cp.trigger = c.isTrigger;
     if (!cp.built || !(k == cp.key)) {
         detach(cp);
         if (cp.object) cp.object->setCollisionShape(nullptr);
         buildShape(cp, k);
     }
     ProxyInfo info;
-    info.layer = c.gameObject().layer();
+    info.layer = layer;
     info.collider = &cp;
     info.role = character ? ProxyRole::Character : c.isTrigger ? ProxyRole::Trigger : ProxyRole::Static;
-    if (character) {
-        info.moverId = cp.serial;
-    } else if (bp) {
-        info.moverId = bp->serial;
-    } else if (auto* cc = c.gameObject().getComponentInParent<CharacterController>(); cc && cc->proxy_) {
-        info.moverId = cc->proxy_->serial;
-    }
+    info.moverId = character ? cp.serial : bp ? bp->serial : cp.characterMover;
 
     if (child) {
         if (cp.inWorld) {
@@ -209,12 +320,21 @@ void PhysicsWorldImpl::syncCollider(ColliderProxy& cp) {
             cp.inWorld = false;
         }
         cp.info = info;
+        const Transform& body = bp->rb->gameObject().transform();
         if (cp.body != bp && cp.shape) {
             if (cp.body) detach(cp);
-            cp.localPose = childPose(c, *rb);
+            cp.localPose = localPoseOf(t, k, body);
             bp->children.push_back(&cp);
             cp.body = bp;
             rebuildCompound(*bp);
+        } else if (cp.body && moved && &t != &body) {
+            // Child poses follow child objects that moved relative to their body.
+            btTransform local = localPoseOf(t, k, body);
+            if (!(local == cp.localPose)) {
+                cp.localPose = local;
+                bp->compound.updateChildTransform(cp.childIndex, local, false);
+                if (std::find(reshaped.begin(), reshaped.end(), bp) == reshaped.end()) reshaped.push_back(bp);
+            }
         }
         return;
     }
@@ -225,12 +345,12 @@ void PhysicsWorldImpl::syncCollider(ColliderProxy& cp) {
     }
     if (!cp.object) {
         cp.object = std::make_unique<btCollisionObject>();
-        cp.object->setActivationState(DISABLE_DEACTIVATION);
         cp.object->setUserPointer(&cp.info);
     }
     bool refilter = info.role != cp.info.role || info.layer != cp.info.layer ||
                     info.moverId != cp.info.moverId || cp.object->getCollisionShape() != cp.shape.get();
     if (refilter && cp.inWorld) {
+        if (!cp.trigger) wakeAround(*cp.object);
         removeObject(*cp.object, false);
         cp.inWorld = false;
     }
@@ -238,22 +358,33 @@ void PhysicsWorldImpl::syncCollider(ColliderProxy& cp) {
     if (cp.object->getCollisionShape() != cp.shape.get()) cp.object->setCollisionShape(cp.shape.get());
     int flags = 0;
     bool moving = info.moverId != 0;
+    bool solidStatic = !moving && info.role == ProxyRole::Static;
     if (info.role == ProxyRole::Trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     flags |= moving ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
-    cp.object->setCollisionFlags(flags);
+    if (cp.object->getCollisionFlags() != flags || refilter || !cp.inWorld) {
+        cp.object->setCollisionFlags(flags);
+        // Level geometry sleeps like Bullet's static bodies, so resting bodies are left alone;
+        // triggers and things that move with a body or character stay awake to see them.
+        cp.object->forceActivationState(solidStatic ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
+    }
     vec3 p;
     quat q;
-    colliderPose(c, p, q);
+    colliderPose(t, k, p, q);
     if (p != cp.lastPos || q != cp.lastRot) {
+        if (cp.inWorld && solidStatic) wakeAround(*cp.object);
         cp.object->setWorldTransform(makeTransform(p, q));
         cp.object->setInterpolationWorldTransform(cp.object->getWorldTransform());
         cp.lastPos = p;
         cp.lastRot = q;
-        if (cp.inWorld) world.updateSingleAabb(cp.object.get());
+        if (cp.inWorld) {
+            world.updateSingleAabb(cp.object.get());
+            if (solidStatic) wakeAround(*cp.object);
+        }
     }
     if (!cp.inWorld) {
         addObject(*cp.object, false);
         cp.inWorld = true;
+        if (solidStatic) wakeAround(*cp.object);  // appeared inside or under sleeping bodies
     }
 }
 
@@ -275,17 +406,21 @@ void PhysicsWorldImpl::writeBack() {
     sortBodiesParentsFirst();
     for (auto& bp : bodies) {
         btRigidBody& b = *bp->body;
-        if (!bp->inWorld) continue;
+        if (!bp->inWorld || (!bp->kinematic && !b.isActive())) continue;  // asleep: nothing moved
         Rigidbody& rb = *bp->rb;
         rb.velocity_ = toGlm(b.getLinearVelocity());
         rb.angularVelocity_ = toGlm(b.getAngularVelocity());
         if (bp->kinematic) continue;
         const btTransform& t = b.getWorldTransform();
-        Transform& tr = rb.transform();
+        Transform& tr = rb.gameObject().transform();
         tr.setPosition(toGlm(t.getOrigin()));
         tr.setRotation(toGlm(t.getRotation()));
         bp->lastPos = tr.position();
         bp->lastRot = tr.rotation();
+        // The write moved the body's children too; only later writes are news to the next sync.
+        bp->seenVersion = tr.version();
+        for (ColliderProxy* cp : bp->children)
+            cp->seenVersion = cp->collider->gameObject().transform().version();
     }
 }
 

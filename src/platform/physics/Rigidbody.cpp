@@ -71,6 +71,11 @@ btRigidBody* liveBody(BodyProxy* proxy) {
     return proxy->inWorld ? proxy->body.get() : nullptr;
 }
 
+// Anything but a zero push wakes a sleeping body, or Bullet would leave it where it lies.
+void wakeFor(btRigidBody& b, vec3 push) {
+    if (push != vec3(0)) b.activate();
+}
+
 }  // namespace
 
 void Rigidbody::onEnable() { engine().system<PhysicsWorld>().addRigidbody(*this); }
@@ -86,7 +91,14 @@ vec3 Rigidbody::velocity() const {
 
 void Rigidbody::setVelocity(vec3 v) {
     velocity_ = v;
-    if (btRigidBody* b = liveBody(proxy_); b && !isKinematic) b->setLinearVelocity(toBt(v));
+    if (btRigidBody* b = liveBody(proxy_); b && !isKinematic) {
+        b->setLinearVelocity(toBt(v));
+        wakeFor(*b, v);
+    }
+}
+
+bool Rigidbody::isSleeping() const {
+    return proxy_ && proxy_->inWorld && proxy_->body->getActivationState() == ISLAND_SLEEPING;
 }
 
 vec3 Rigidbody::angularVelocity() const {
@@ -96,12 +108,16 @@ vec3 Rigidbody::angularVelocity() const {
 
 void Rigidbody::setAngularVelocity(vec3 w) {
     angularVelocity_ = w;
-    if (btRigidBody* b = liveBody(proxy_); b && !isKinematic) b->setAngularVelocity(toBt(w));
+    if (btRigidBody* b = liveBody(proxy_); b && !isKinematic) {
+        b->setAngularVelocity(toBt(w));
+        wakeFor(*b, w);
+    }
 }
 
 void Rigidbody::AddForce(vec3 force, ForceMode mode) {
     btRigidBody* b = liveBody(proxy_);
     if (!b || proxy_->kinematic) return;
+    wakeFor(*b, force);
     btVector3 f = toBt(force);
     switch (mode) {
         case ForceMode::Force:
@@ -123,6 +139,7 @@ void Rigidbody::AddForce(vec3 force, ForceMode mode) {
 void Rigidbody::AddTorque(vec3 torque, ForceMode mode) {
     btRigidBody* b = liveBody(proxy_);
     if (!b || proxy_->kinematic) return;
+    wakeFor(*b, torque);
     btVector3 t = toBt(torque);
     switch (mode) {
         case ForceMode::Force:
@@ -144,6 +161,7 @@ void Rigidbody::AddTorque(vec3 torque, ForceMode mode) {
 void Rigidbody::AddForceAtPosition(vec3 force, vec3 position, ForceMode mode) {
     btRigidBody* b = liveBody(proxy_);
     if (!b || proxy_->kinematic) return;
+    wakeFor(*b, force);
     btVector3 f = toBt(force);
     btVector3 rel = toBt(position) - b->getWorldTransform().getOrigin();
     float m = 1.0f / b->getInvMass();

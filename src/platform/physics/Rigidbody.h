@@ -25,6 +25,8 @@ class Rigidbody : public Component {
     void setVelocity(vec3 v);
     vec3 angularVelocity() const;  // radians per second, world axes
     void setAngularVelocity(vec3 w);
+    // Put to sleep by Bullet after resting for a while; anything that should move it wakes it.
+    bool isSleeping() const;
 
     void AddForce(vec3 force, ForceMode mode = ForceMode::Force);
     void AddTorque(vec3 torque, ForceMode mode = ForceMode::Force);
