@@ -1,6 +1,9 @@
 // Physics benchmarks. The scene benchmarks run the project's physics world and a bare Bullet
-// world holding the same shapes, masses and poses side by side in the same process, each tick
-// stepped with stepSimulation(0.02, 0, 0.02), and report both per-tick times and their ratio.
+// world holding the same shapes, masses, damping and poses side by side in the same process,
+// each tick stepped with stepSimulation(0.02, 0, 0.02), and report both per-tick times and
+// their ratio (project / reference). The reference is Bullet as its own samples use it: the
+// level a static rigid body, kinematic capsules with deactivation disabled, Bullet's default
+// sleeping, the capsules moved with setWorldTransform each tick.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

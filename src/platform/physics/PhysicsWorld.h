@@ -8,7 +8,12 @@
 // reference re-checked, to the components of both colliders' objects and, for colliders on
 // child objects, of the rigid body's object. A collider that is deactivated or destroyed
 // mid-overlap gets no further calls; its partner receives the exit only when the collider
-// still exists.
+// still exists. Only touches with a component on either side that takes the call are
+// followed, so a listener added while its object already touches something hears an enter.
+//
+// Resting dynamic bodies sleep (Bullet's deactivation) until something should move them:
+// forces, velocity or pose writes, settings changes, an awake body's touch, or the removal or
+// change of what they rest on. Kinematic bodies and characters never sleep.
 //
 // Layers 0..31: two colliders interact only when their layers collide in the matrix.
 // Queries (raycast, sphereCast, overlapSphere) never see trigger colliders, and see a

@@ -5,6 +5,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -39,8 +41,13 @@ struct ShapeKey {
     int direction = 1;
     const Mesh* mesh = nullptr;
     bool hull = false;
-    bool operator==(const ShapeKey&) const = default;
+    // Bit for bit, so a NaN size reads as unchanged instead of rebuilding every step.
+    bool operator==(const ShapeKey& o) const {
+        return kind == o.kind && direction == o.direction && mesh == o.mesh && hull == o.hull &&
+               std::memcmp(&center, &o.center, 3 * sizeof(vec3)) == 0;
+    }
 };
+static_assert(offsetof(ShapeKey, scale) == offsetof(ShapeKey, center) + 2 * sizeof(vec3));
 
 // A static mesh's triangles in Bullet's indexed form; copied, so later edits of the mesh
 // cannot pull the arrays from under the shape.
@@ -237,6 +244,7 @@ struct PhysicsWorldImpl {
     }
     void syncCollider(ColliderProxy& cp, uint64_t stamp);
     void syncBody(BodyProxy& bp);
+    void syncPose(BodyProxy& bp, const Transform& tr);  // the transform moved: follow it
     void writeBack();
     void sortBodiesParentsFirst();
 

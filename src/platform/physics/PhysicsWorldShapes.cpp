@@ -2,12 +2,7 @@
 #include <algorithm>
 
 #include "platform/core/Engine.h"
-#include "platform/physics/BoxCollider.h"
-#include "platform/physics/CapsuleCollider.h"
-#include "platform/physics/CharacterController.h"
-#include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorldImpl.h"
-#include "platform/physics/SphereCollider.h"
 
 namespace tb {
 

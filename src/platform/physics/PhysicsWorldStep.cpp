@@ -163,10 +163,11 @@ vec3 colliderVelocity(Collider& c) {
     return vec3(0);
 }
 
-// Calls f on every live component of the collider's object and, when the collider sits on a
-// child of its rigid body, of the body's object. Components are kept alive across each call.
+// Calls f on every live component that takes `hook`, on the collider's object and, when the
+// collider sits on a child of its rigid body, on the body's object. Components are kept alive
+// across each call.
 template <class F>
-void forEachReceiver(Collider& c, F&& f) {
+void forEachReceiver(Collider& c, uint32_t hook, F&& f) {
     GameObject* objs[2] = {&c.gameObject(), nullptr};
     if (Rigidbody* rb = c.attachedRigidbody(); rb && &rb->gameObject() != objs[0])
         objs[1] = &rb->gameObject();
@@ -175,6 +176,7 @@ void forEachReceiver(Collider& c, F&& f) {
         GameObject* go = r.get();
         if (!go) continue;
         for (size_t k = 0; k < go->components().size(); ++k) {
+            if (!(hooksOf(*go->components()[k]) & hook)) continue;
             std::shared_ptr<Component> comp = go->components()[k];
             if (comp->destroyed() || !comp->isActiveAndEnabled()) continue;
             f(*comp);
@@ -204,7 +206,7 @@ void PhysicsWorldImpl::deliver() {
             Collider* other = side == 0 ? p.b.get() : p.a.get();
             if (!self || !other || !self->isActiveAndEnabled()) continue;
             if (p.trigger) {
-                forEachReceiver(*self, [&](Component& comp) {
+                forEachReceiver(*self, hook, [&](Component& comp) {
                     Collider* o = side == 0 ? p.b.get() : p.a.get();
                     if (!o) return;
                     if (e.kind == EventKind::Enter)
@@ -230,7 +232,7 @@ void PhysicsWorldImpl::deliver() {
                         {rp.point, side == 0 ? rp.normal : -rp.normal, rp.separation, self, other});
                 }
             col.contactCount = int(col.contacts.size());
-            forEachReceiver(*self, [&](Component& comp) {
+            forEachReceiver(*self, hook, [&](Component& comp) {
                 if (!(side == 0 ? p.b.get() : p.a.get())) return;  // the other side went meanwhile
                 if (e.kind == EventKind::Enter)
                     comp.onContactEnter(col);

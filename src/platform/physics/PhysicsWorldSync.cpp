@@ -182,9 +182,10 @@ void PhysicsWorldImpl::syncBody(BodyProxy& bp) {
     int layer = bp.go->layer();
     if (bp.settingsApplied && rb.isKinematic == bp.kinematic && rb.mass == bp.mass && rb.drag == bp.drag &&
         rb.angularDrag == bp.angularDrag && rb.useGravity == bp.useGravity &&
-        rb.constraints == bp.constraints && rb.collisionDetectionMode == bp.ccd && layer == bp.info.layer &&
-        tr.version() == bp.seenVersion)
+        rb.constraints == bp.constraints && rb.collisionDetectionMode == bp.ccd && layer == bp.info.layer) {
+        if (tr.version() != bp.seenVersion) syncPose(bp, tr);
         return;
+    }
     btRigidBody& b = *bp.body;
     ProxyRole role = rb.isKinematic ? ProxyRole::Kinematic : ProxyRole::Dynamic;
     bool switchKind = !bp.settingsApplied || rb.isKinematic != bp.kinematic;
@@ -263,21 +264,23 @@ void PhysicsWorldImpl::syncBody(BodyProxy& bp) {
         wakeBody(bp);
     }
     // Poses: kinematic bodies follow their transform; dynamic ones only when code moved them.
-    if (tr.version() != bp.seenVersion) {
-        bp.seenVersion = tr.version();
-        vec3 pos = tr.position();
-        quat rot = tr.rotation();
-        if (pos != bp.lastPos || rot != bp.lastRot) {
-            // Whatever rested on it at the old place falls. (Bodies touching a kinematic one
-            // never sleep: Bullet wakes them every step.)
-            if (!bp.kinematic) wakeAround(b);
-            b.setWorldTransform(makeTransform(pos, rot));
-            if (!bp.kinematic) b.setInterpolationWorldTransform(b.getWorldTransform());
-            bp.lastPos = pos;
-            bp.lastRot = rot;
-            wakeBody(bp);
-        }
-    }
+    if (tr.version() != bp.seenVersion) syncPose(bp, tr);
+}
+
+void PhysicsWorldImpl::syncPose(BodyProxy& bp, const Transform& tr) {
+    bp.seenVersion = tr.version();
+    vec3 pos = tr.position();
+    quat rot = tr.rotation();
+    if (pos == bp.lastPos && rot == bp.lastRot) return;
+    btRigidBody& b = *bp.body;
+    // Whatever rested on it at the old place falls. (Bodies touching a kinematic one never
+    // sleep: Bullet wakes them every step.)
+    if (!bp.kinematic) wakeAround(b);
+    b.setWorldTransform(makeTransform(pos, rot));
+    if (!bp.kinematic) b.setInterpolationWorldTransform(b.getWorldTransform());
+    bp.lastPos = pos;
+    bp.lastRot = rot;
+    wakeBody(bp);
 }
 
 void PhysicsWorldImpl::syncCollider(ColliderProxy& cp, uint64_t stamp) {
