@@ -50,7 +50,7 @@ struct Scene {
         cc->height = kHeight;
         for (int i = 0; i < 30; ++i) {  // settle onto the ground
             engine.frame(kDt);
-            cc->Move(vec3(0, -kFall * kDt, 0));
+            cc->move(vec3(0, -kFall * kDt, 0));
         }
     }
     ~Scene() {
@@ -89,7 +89,7 @@ void run(benchmark::State& state, Scene& s, Displacement next) {
         vec3 d = next(moves);
         vec3 from = s.cc->transform().position();
         Clock::time_point t0 = Clock::now();
-        sideContacts += hasAny(s.cc->Move(d), CollisionFlags::Sides);
+        sideContacts += hasAny(s.cc->move(d), CollisionFlags::Sides);
         Clock::time_point t1 = Clock::now();
         hits += s.bareSweep(from, d);
         Clock::time_point t2 = Clock::now();

@@ -40,7 +40,7 @@ void PlayerController::onFrame() {
     MoveHandler();
     PhysicsHandler();
     if (died) return;
-    capsule->Move(moveDir * engine().time.deltaTime);
+    capsule->move(moveDir * engine().time.deltaTime);
 }
 
 void PlayerController::OnGround(Collider*) {

@@ -39,7 +39,7 @@ void PlayerController::JumpHandler() {
     }
     if (!isJumping) return;
     float dt = engine().time.deltaTime;
-    capsule->Move(jumpDir * dt);
+    capsule->move(jumpDir * dt);
     jumpDir.y -= mass * fallSpeed * dt;
 }
 

@@ -28,8 +28,8 @@ TEST_F(PhysicsBody, FrozenRotationStaysFrozenUnderTorqueAndOffCentreHits) {
     locked->constraints = RigidbodyConstraints::FreezeRotation;
     step();
     for (Rigidbody* rb : {locked, free}) {
-        rb->AddTorque({3, 5, 2}, ForceMode::Impulse);
-        rb->AddForceAtPosition({4, 0, 0}, rb->transform().position() + vec3(0, 0.5f, 0), ForceMode::Impulse);
+        rb->addTorque({3, 5, 2}, ForceMode::Impulse);
+        rb->addForceAtPosition({4, 0, 0}, rb->transform().position() + vec3(0, 0.5f, 0), ForceMode::Impulse);
     }
     step(30);
     EXPECT_EQ(locked->transform().rotation(), quat(1, 0, 0, 0));
@@ -55,7 +55,7 @@ TEST_F(PhysicsBody, ForceModesChangeVelocityByTheirOwnRules) {
         rb->mass = 2;
         rb->useGravity = false;
         step();
-        rb->AddForce({10, 0, 0}, c.mode);
+        rb->addForce({10, 0, 0}, c.mode);
         step();
         EXPECT_NEAR(rb->velocity().x, c.expectedVx, 1e-4f);
         engine.destroyImmediate(&rb->gameObject());
@@ -75,7 +75,7 @@ TEST_F(PhysicsBody, ExplosionPushesAwayWeakeningWithDistanceAndNotBeyondTheRadiu
         SCOPED_TRACE(c.pos.x * 100 + c.pos.y * 10 + c.pos.z);
         Rigidbody* rb = ball("B", c.pos, 0.2f);
         rb->useGravity = false;
-        rb->AddExplosionForce(100, centre, 10);
+        rb->addExplosionForce(100, centre, 10);
         vec3 v = rb->velocity();
         EXPECT_NEAR(glm::length(v), c.expectedSpeed, 1e-3f);
         if (c.expectedSpeed > 0) expectNear(glm::normalize(v), glm::normalize(c.pos - centre), 1e-5f);

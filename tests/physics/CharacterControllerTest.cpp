@@ -18,7 +18,7 @@ class PhysicsCharacter : public PhysicsFixture {
     void walk(vec3 horizontalVelocity, int frames) {
         for (int i = 0; i < frames; ++i) {
             engine.frame(1.0f / 60);
-            cc->Move((horizontalVelocity + vec3(0, -5, 0)) * (1.0f / 60));
+            cc->move((horizontalVelocity + vec3(0, -5, 0)) * (1.0f / 60));
         }
     }
     vec3 pos() const { return cc->transform().position(); }
@@ -65,7 +65,7 @@ TEST_F(PhysicsCharacter, SlidesAlongAWallItWalksIntoAtAnAngle) {
     CollisionFlags flags = CollisionFlags::None;
     for (int i = 0; i < 90; ++i) {
         engine.frame(1.0f / 60);
-        flags = cc->Move(vec3(2, -5, 3) * (1.0f / 60));
+        flags = cc->move(vec3(2, -5, 3) * (1.0f / 60));
     }
     EXPECT_TRUE(hasAny(flags, CollisionFlags::Sides));
     EXPECT_LT(pos().z, 2 - 0.25f - 0.39f) << "never inside the wall";
@@ -99,12 +99,12 @@ TEST_F(PhysicsCharacter, ThePushOutOfOverlappingGeometryIsNotVelocity) {
     auto* c = sunk->addComponent<CharacterController>();
     c->radius = 0.4f;
     engine.frame(1.0f / 60);
-    c->Move(vec3(0));
+    c->move(vec3(0));
     EXPECT_GE(sunk->transform().position().y, 1.0f) << "pushed out";
     EXPECT_LT(glm::length(c->velocity()), 0.01f);
     // A walking move after it reports only the walking.
     engine.frame(1.0f / 60);
-    c->Move(vec3(0, 0, 3) * (1.0f / 60));
+    c->move(vec3(0, 0, 3) * (1.0f / 60));
     expectNear(c->velocity(), vec3(0, 0, 3), 0.01f);
 }
 
@@ -164,7 +164,7 @@ TEST_P(PhysicsCharacterBudget, AMoveOnOpenGroundCostsAtMostItsSweepsAndNoPushOut
     constexpr int kMoves = 60;
     for (int i = 0; i < kMoves; ++i) {
         engine.frame(1.0f / 60);
-        cc->Move(c.velocity * (1.0f / 60));
+        cc->move(c.velocity * (1.0f / 60));
     }
     const CharacterController::MotorQueries& after = cc->motorQueries();
     EXPECT_LE(after.sweeps - before.sweeps, int64_t(c.maxSweeps) * kMoves);

@@ -88,7 +88,7 @@ TEST_F(PhysicsJoint, HingeStaysWithinItsLimitsUnderGravityAndTorque) {
     std::vector<float> lo(bars.size(), 1e9f), hi(bars.size(), -1e9f);
     for (int t = 0; t < 150; ++t) {
         for (size_t i = 0; i < bars.size(); ++i)
-            if (cases[i].torqueZ != 0) bars[i]->AddTorque({0, 0, cases[i].torqueZ});
+            if (cases[i].torqueZ != 0) bars[i]->addTorque({0, 0, cases[i].torqueZ});
         step();
         for (size_t i = 0; i < bars.size(); ++i) {
             float a = turnAbout(quat(1, 0, 0, 0), bars[i]->transform().rotation(), axis);
@@ -146,7 +146,7 @@ TEST_F(PhysicsJoint, CharacterJointKeepsTheLimbWithinItsSwingAndTwistLimits) {
     std::vector<float> peak(limbs.size(), 0);
     for (int t = 0; t < 150; ++t) {
         for (size_t i = 0; i < limbs.size(); ++i)
-            if (cases[i].torque != vec3(0)) limbs[i]->AddTorque(cases[i].torque);
+            if (cases[i].torque != vec3(0)) limbs[i]->addTorque(cases[i].torque);
         step();
         for (size_t i = 0; i < limbs.size(); ++i) {
             quat r = limbs[i]->transform().rotation();
@@ -413,7 +413,7 @@ TEST_F(PhysicsJoint, DegenerateAxesAndLimitsOutOfRangeStillHold) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         Rigidbody* b = bar(c.name, {float(i) * 5, 5, 0});
-        b->AddTorque({1, 2, 3}, ForceMode::Impulse);
+        b->addTorque({1, 2, 3}, ForceMode::Impulse);
         if (c.hinge) {
             auto* h = joint<HingeJoint>(b, nullptr, {-0.5f, 0, 0}, c.axis);
             h->useLimits = true;

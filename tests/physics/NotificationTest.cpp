@@ -120,7 +120,7 @@ TEST_F(PhysicsNotifications, ChildTriggerOfACharacterReportsLevelGeometryEachSte
     EXPECT_EQ(feetLog->triggerOthers[0], engine.findByName("Ground")->getComponent<BoxCollider>());
     EXPECT_EQ(playerLog->triggerEnter, 0) << "a child without a rigid body reports on its own object";
     // Jumping clear ends the overlap.
-    player->getComponent<CharacterController>()->Move({0, 1, 0});
+    player->getComponent<CharacterController>()->move({0, 1, 0});
     step(2);
     EXPECT_EQ(feetLog->triggerExit, 1);
 }

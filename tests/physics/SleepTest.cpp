@@ -102,25 +102,25 @@ const WakeCase kWakeCases[] = {
     // Pushes and writes on the crate itself.
     {"Impulse",
      [](S& s) {
-         s.crate->AddForce({3, 0, 0}, ForceMode::Impulse);
+         s.crate->addForce({3, 0, 0}, ForceMode::Impulse);
      },
      Outcome::Moves},
     {"Force",
      [](S& s) {
-         s.crate->AddForce({300, 0, 0});
+         s.crate->addForce({300, 0, 0});
      },
      Outcome::Moves},
     {"Torque",
      [](S& s) {
-         s.crate->AddTorque({0, 5, 0}, ForceMode::Impulse);
+         s.crate->addTorque({0, 5, 0}, ForceMode::Impulse);
      },
      Outcome::Moves},
     {"ForceAtPosition",
      [](S& s) {
-         s.crate->AddForceAtPosition({2, 0, 0}, s.restPos + vec3(0, 0.5f, 0), ForceMode::Impulse);
+         s.crate->addForceAtPosition({2, 0, 0}, s.restPos + vec3(0, 0.5f, 0), ForceMode::Impulse);
      },
      Outcome::Moves},
-    {"Explosion", [](S& s) { s.crate->AddExplosionForce(20, s.restPos - vec3(1, 0, 0), 5); }, Outcome::Moves},
+    {"Explosion", [](S& s) { s.crate->addExplosionForce(20, s.restPos - vec3(1, 0, 0), 5); }, Outcome::Moves},
     {"Velocity",
      [](S& s) {
          s.crate->setVelocity({2, 0, 0});
@@ -201,7 +201,7 @@ const WakeCase kWakeCases[] = {
     // Nothing that concerns it: it sleeps on.
     {"ZeroPushes",
      [](S& s) {
-         s.crate->AddForce(vec3(0), ForceMode::Impulse);
+         s.crate->addForce(vec3(0), ForceMode::Impulse);
          s.crate->setVelocity(vec3(0));
          s.crate->setAngularVelocity(vec3(0));
      },

@@ -6,7 +6,7 @@
 
 namespace tb {
 
-CollisionFlags CharacterController::Move(vec3 displacement) {
+CollisionFlags CharacterController::move(vec3 displacement) {
     if (!isActiveAndEnabled()) return CollisionFlags::None;
     return engine().system<PhysicsWorld>().impl().moveCharacter(*this, displacement);
 }

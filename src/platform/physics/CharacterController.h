@@ -1,5 +1,5 @@
 #pragma once
-// An upright capsule moved by code: Move sweeps it through the world, sliding along what it
+// An upright capsule moved by code: move() sweeps it through the world, sliding along what it
 // hits, climbing steps up to stepOffset and slopes up to slopeLimit. It is not pushed by
 // anything, but dynamic bodies collide with it and trigger volumes report it.
 #include <array>
@@ -18,7 +18,7 @@ class CharacterController : public Collider {
     float slopeLimit = 45;    // steepest walkable slope, degrees
 
     // Moves by `displacement` (world metres), colliding and sliding; moves the transform.
-    CollisionFlags Move(vec3 displacement);
+    CollisionFlags move(vec3 displacement);
     bool isGrounded() const { return grounded_; }
     // World velocity of the last move, metres per second: the motion the move made, without
     // any push out of geometry the capsule started inside.
@@ -26,7 +26,7 @@ class CharacterController : public Collider {
     CollisionFlags collisionFlags() const { return flags_; }
 
     // Bullet queries the motor ran for this capsule since it was created, so tests and
-    // benchmarks can hold Move to its budget.
+    // benchmarks can hold move() to its budget.
     struct MotorQueries {
         int64_t sweeps = 0;        // capsule sweeps (convex sweep tests)
         int64_t overlapTests = 0;  // push-out contact tests

@@ -81,7 +81,7 @@ class PhysicsWorld : public EngineSystem {
     void removeJoint(Joint& j);
 
   private:
-    friend class CharacterController;  // its Move runs the motor on the world's Bullet state
+    friend class CharacterController;  // its move() runs the motor on the world's Bullet state
     PhysicsWorldImpl& impl() const { return *impl_; }
     std::unique_ptr<PhysicsWorldImpl> impl_;
 };

@@ -114,7 +114,7 @@ void Rigidbody::setAngularVelocity(vec3 w) {
     }
 }
 
-void Rigidbody::AddForce(vec3 force, ForceMode mode) {
+void Rigidbody::addForce(vec3 force, ForceMode mode) {
     btRigidBody* b = liveBody(proxy_);
     if (!b || proxy_->kinematic) return;
     wakeFor(*b, force);
@@ -136,7 +136,7 @@ void Rigidbody::AddForce(vec3 force, ForceMode mode) {
     velocity_ = toGlm(b->getLinearVelocity());
 }
 
-void Rigidbody::AddTorque(vec3 torque, ForceMode mode) {
+void Rigidbody::addTorque(vec3 torque, ForceMode mode) {
     btRigidBody* b = liveBody(proxy_);
     if (!b || proxy_->kinematic) return;
     wakeFor(*b, torque);
@@ -158,7 +158,7 @@ void Rigidbody::AddTorque(vec3 torque, ForceMode mode) {
     angularVelocity_ = toGlm(b->getAngularVelocity());
 }
 
-void Rigidbody::AddForceAtPosition(vec3 force, vec3 position, ForceMode mode) {
+void Rigidbody::addForceAtPosition(vec3 force, vec3 position, ForceMode mode) {
     btRigidBody* b = liveBody(proxy_);
     if (!b || proxy_->kinematic) return;
     wakeFor(*b, force);
@@ -183,13 +183,13 @@ void Rigidbody::AddForceAtPosition(vec3 force, vec3 position, ForceMode mode) {
     angularVelocity_ = toGlm(b->getAngularVelocity());
 }
 
-void Rigidbody::AddExplosionForce(float explosionForce, vec3 explosionPosition, float explosionRadius) {
+void Rigidbody::addExplosionForce(float explosionForce, vec3 explosionPosition, float explosionRadius) {
     if (!(explosionRadius > 0)) return;
     vec3 away = transform().position() - explosionPosition;
     float distance = glm::length(away);
     // At the very centre there is no direction to push along.
     if (distance >= explosionRadius || distance < 1e-6f) return;
-    AddForce(away / distance * (explosionForce * (1 - distance / explosionRadius)), ForceMode::Impulse);
+    addForce(away / distance * (explosionForce * (1 - distance / explosionRadius)), ForceMode::Impulse);
 }
 
 TB_REGISTER(Rigidbody) {

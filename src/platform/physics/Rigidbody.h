@@ -28,12 +28,12 @@ class Rigidbody : public Component {
     // Put to sleep by Bullet after resting for a while; anything that should move it wakes it.
     bool isSleeping() const;
 
-    void AddForce(vec3 force, ForceMode mode = ForceMode::Force);
-    void AddTorque(vec3 torque, ForceMode mode = ForceMode::Force);
-    void AddForceAtPosition(vec3 force, vec3 position, ForceMode mode = ForceMode::Force);
+    void addForce(vec3 force, ForceMode mode = ForceMode::Force);
+    void addTorque(vec3 torque, ForceMode mode = ForceMode::Force);
+    void addForceAtPosition(vec3 force, vec3 position, ForceMode mode = ForceMode::Force);
     // An impulse along centre -> body of explosionForce * (1 - distance / explosionRadius);
     // nothing at or beyond the radius, and no upward bias.
-    void AddExplosionForce(float explosionForce, vec3 explosionPosition, float explosionRadius);
+    void addExplosionForce(float explosionForce, vec3 explosionPosition, float explosionRadius);
 
     void onEnable() override;
     void onDisable() override;
