@@ -28,7 +28,7 @@ endforeach()
 # Compiles `target` as game code: on the engine layer alone, behind the stand-ins.
 function(tb_game_code target)
   target_include_directories(${target} BEFORE PRIVATE ${TB_SEAM_DIR})
-  target_link_libraries(${target} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,tb_engine>")
+  target_link_libraries(${target} PUBLIC tb_engine)
 endfunction()
 
 # Tests that a game file including an engine library fails to compile, and that one including
