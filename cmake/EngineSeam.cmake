@@ -63,3 +63,10 @@ function(tb_seam_tests)
     endif()
   endforeach()
 endfunction()
+
+# The game executable needs the engine library and none of the libraries behind it.
+function(tb_seam_link_test target)
+  add_test(NAME GameSeam.ExecutableLinksOnlyTheEngine
+    COMMAND bash -c "needed=$(readelf -d \"$1\") || exit 2; grep -q 'tb_engine' <<<\"$needed\" || exit 3; \
+! grep -E 'Bullet|Detour|Recast|SDL|GL|EGL|epoxy' <<<\"$needed\"" _ $<TARGET_FILE:${target}>)
+endfunction()
