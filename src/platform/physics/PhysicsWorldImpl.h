@@ -109,7 +109,7 @@ struct BodyProxy {
     // Pose last written to the transform (dynamic) or read from it (kinematic).
     vec3 lastPos{NAN};
     quat lastRot{NAN, NAN, NAN, NAN};
-    uint32_t seenVersion = 0;  // transform version of that pose
+    uint32_t seenVersion = 0;                // transform version of that pose
     std::vector<struct JointProxy*> joints;  // joints whose constraint is built on this body
 };
 
@@ -247,6 +247,7 @@ struct PhysicsWorldImpl {
     void syncPose(BodyProxy& bp, const Transform& tr);  // the transform moved: follow it
     void writeBack();
     void sortBodiesParentsFirst();
+    uint64_t bodyOrderStamp = 0;  // structure stamp the bodies were last ordered at
 
     // Stepping and notifications (PhysicsWorldStep.cpp).
     void step(float dt);

@@ -5,13 +5,13 @@
 #include <algorithm>
 
 #include "platform/core/Engine.h"
+#include "platform/geometry/MeshFilter.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 #include "platform/physics/SphereCollider.h"
-#include "platform/geometry/MeshFilter.h"
 
 namespace tb {
 
@@ -392,8 +392,12 @@ void PhysicsWorldImpl::syncCollider(ColliderProxy& cp, uint64_t stamp) {
 }
 
 // A body written back after a descendant's body would carry that descendant along with it, so
-// bodies stay ordered by depth in the hierarchy (insertion sort: already in order nearly always).
+// bodies stay ordered by depth in the hierarchy. Depths change only with the structure (bodies
+// joining or leaving, re-parenting), so the order is redone only then.
 void PhysicsWorldImpl::sortBodiesParentsFirst() {
+    const uint64_t stamp = structureStamp();
+    if (stamp == bodyOrderStamp) return;
+    bodyOrderStamp = stamp;
     auto depth = [](const BodyProxy& bp) {
         int d = 0;
         for (GameObject* g = bp.rb->transform().parent(); g; g = g->transform().parent()) ++d;
