@@ -110,6 +110,7 @@ struct BodyProxy {
     vec3 lastPos{NAN};
     quat lastRot{NAN, NAN, NAN, NAN};
     uint32_t seenVersion = 0;                // transform version of that pose
+    int depth = 0;  // ancestors of the body's object, as last ordered
     std::vector<struct JointProxy*> joints;  // joints whose constraint is built on this body
 };
 

@@ -159,7 +159,7 @@ namespace {
 
 vec3 colliderVelocity(Collider& c) {
     if (Rigidbody* rb = c.attachedRigidbody()) return rb->velocity();
-    if (auto* cc = dynamic_cast<CharacterController*>(&c)) return cc->velocity();
+    if (c.shapeKind() == ColliderShape::Character) return static_cast<CharacterController&>(c).velocity();
     return vec3(0);
 }
 

@@ -398,15 +398,11 @@ void PhysicsWorldImpl::sortBodiesParentsFirst() {
     const uint64_t stamp = structureStamp();
     if (stamp == bodyOrderStamp) return;
     bodyOrderStamp = stamp;
-    auto depth = [](const BodyProxy& bp) {
-        int d = 0;
-        for (GameObject* g = bp.rb->transform().parent(); g; g = g->transform().parent()) ++d;
-        return d;
-    };
-    for (size_t i = 1; i < bodies.size(); ++i) {
-        int d = depth(*bodies[i]);
-        for (size_t j = i; j > 0 && depth(*bodies[j - 1]) > d; --j) std::swap(bodies[j], bodies[j - 1]);
+    for (auto& bp : bodies) {
+        bp->depth = 0;
+        for (GameObject* g = bp->rb->transform().parent(); g; g = g->transform().parent()) ++bp->depth;
     }
+    std::stable_sort(bodies.begin(), bodies.end(), [](auto& a, auto& b) { return a->depth < b->depth; });
 }
 
 void PhysicsWorldImpl::writeBack() {
