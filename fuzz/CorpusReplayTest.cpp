@@ -36,7 +36,10 @@ void replay(const char* name, Entry entry, Named named) {
         SCOPED_TRACE(f.filename().string());
         std::string input = bytes(f);
         tbfuzz::Outcome out = entry(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-        if (f.filename().string().rfind("reject-", 0) != 0) continue;
+        if (f.filename().string().rfind("reject-", 0) != 0) {
+            EXPECT_EQ(out.errors, 0) << out.firstError;  // a good input must stay good
+            continue;
+        }
         EXPECT_GT(out.errors, 0);
         EXPECT_TRUE(named(out.firstError)) << out.firstError;
     }
@@ -47,8 +50,9 @@ TEST(FuzzCorpus, DataLoaderInputsLoadOrFailWithTheFileAndPathNamed) {
            [](const std::string& e) { return e.find(".json: /") != std::string::npos; });
 }
 
-TEST(FuzzCorpus, ScenarioInputsRunOrFailWithAMessage) {
-    replay("scenario", tbfuzz::runScenarioInput, [](const std::string& e) { return e.size() > 10; });
+TEST(FuzzCorpus, ScenarioInputsRunOrFailNamingTheJsonPath) {
+    replay("scenario", tbfuzz::runScenarioInput,
+           [](const std::string& e) { return e.find(": /") != std::string::npos; });
 }
 
 }  // namespace

@@ -115,10 +115,11 @@ Outcome runScenarioInput(const uint8_t* data, size_t size) {
     const Workspace& w = workspace();
     Outcome out;
     tb::json scenario;
-    // The runner's own file loading parses the same way.
+    // Parsed as the runner reads a scenario file, through the common strict reader.
     try {
-        scenario = tb::json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
-    } catch (const tb::json::exception& e) {
+        scenario = tb::parseDataText(std::string_view(reinterpret_cast<const char*>(data), size),
+                                     "fuzz.scenario.json");
+    } catch (const tb::DataError& e) {
         out.errors = 1;
         out.firstError = e.what();
         return out;

@@ -222,7 +222,7 @@ TEST_F(ScenarioFiles, ScenarioFilesThatCannotBeReadExitWithStatusTwo) {
         const char* message;
     } cases[] = {
         {"missing file", (dir / "nothing.scenario.json").string(), "no such file"},
-        {"folder", (dir / "folder.scenario.json").string(), "is a folder, not a scenario file"},
+        {"folder", (dir / "folder.scenario.json").string(), "is a folder, not a file"},
         {"not JSON", write("a.scenario.json", "{\"scene\": "), "not valid JSON"},
         {"number beyond double range", write("b.scenario.json", R"({"scene": 3, "frames": 1e400})"),
          "not valid JSON"},
@@ -231,7 +231,8 @@ TEST_F(ScenarioFiles, ScenarioFilesThatCannotBeReadExitWithStatusTwo) {
         SCOPED_TRACE(c.what);
         auto r = tbtest::sim(c.path, true);
         EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.out.find(c.path + ": " + c.message), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.rfind(c.path + ": ", 0), 0u) << r.out;  // the file named first
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
     }
 }
 
@@ -243,9 +244,14 @@ TEST_F(ScenarioFiles, EveryKeyIsCheckedBeforeTheRunAndAnErrorNamesItsJsonPath) {
         return R"({"scene": "scenes/demo.json", "frames": 2, "dump": [)" + d +
                R"(, "object": "Walker", "component": "Transform", "field": "position"}]})";
     };
-    std::string deepArgs = std::string(50000, '[') + std::string(50000, ']');
-    std::string deepArgsPath = "/steps/0/args";  // the first list 65 deep: 4 levels down to the arguments
+    // Past the runner's limit of 64, and past the reader's limit of 256 levels (refused while
+    // parsing, so nothing walks it recursively); 4 levels lead down to the arguments.
+    std::string deepArgs = std::string(100, '[') + std::string(100, ']');
+    std::string deepArgsPath = "/steps/0/args";  // the first list 65 deep
     for (int i = 0; i < 61; ++i) deepArgsPath += "/0";
+    std::string deeperArgs = std::string(50000, '[') + std::string(50000, ']');
+    std::string deeperArgsPath = "/steps/0/args";  // the first list 257 deep
+    for (int i = 0; i < 253; ++i) deeperArgsPath += "/0";
     std::string deepRef = "\"";
     for (int i = 0; i < 20000; ++i) deepRef += "ref:";
     deepRef += "Walker";
@@ -293,11 +299,16 @@ TEST_F(ScenarioFiles, EveryKeyIsCheckedBeforeTheRunAndAnErrorNamesItsJsonPath) {
         {"dump every as text beside frames", dump(R"({"every": "x", "frames": [1])"), "/dump/0/every"},
         {"dump frame beyond 32 bits", dump(R"({"frames": [1, 4294967296])"), "/dump/0/frames/1"},
         {"dump with neither frames nor every", dump(R"({"optional": false)"), "/dump/0"},
-        {"call arguments nested 50000 deep",
+        {"call arguments nested 100 deep",
          steps(R"({"frame": 0, "call": {"object": "Walker", "component": "DemoMover", "method": "Patrol"},
                    "args": [)" +
                deepArgs + "]}"),
          deepArgsPath},
+        {"call arguments nested 50000 deep",
+         steps(R"({"frame": 0, "call": {"object": "Walker", "component": "DemoMover", "method": "Patrol"},
+                   "args": [)" +
+               deeperArgs + "]}"),
+         deeperArgsPath},
         {"selector 20000 references deep",
          steps(R"({"frame": 0, "set": {"object": )" + deepRef +
                R"(, "component": "DemoMover", "field": "speed"}, "value": 1})"),

@@ -1,9 +1,8 @@
 #include "platform/sim/ScenarioRunner.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "platform/data/DataFile.h"
 #include "platform/data/DataLibrary.h"
 #include "platform/io/Storage.h"
 #include "platform/sim/ScenarioPlan.h"
@@ -299,23 +298,14 @@ int runScenario(const json& sc, const std::string& name, const ScenarioOptions& 
 
 int runScenarioFile(const std::string& path, const ScenarioOptions& options, std::ostream& out,
                     std::ostream& err) {
-    auto fail = [&](const std::string& why) {
-        err << path << ": " << why << '\n';
-        return kScenarioStepError;
-    };
-    std::error_code ec;
-    fs::file_status status = fs::status(path, ec);
-    if (!fs::exists(status)) return fail("no such file");
-    if (fs::is_directory(status)) return fail("is a folder, not a scenario file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("cannot open the scenario");
-    std::stringstream text;
-    text << in.rdbuf();
+    // The common strict reader: JSON faults, duplicate keys and runaway nesting come out with
+    // their JSON path, and all of them are the scenario's fault.
     json sc;
     try {
-        sc = json::parse(text.str());
-    } catch (const json::exception& e) {
-        return fail(std::string("not valid JSON: ") + e.what());
+        sc = readDataFile(path);
+    } catch (const DataError& e) {
+        err << (e.missingFile ? path + ": no such file" : std::string(e.what())) << '\n';
+        return kScenarioStepError;
     }
     return runScenario(sc, path, options, out, err);
 }
