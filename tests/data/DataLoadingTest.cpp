@@ -407,20 +407,26 @@ TEST_F(DataLoading, RegisteredCallsWithWrongArgumentsRunNothingAndSayWhy) {
         SCOPED_TRACE(c.args);
         size_t addsBefore = a->added.size();
         int linksBefore = a->links;
-        CallResult r = c.method->callChecked(self, json::parse(c.args), ctx);
-        EXPECT_EQ(r.error, c.error);
+        std::string error;
+        try {
+            c.method->callJson(self, json::parse(c.args), ctx);
+        } catch (const DataError& e) {
+            error = (e.jsonPath.empty() ? "" : "argument " + e.jsonPath + ": ") + e.message;
+        }
+        EXPECT_EQ(error, c.error);
         bool ran = a->added.size() != addsBefore || a->links != linksBefore;
-        EXPECT_EQ(ran, r.ok());
+        EXPECT_EQ(ran, error.empty());
     }
     EXPECT_EQ(a->added, std::vector<int>{3});
     EXPECT_EQ(a->linked, engine.findByPath("B")->getComponent<Holder>());
 
     // One value in an std::any, as event relays and animation events pass it.
     std::any word = std::string("three"), number = 5;
-    EXPECT_EQ(add->callChecked(self, &word).error, "Add takes int, not string");
+    EXPECT_EQ(add->argumentProblem(&word), "Add takes int, not string");
     add->callAny(self, &word);
     EXPECT_EQ(a->added, std::vector<int>{3}) << "a value of the wrong type ran the method with a default";
-    EXPECT_TRUE(add->callChecked(self, &number));
+    EXPECT_EQ(add->argumentProblem(&number), "");
+    add->callAny(self, &number);
     EXPECT_EQ(a->added, (std::vector<int>{3, 5}));
 }
 

@@ -83,18 +83,6 @@ std::string MethodDesc::argumentProblem(const std::any* arg) const {
     return name + " takes " + typeLabel(params[0]) + ", not " + typeLabel(arg->type());
 }
 
-CallResult MethodDesc::callChecked(void* self, const std::any* arg) const {
-    CallResult r{argumentProblem(arg)};
-    if (r) callAny(self, arg);
-    return r;
-}
-
-CallResult MethodDesc::callChecked(void* self, const json& args, ReadContext& ctx) const {
-    CallResult r;
-    callJsonChecked(self, args, ctx, &r);
-    return r;
-}
-
 std::shared_ptr<Record> ReadContext::record(const std::string& key) {
     fail("records cannot be referenced here");
 }

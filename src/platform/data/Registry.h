@@ -81,13 +81,6 @@ struct FieldDesc {
     std::function<json(const void* self)> write;
 };
 
-// The outcome of a checked call: empty when the method ran, else why it did not.
-struct CallResult {
-    std::string error;
-    bool ok() const { return error.empty(); }
-    explicit operator bool() const { return ok(); }
-};
-
 struct MethodDesc {
     std::string name;
     std::vector<std::type_index> params;
@@ -100,15 +93,9 @@ struct MethodDesc {
     // of another type runs nothing.
     std::function<void(void* self, const std::any* arg)> callAny;
 
-    // Checked calls for callers that must report a wrong call (the scenario runner): a wrong
-    // count or type of arguments runs nothing and the result says why.
-    CallResult callChecked(void* self, const json& args, ReadContext& ctx) const;
-    CallResult callChecked(void* self, const std::any* arg) const;
-    // Empty when callAny runs the method with this value (or with no value), else why not.
+    // Empty when callAny runs the method with this value (or with no value), else why not;
+    // load checks of bindings ask it before anything runs.
     std::string argumentProblem(const std::any* arg) const;
-
-    // Reads the JSON arguments and, only when all of them are right, runs the method.
-    std::function<void(void* self, const json& args, ReadContext& ctx, CallResult* result)> callJsonChecked;
 };
 
 enum class TypeKind { Component, Record, Plain };
@@ -225,26 +212,17 @@ class TypeBuilder {
         m.name = name;
         m.params = {std::type_index(typeid(std::decay_t<A>))...};
         m.returnsSequence = std::is_same_v<R, Sequence>;
-        m.callJsonChecked = [fn](void* self, const json& args, ReadContext& ctx, CallResult* result) {
+        m.callJson = [fn](void* self, const json& args, ReadContext& ctx) {
             std::tuple<std::decay_t<A>...> values{};
-            try {
-                if (!args.is_array() || args.size() != sizeof...(A))
-                    ctx.fail("expected " + std::to_string(sizeof...(A)) + " argument(s)");
-                readArgs(values, args, ctx, std::index_sequence_for<A...>{});
-            } catch (const DataError& e) {
-                if (!result) throw;
-                result->error = (e.jsonPath.empty() ? "" : "argument " + e.jsonPath + ": ") + e.message;
-                return;
-            }
+            if (!args.is_array() || args.size() != sizeof...(A))
+                ctx.fail("expected " + std::to_string(sizeof...(A)) + " argument(s)");
+            readArgs(values, args, ctx, std::index_sequence_for<A...>{});  // all read before any runs
             T* obj = selfAs<T>(self);
             if constexpr (std::is_same_v<R, Sequence>) {
                 obj->startSequence(std::apply([&](auto&... a) { return (obj->*fn)(a...); }, values));
             } else {
                 std::apply([&](auto&... a) { (obj->*fn)(a...); }, values);
             }
-        };
-        m.callJson = [call = m.callJsonChecked](void* self, const json& args, ReadContext& ctx) {
-            call(self, args, ctx, nullptr);
         };
         if constexpr (sizeof...(A) <= 1) {
             m.callAny = [fn](void* self, const std::any* arg) {
