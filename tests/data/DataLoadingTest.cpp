@@ -294,6 +294,10 @@ TEST_F(DataLoading, NumbersBeyondTheirFieldsRangeAndDamagedJsonAreErrorsNotCrash
          "/objects/0/components/0/cellSize: must be from 0.01 to 10"},
         {R"({"objects": [{"components": [{"type": "NavMeshSettings", "agentMaxSlope": 90}]}]})",
          "/objects/0/components/0/agentMaxSlope: must be at least 0 and below 90 degrees"},
+        // A line drawn from more points than a rope can use.
+        {R"({"objects": [{"components": [{"type": "LineRenderer", "positions": [)" +
+             nested("", "[0, 0, 0]", ", [0, 0, 0]", 65536) + "]}]}]}",
+         "/objects/0/components/0/positions: more than 65536 points"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.scene.substr(0, 200));

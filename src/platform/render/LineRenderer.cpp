@@ -16,6 +16,11 @@ void LineRenderer::onDisable() { engine().system<RenderSystem>().remove(this); }
 
 TB_REGISTER(LineRenderer) {
     t.field("positions", &LineRenderer::positions);
+    t.check([](const LineRenderer& l, ReadContext& ctx) {
+        ReadContext::Scope s(ctx, "positions");
+        if (l.positions.size() > size_t(LineRenderer::maxPositions))
+            ctx.fail("more than " + std::to_string(LineRenderer::maxPositions) + " points");
+    });
     t.field("width", &LineRenderer::width);
     t.field("color", &LineRenderer::color);
     t.field("useWorldSpace", &LineRenderer::useWorldSpace);
