@@ -137,15 +137,6 @@ struct CrowdScene {
     }
 };
 
-void CrowdUpdate(benchmark::State& state) {
-    CrowdScene scene(int(state.range(0)));
-    if (!scene.nav.mesh()) return state.SkipWithError(scene.nav.status().error.c_str());
-    for (auto _ : state) scene.frame();
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.counters["onMesh"] = scene.nav.agentsOnMesh();
-}
-BENCHMARK(CrowdUpdate)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);
-
 // Both crowds from their first frame over a crossing there and back, in alternating batches
 // of a second of game time, so each batch pair covers the same stretch of the walk.
 void CrowdUpdateAgainstBareDetour(benchmark::State& state) {

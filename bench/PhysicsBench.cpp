@@ -12,14 +12,15 @@
 #include <memory>
 #include <vector>
 
+#include "ReferenceRatio.h"
 #include "platform/core/Engine.h"
+#include "platform/geometry/MeshFilter.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
-#include "platform/geometry/MeshFilter.h"
 
 namespace {
 
@@ -335,27 +336,62 @@ void BM_StaticLevelBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_StaticLevelBuild)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// 1000 closest-hit rays over a floor with 36 pillars, against Bullet's own rayTest of the same
+// boxes in a bare world.
 void BM_1000RayCasts(benchmark::State& state) {
+    auto pillar = [](int i) { return vec3(float(i % 6) * 8 - 20, 2, float(i / 6) * 8 - 20); };
+    auto direction = [](int i) {
+        float a = float(i) * 0.00628f;
+        return vec3(std::cos(a), -0.05f, std::sin(a));
+    };
     Engine e;
     GameObject* floor = e.createObject("Floor");
     floor->transform().setPosition({0, -0.5f, 0});
     floor->addComponent<BoxCollider>()->size = {60, 1, 60};
     for (int i = 0; i < 36; ++i) {
         GameObject* p = e.createObject("Pillar");
-        p->transform().setPosition({float(i % 6) * 8 - 20, 2, float(i / 6) * 8 - 20});
+        p->transform().setPosition(pillar(i));
         p->addComponent<BoxCollider>()->size = {1, 4, 1};
     }
     PhysicsWorld& w = e.system<PhysicsWorld>();
     e.frame(Time::fixedDeltaTime);
-    for (auto _ : state) {
-        int hits = 0;
+
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btCollisionWorld bare(&dispatcher, &broadphase, &config);
+    btBoxShape floorShape(btVector3(30, 0.5f, 30)), pillarShape(btVector3(0.5f, 2, 0.5f));
+    std::vector<std::unique_ptr<btCollisionObject>> boxes;
+    auto addBox = [&](btBoxShape& shape, vec3 at) {
+        boxes.push_back(std::make_unique<btCollisionObject>());
+        boxes.back()->setCollisionShape(&shape);
+        boxes.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), BareScene::bt(at)));
+        bare.addCollisionObject(boxes.back().get());
+    };
+    addBox(floorShape, {0, -0.5f, 0});
+    for (int i = 0; i < 36; ++i) addBox(pillarShape, pillar(i));
+    bare.updateAabbs();
+
+    int projectHits = 0, referenceHits = 0;
+    auto project = [&] {
+        projectHits = 0;
+        for (int i = 0; i < 1000; ++i) projectHits += w.raycast({0, 1, 0}, direction(i), 50).has_value();
+    };
+    auto reference = [&] {
+        referenceHits = 0;
         for (int i = 0; i < 1000; ++i) {
-            float a = float(i) * 0.00628f;
-            hits += w.raycast({0, 1, 0}, {std::cos(a), -0.05f, std::sin(a)}, 50).has_value();
+            btVector3 from(0, 1, 0), to = from + BareScene::bt(glm::normalize(direction(i)) * 50.0f);
+            btCollisionWorld::ClosestRayResultCallback cb(from, to);
+            bare.rayTest(from, to, cb);
+            referenceHits += cb.hasHit();
         }
-        benchmark::DoNotOptimize(hits);
+    };
+    for (auto _ : state) {
+        tbbench::timeAgainstReference(project, reference, 3).report(state);
+        if (projectHits != referenceHits) state.SkipWithError("the two worlds hit differently");
     }
+    state.counters["hits"] = projectHits;
 }
-BENCHMARK(BM_1000RayCasts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_1000RayCasts)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

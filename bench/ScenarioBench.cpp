@@ -2,11 +2,11 @@
 // run bare in the same process (the reference): the ratio is what the runner adds to a run.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "ReferenceRatio.h"
 #include "platform/data/DataLibrary.h"
 #include "platform/sim/ScenarioRunner.h"
 
@@ -14,7 +14,6 @@ namespace {
 
 using namespace tb;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kFrames = 600;
 constexpr int kObjects = 100;
@@ -59,26 +58,18 @@ void ScenarioRunAgainstBareFrames(benchmark::State& state) {
     ScenarioOptions options;
     options.dataRoot = root.string();
     options.persistentDir = (root / "saves").string();
-    double project = 0, reference = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        {
-            Engine engine;
-            installData(engine, root.string());
-            engine.scenes.loadScene(0);
-            for (int f = 0; f < kFrames; ++f) engine.frame(kFrameTime);
-        }
-        auto t1 = Clock::now();
+    auto bare = [&] {
+        Engine engine;
+        installData(engine, root.string());
+        engine.scenes.loadScene(0);
+        for (int f = 0; f < kFrames; ++f) engine.frame(kFrameTime);
+    };
+    auto runner = [&] {
         std::ostringstream out, err;
         if (runScenario(sc, "bench", options, out, err) != kScenarioOk)
             state.SkipWithError(err.str().c_str());
-        auto t2 = Clock::now();
-        reference += std::chrono::duration<double>(t1 - t0).count();
-        project += std::chrono::duration<double>(t2 - t1).count();
-    }
-    state.counters["reference_ms"] = benchmark::Counter(reference * 1e3, benchmark::Counter::kAvgIterations);
-    state.counters["runner_ms"] = benchmark::Counter(project * 1e3, benchmark::Counter::kAvgIterations);
-    state.counters["ratio"] = project / reference;
+    };
+    for (auto _ : state) tbbench::timeAgainstReference(runner, bare, 3, 1).report(state);
     fs::remove_all(root);
 }
 BENCHMARK(ScenarioRunAgainstBareFrames)

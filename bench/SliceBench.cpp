@@ -94,12 +94,6 @@ void SliceSphere10kTriangles(benchmark::State& state) {
 }
 BENCHMARK(SliceSphere10kTriangles)->Unit(benchmark::kMillisecond);
 
-void ReferenceSplitSphere10kTriangles(benchmark::State& state) {
-    const Mesh sphere = primitives::sphere(1, 100, 51);
-    for (auto _ : state) benchmark::DoNotOptimize(referenceSplit(sphere, kPoint, kNormal));
-}
-BENCHMARK(ReferenceSplitSphere10kTriangles)->Unit(benchmark::kMillisecond);
-
 // A plane that misses: the early-out every swing pays for objects it does not cut. Its
 // reference is the first step of the plain split, one pass over the vertices finding them
 // all on one side.
