@@ -51,6 +51,13 @@ void Transform::setRotation(quat world) {
     touch();
 }
 
+void Transform::setPositionAndRotation(vec3 p, quat q) {
+    Transform* parent = parentTransform();
+    localPosition_ = parent ? vec3(parent->worldToLocal() * vec4(p, 1)) : p;
+    localRotation_ = glm::normalize(parent ? glm::inverse(parent->rotation()) * q : q);
+    touch();
+}
+
 void Transform::lookAt(vec3 target, vec3 up) {
     vec3 dir = target - position();
     if (glm::dot(dir, dir) < 1e-12f) return;

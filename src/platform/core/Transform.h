@@ -42,10 +42,8 @@ class Transform {
     void setPosition(vec3 world);
     void setRotation(quat world);
     void setEulerAngles(vec3 deg) { setRotation(eulerToQuat(deg)); }
-    void setPositionAndRotation(vec3 p, quat q) {
-        setPosition(p);
-        setRotation(q);
-    }
+    // Both world values at once: one change of version for the object and its descendants.
+    void setPositionAndRotation(vec3 p, quat q);
 
     vec3 forward() const { return rotation() * kForward; }
     vec3 right() const { return rotation() * kRight; }

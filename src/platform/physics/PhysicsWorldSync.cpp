@@ -416,8 +416,7 @@ void PhysicsWorldImpl::writeBack() {
         if (bp->kinematic) continue;
         const btTransform& t = b.getWorldTransform();
         Transform& tr = rb.gameObject().transform();
-        tr.setPosition(toGlm(t.getOrigin()));
-        tr.setRotation(toGlm(t.getRotation()));
+        tr.setPositionAndRotation(toGlm(t.getOrigin()), toGlm(t.getRotation()));
         bp->lastPos = tr.position();
         bp->lastRot = tr.rotation();
         // The write moved the body's children too; only later writes are news to the next sync.
