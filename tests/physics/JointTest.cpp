@@ -408,6 +408,8 @@ TEST_F(PhysicsJoint, DegenerateAxesAndLimitsOutOfRangeStillHold) {
         {"LimitsOutOfRange", false, {1, 0, 0}, {0, 1, 0}, -30, 500, -5},
         {"ZeroHingeAxis", true, vec3(0), vec3(0), -10, 10, 0},
         {"HingeRangeReversedAndTooWide", true, {0, 0, 1}, vec3(0), 400, -400, 0},
+        {"NotANumber", false, {NAN, 0, 0}, {0, NAN, 0}, NAN, NAN, NAN},
+        {"HingeNotANumber", true, {0, 0, NAN}, vec3(0), NAN, NAN, 0},
     };
     std::vector<Joint*> joints;
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -437,6 +439,19 @@ TEST_F(PhysicsJoint, DegenerateAxesAndLimitsOutOfRangeStillHold) {
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
         expectNear(joints[i]->transform().transformPoint({-0.5f, 0, 0}), {float(i) * 5 - 0.5f, 5, 0}, 0.02f);
     }
+}
+
+// A value that is not a number counts as its neutral one once, not as a change every step:
+// the joint is built once and its bodies come to rest and sleep.
+TEST_F(PhysicsJoint, ANotANumberSettingLetsTheJointRestAndSleep) {
+    Rigidbody* b = bar("Bar", {0, 5, 0});
+    auto* h = joint<HingeJoint>(b, nullptr, {-0.5f, 0, 0}, {0, 0, -1});
+    h->useLimits = true;
+    h->min = h->max = NAN;  // a locked hinge, as 0..0
+    step(250);
+    EXPECT_TRUE(h->isConnected());
+    EXPECT_NEAR(turnAbout(quat(1, 0, 0, 0), b->transform().rotation(), {0, 0, -1}), 0, 1.5f);
+    EXPECT_TRUE(b->isSleeping());
 }
 
 TEST_F(PhysicsJoint, JointsLoadFromSceneDataWithTheirDesignerValues) {

@@ -8,10 +8,12 @@ namespace tb {
 
 class CharacterJoint : public Joint {
   public:
-    vec3 swingAxis{0, 1, 0};  // local; swing1 turns about it (made perpendicular to axis)
-    float swing1Limit = 40;   // degrees, about swingAxis, 0..180
-    float swing2Limit = 40;   // degrees, about axis x swingAxis, 0..180
-    float twistLimit = 20;    // degrees, about axis, 0..180
+    static constexpr float kDefaultSwing = 40, kDefaultTwist = 20;  // degrees
+
+    vec3 swingAxis{0, 1, 0};            // local; swing1 turns about it (made perpendicular to axis)
+    float swing1Limit = kDefaultSwing;  // degrees, about swingAxis, 0..180
+    float swing2Limit = kDefaultSwing;  // degrees, about axis x swingAxis, 0..180
+    float twistLimit = kDefaultTwist;   // degrees, about axis, 0..180
 
     JointKind kind() const override { return JointKind::Character; }
 };

@@ -1,6 +1,7 @@
 // Joints on Bullet constraints: cone-twist for CharacterJoint, hinge for HingeJoint. A joint's
 // constraint is built once both bodies are in the world and removed before either leaves.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Engine.h"
 #include "platform/physics/CharacterJoint.h"
@@ -17,12 +18,21 @@ bool neverSet(const Ref<Rigidbody>& r) {
     return !r.weak().owner_before(none) && !none.owner_before(r.weak());
 }
 
+// Keys hold finite values only: a NaN never equals itself, which would rebuild the joint (and
+// wake its bodies) every step. A value that is not finite counts as its neutral value: no
+// offset, a degenerate axis (replaced as a zero one is), the default limits.
+float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+vec3 finiteOr(vec3 v, vec3 fallback) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) ? v : fallback;
+}
+
 JointFrameKey frameKeyOf(const Joint& j) {
     JointFrameKey k;
-    k.anchor = j.anchor;
-    k.axis = j.axis;
-    k.swingAxis =
-        j.kind() == JointKind::Character ? static_cast<const CharacterJoint&>(j).swingAxis : vec3(0);
+    k.anchor = finiteOr(j.anchor, vec3(0));
+    k.axis = finiteOr(j.axis, vec3(0));
+    k.swingAxis = j.kind() == JointKind::Character
+                      ? finiteOr(static_cast<const CharacterJoint&>(j).swingAxis, vec3(0))
+                      : vec3(0);
     k.enableCollision = j.enableCollision;
     return k;
 }
@@ -31,13 +41,13 @@ JointLimitKey limitKeyOf(const Joint& j) {
     JointLimitKey k;
     if (j.kind() == JointKind::Character) {
         auto& c = static_cast<const CharacterJoint&>(j);
-        k.limits[0] = c.swing1Limit;
-        k.limits[1] = c.swing2Limit;
-        k.limits[2] = c.twistLimit;
+        k.limits[0] = finiteOr(c.swing1Limit, CharacterJoint::kDefaultSwing);
+        k.limits[1] = finiteOr(c.swing2Limit, CharacterJoint::kDefaultSwing);
+        k.limits[2] = finiteOr(c.twistLimit, CharacterJoint::kDefaultTwist);
     } else {
         auto& h = static_cast<const HingeJoint&>(j);
-        k.limits[0] = h.min;
-        k.limits[1] = h.max;
+        k.limits[0] = finiteOr(h.min, 0);
+        k.limits[1] = finiteOr(h.max, 0);
         k.limits[2] = 0;
         k.useLimits = h.useLimits;
     }
