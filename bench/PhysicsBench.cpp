@@ -267,9 +267,7 @@ void runSideBySide(benchmark::State& state, ProjectScene& p, BareScene& b, int t
         reference += tr;
         total += ticks;
     }
-    state.counters["project_us"] = project / double(total) * 1e6;
-    state.counters["reference_us"] = reference / double(total) * 1e6;
-    state.counters["ratio"] = project / reference;
+    tbbench::RatioTiming{project / double(total), reference / double(total)}.report(state);
 }
 
 // Everything has come to rest; with Bullet's deactivation the bodies sleep.
@@ -330,9 +328,8 @@ void BM_StaticLevelBuild(benchmark::State& state) {
         e.destroy(static_cast<Component*>(collider));
         e.frame(0);
     }
-    state.counters["project_ms"] = project / double(state.iterations()) * 1e3;
-    state.counters["reference_ms"] = reference / double(state.iterations()) * 1e3;
-    state.counters["ratio"] = project / reference;
+    const double n = double(state.iterations());
+    tbbench::RatioTiming{project / n, reference / n}.report(state);
 }
 BENCHMARK(BM_StaticLevelBuild)->UseManualTime()->Unit(benchmark::kMillisecond);
 
