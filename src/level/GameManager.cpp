@@ -29,9 +29,7 @@ void GameManager::TakeReferences() {
     auto* volume = e.findComponent<PostProcessVolume>();
     volumeProfile = volume ? volume->profile : nullptr;
     // Without an "EventSystem" object the level's interface would receive no touches.
-    bool hasEventSystem = false;
-    for (auto& go : e.objects()) hasEventSystem |= !go->destroyed() && go->name == "EventSystem";
-    if (!hasEventSystem) e.createObject("EventSystem")->addComponent<EventSystemObject>();
+    EventSystemObject::ensure(e);
 }
 
 TB_REGISTER(GameManager) {

@@ -5,8 +5,15 @@
 
 namespace tb {
 
+class Engine;
+class GameObject;
+
 class EventSystemObject : public Component {
   public:
+    // Makes an active "EventSystem" object in the current scene unless an object of that name
+    // exists, so that the scene's interface receives touches. Returns the object found or made.
+    static GameObject* ensure(Engine& engine);
+
     void onCreate() override;
     void onEnable() override;
     void onDisable() override;
