@@ -12,6 +12,8 @@
 #include "platform/anim/AnimatorSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
 
 namespace tb {
 
@@ -407,6 +409,34 @@ TEST_F(AnimatorTest, TracksPoseTheNamedChildAndBlendDuringCrossFades) {
     EXPECT_NEAR(blade->transform().localEulerAngles().y, 67.5f, 1e-2f);
     frames(4, 0.25f);  // held at the last key
     EXPECT_NEAR(blade->transform().localPosition().z, 2.0f, 1e-4f);
+}
+
+TEST_F(AnimatorTest, ScaleTracksResizeAnInterfaceElementAboutItsPivot) {
+    // A crosshair that closes in while a bool holds.
+    engine.screenWidth = 200;
+    engine.screenHeight = 100;
+    GameObject* canvas = engine.createObject("Canvas");
+    canvas->addComponent<Canvas>();
+    GameObject* mark = engine.createObject("Mark", canvas);
+    auto* rect = mark->addComponent<RectTransform>();
+    rect->sizeDelta = {40, 40};
+    auto* markAnim = mark->addComponent<Animator>();
+    markAnim->setController(AnimatorController::parse(engine, json::parse(R"({
+      "parameters": [{"name": "isGrappling", "type": "Bool"}],
+      "clips": {"Open": {"length": 1, "loop": true, "tracks": [{"path": ".", "scale": [[0, 1, 1, 1]]}]},
+                "Lock": {"length": 0.5, "tracks": [{"path": ".", "scale": [[0, 1, 1, 1], [0.5, 0.5, 0.5, 1]]}]}},
+      "states": [{"name": "Open", "clip": "Open", "transitions": [{"to": "Lock", "conditions": [{"parameter": "isGrappling", "mode": "If"}]}]},
+                 {"name": "Lock", "clip": "Lock"}]})"),
+                                                      "crosshair.json"));
+    frames(1, 0.1f);
+    EXPECT_NEAR(rect->screenRect().size().x, 40, 1e-3f);
+    markAnim->setBool(Animator::stringToHash("isGrappling"), true);
+    frames(1, 0.1f);   // transition taken
+    frames(3, 0.25f);  // held at the last key
+    EXPECT_EQ(mark->transform().localScale(), vec3(0.5f, 0.5f, 1));
+    Rect r = rect->screenRect();
+    EXPECT_NEAR(r.size().x, 20, 1e-3f);
+    EXPECT_NEAR(r.centre().x, 100, 1e-3f);  // shrinks about its pivot, the screen centre
 }
 
 TEST_F(AnimatorTest, SteadyPlayAllocatesNothing) {

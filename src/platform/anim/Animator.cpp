@@ -396,6 +396,10 @@ void Animator::applyTracks(const Playing& p, float weight) {
             quat q = sampleKeys(track.rotation, t, [](quat a, quat b, float k) { return slerp(a, b, k); });
             tr.setLocalRotation(weight >= 1 ? q : slerp(tr.localRotation(), q, weight));
         }
+        if (!track.scale.empty()) {
+            vec3 v = sampleKeys(track.scale, t, [](vec3 a, vec3 b, float k) { return lerp(a, b, k); });
+            tr.setLocalScale(weight >= 1 ? v : lerp(tr.localScale(), v, weight));
+        }
     }
 }
 

@@ -150,7 +150,7 @@ void parseClip(AnimationClipDesc& clip, const json& cj, ReadContext& ctx) {
             ReadContext::Scope t(ctx, i);
             const json& tj = list[i];
             expectObject(tj, ctx);
-            expectKeys(tj, {"path", "position", "rotation"}, ctx);
+            expectKeys(tj, {"path", "position", "rotation", "scale"}, ctx);
             TransformTrack track;
             readRequired(track.path, tj, "path", ctx);
             if (tj.contains("position")) {
@@ -162,6 +162,11 @@ void parseClip(AnimationClipDesc& clip, const json& cj, ReadContext& ctx) {
                 ReadContext::Scope r(ctx, "rotation");
                 parseKeys(
                     track.rotation, tj["rotation"], clip.length, ctx, +[](vec3 v) { return eulerToQuat(v); });
+            }
+            if (tj.contains("scale")) {
+                ReadContext::Scope r(ctx, "scale");
+                parseKeys(
+                    track.scale, tj["scale"], clip.length, ctx, +[](vec3 v) { return v; });
             }
             clip.tracks.push_back(std::move(track));
         }

@@ -53,7 +53,7 @@ struct AnimationEventDesc {
     std::string path;   // JSON pointer of the event in its file, for load errors
 };
 
-// Keys of one child's local pose; rotations are read as Euler degrees.
+// Keys of one child's local pose; rotations are read as Euler degrees, scales per axis.
 struct TransformTrack {
     struct PositionKey {
         float time;
@@ -66,6 +66,7 @@ struct TransformTrack {
     std::string path;  // child path from the animator's object; "." is the object itself
     std::vector<PositionKey> position;
     std::vector<RotationKey> rotation;
+    std::vector<PositionKey> scale;  // local scale; interface elements grow and shrink about their pivot
 };
 
 struct AnimationClipDesc {

@@ -41,13 +41,17 @@ int Material::colorId() {
     static const int id = propertyId("_Color");
     return id;
 }
+int Material::baseColorId() {
+    static const int id = propertyId("_BaseColor");
+    return id;
+}
 int Material::emissionId() {
     static const int id = propertyId("_EmissionColor");
     return id;
 }
 
 void Material::setColor(int id, Color c) {
-    if (id == colorId())
+    if (id == colorId() || id == baseColorId())
         color = c;
     else if (id == emissionId())
         emission = c;
@@ -56,14 +60,14 @@ void Material::setColor(int id, Color c) {
 }
 
 Color Material::getColor(int id) const {
-    if (id == colorId()) return color;
+    if (id == colorId() || id == baseColorId()) return color;
     if (id == emissionId()) return emission;
     auto it = extra_.find(id);
     return it == extra_.end() ? Color{0, 0, 0, 1} : it->second;
 }
 
 bool Material::hasColor(int id) const {
-    return id == colorId() || id == emissionId() || extra_.count(id) > 0;
+    return id == colorId() || id == baseColorId() || id == emissionId() || extra_.count(id) > 0;
 }
 
 TB_REGISTER(Material) {

@@ -17,6 +17,7 @@ class Material : public Record {
     static int propertyId(std::string_view name);
     static const std::string& propertyName(int id);  // "" for an unknown id
     static int colorId();                            // "_Color": the main colour
+    static int baseColorId();                        // "_BaseColor": another name of the main colour
     static int emissionId();                         // "_EmissionColor"
 
     Color color{1, 1, 1, 1};
