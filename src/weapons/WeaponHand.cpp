@@ -57,7 +57,10 @@ void WeaponHand::OpenHand() {
 void WeaponHand::CloseHand() {
     if (Animator* a = ani.get()) a->setEnabled(false);
     stopAllSequences();
+    reloading_ = false;
 }
+
+void WeaponHand::onDisable() { reloading_ = false; }  // hiding the hand ends its reload
 
 void WeaponHand::NormalAttack() {
     if (holdFire) return;
@@ -184,9 +187,10 @@ void WeaponHand::GunHit(const RaycastHit& hit) {
 }
 
 void WeaponHand::startReload() {
-    if (!item) return;
-    // One reload at a time: a second one running beside the first would refill the clip early.
-    stopAllSequences();
+    // One reload at a time: a second one running beside the first (an open hand opened again at
+    // the end of a grapple) would refill a clip emptied later too early.
+    if (reloading_ || !item || !gameObject().activeInHierarchy()) return;
+    reloading_ = true;
     startSequence(StartReloadCooldown());
 }
 
@@ -197,6 +201,7 @@ Sequence WeaponHand::StartReloadCooldown() {
         const float cooldown = item->shootCooldown;
         if (!(elapsed < cooldown)) {
             currentClipSize = totalClipSize;
+            reloading_ = false;
             co_return;
         }
         elapsed = std::clamp(elapsed + engine().time.deltaTime, 0.0f, cooldown);

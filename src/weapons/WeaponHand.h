@@ -65,6 +65,7 @@ class WeaponHand : public Component {
     Sequence StartReloadCooldown();
 
     void onEnable() override;
+    void onDisable() override;
 
   private:
     void MelleShoot();
@@ -75,6 +76,8 @@ class WeaponHand : public Component {
     void setGlow(float fraction);
     void startReload();
     Camera* playerCamera() const;
+
+    bool reloading_ = false;  // the reload sequence runs
 };
 
 }  // namespace tb
