@@ -11,9 +11,7 @@ constexpr const char* kRigGunSwordKnives =
     R"({".": {"PlayerInventory": {"hands": ["Camera/Hands/GunHand", "Camera/Hands/BladeHand", "Camera/Hands/KnifeHand"]}}})";
 
 TEST_F(Inventory, UsableOrderFollowsTheOwnedListThenTheRigAndTheFirstOpensWithTheCounterHidden) {
-    own({{"blade", 0}, {"knives", 3}, {"gun", 0}});
-    load("[]", kRigGunSwordKnives);
-    frames(1);
+    start({{"blade", 0}, {"knives", 3}, {"gun", 0}}, "[]", kRigGunSwordKnives);
     tb::WeaponHand* blade = &hand("BladeHand");
     tb::WeaponHand* knives = &hand("KnifeHand");
     tb::WeaponHand* gun = &hand("GunHand");
@@ -41,10 +39,9 @@ TEST_F(Inventory, KnivesWithoutStoredUsesAndWeaponsOwnedOnlyInTheOlderRecordAreN
 }
 
 TEST_F(Inventory, TwoHandsForOneWeaponAreBothUsable) {
-    own({{"gun", 0}, {"blade", 0}});
-    load("[]", R"({".": {"PlayerInventory": {"hands": ["Camera/Hands/BladeHand", "Camera/Hands/GunHand",
+    start({{"gun", 0}, {"blade", 0}}, "[]",
+          R"({".": {"PlayerInventory": {"hands": ["Camera/Hands/BladeHand", "Camera/Hands/GunHand",
                                                           "Camera/Hands/BladeHand"]}}})");
-    frames(1);
     EXPECT_EQ(usable(),
               (std::vector<tb::WeaponHand*>{&hand("GunHand"), &hand("BladeHand"), &hand("BladeHand")}));
 }
@@ -79,9 +76,7 @@ TEST_F(Inventory, SwitchingWrapsAroundBothWaysAndOneHandClosesAndReopensItself) 
 }
 
 TEST_F(Inventory, ASwitchWhileTheOpenHandAttacksIsIgnoredForThatFrame) {
-    own({{"blade", 0}, {"gun", 0}});
-    load();
-    frames(1);
+    start({{"blade", 0}, {"gun", 0}});
     open()->NormalAttack();
     ASSERT_TRUE(open()->isAttacking);
     tapNext();
@@ -108,9 +103,7 @@ TEST_F(Inventory, TheCounterShowsTheLiveCountOfStackableWeaponsOnly) {
 }
 
 TEST_F(Inventory, WithNoUsableHandNothingOpensAndFireAndSwitchesDoNothing) {
-    own({{"knives", 0}});
-    load();
-    frames(1);
+    start({{"knives", 0}});
     EXPECT_TRUE(usable().empty());
     EXPECT_EQ(open(), nullptr);
     holdFire();
@@ -158,9 +151,7 @@ TEST_F(Inventory, ASpentUseComesOffTheNewerRecordFirstAndOffTheOlderOnlyWithoutA
 }
 
 TEST_F(Inventory, AGrappleThatCatchesAnEnemyPutsTheHandAwayAndItsEndBringsItBackReloadingAnEmptyGun) {
-    own({{"gun", 0}});
-    load();
-    frames(1);
+    start({{"gun", 0}});
     tb::WeaponHand& gun = hand("GunHand");
     gun.NormalAttack();
     inventory->CloseHand();
@@ -172,7 +163,7 @@ TEST_F(Inventory, AGrappleThatCatchesAnEnemyPutsTheHandAwayAndItsEndBringsItBack
     EXPECT_TRUE(gun.gameObject().activeSelf());
     EXPECT_TRUE(gun.ani->enabled());
     EXPECT_EQ(engine.runningSequences(), 1);  // the reload
-    frames(int(item("gun").shootCooldown / kWeaponDt) + 3);
+    frames(int(item("gun").shootCooldown / kDt) + 3);
     EXPECT_EQ(gun.currentClipSize, gun.totalClipSize);
 }
 

@@ -11,9 +11,7 @@ using WeaponAllocation = WeaponFixture;
 TEST_F(WeaponAllocation, FireHeldThroughAReloadAllocatesNothingPerFrame) {
     item("gun").bulletclipsize = 2;
     item("gun").shootCooldown = 5;
-    own({{"gun", 0}});
-    load();
-    frames(1);
+    start({{"gun", 0}});
     tb::WeaponHand& gun = hand("GunHand");
     // Warm-up: the clip is emptied by held fire.
     holdFire();
@@ -29,7 +27,7 @@ TEST_F(WeaponAllocation, FireHeldThroughAReloadAllocatesNothingPerFrame) {
         step.stop();
         inventorySteps += step.allocations();
         AllocationCount frame;
-        engine.frame(kWeaponDt);
+        engine.frame(kDt);
         frame.stop();
         wholeFrames += frame.allocations();
     }

@@ -19,6 +19,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/TouchInput.h"
 #include "player/PlayerController.h"
+#include "player/PlayerFixture.h"
 #include "progress/DeprecatedSaveSystem.h"
 #include "progress/UpdatedSaveSystem.h"
 #include "weapons/Item.h"
@@ -27,17 +28,9 @@
 
 namespace tbtest {
 
-inline constexpr float kWeaponDt = 1.0f / 60.0f;
-
-class WeaponFixture : public ::testing::Test {
+class WeaponFixture : public PlayerFixture {
   protected:
-    tb::Engine engine;
     tb::PlayerInventory* inventory = nullptr;
-
-    void SetUp() override {
-        tb::installData(engine, tb::defaultDataRoot());
-        engine.random.setSeed(3);
-    }
 
     template <class T>
     T& record(const std::string& key) {
@@ -68,27 +61,32 @@ class WeaponFixture : public ::testing::Test {
     // (a JSON list) and overrides of the player template by child path.
     void load(const std::string& objects = "[]", const std::string& overrides = "{}") {
         tb::json list = tb::json::parse(objects);
-        list.push_back(tb::json::parse(
-            R"({"name": "Floor", "position": [0, -0.5, 0], "scale": [40, 1, 40], "components": [{"type": "BoxCollider"}]})"));
+        list.push_back(tb::json::parse(kFloor));
         tb::json p = {{"template", "templates/player.json"}, {"name", "Player"}, {"position", {0, 1.05, 0}}};
         p["overrides"] = tb::json::parse(overrides);
         list.push_back(p);
         engine.replaceScene([&] {
             for (auto& o : list) tb::instantiateJson(engine, o, "weapon test level");
         });
+        player = engine.findByPath("Player")->getComponent<tb::PlayerController>();
         inventory = engine.findByPath("Player")->getComponent<tb::PlayerInventory>();
         ASSERT_NE(inventory, nullptr);
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine.frame(kWeaponDt);
+    // The owned list, the level, and its first frame: the hands are built and the first is open.
+    void start(const std::vector<std::pair<std::string, int>>& owned, const std::string& objects = "[]",
+               const std::string& overrides = "{}") {
+        own(owned);
+        load(objects, overrides);
+        frames(1);
     }
+
     // Frames until `done` holds, at most `limit`; the number of frames run.
     template <class F>
     int framesUntil(F done, int limit = 2000) {
         int n = 0;
         while (!done() && n < limit) {
-            engine.frame(kWeaponDt);
+            engine.frame(kDt);
             ++n;
         }
         return n;
@@ -107,18 +105,11 @@ class WeaponFixture : public ::testing::Test {
     bool counterShown() const { return counter().gameObject().activeInHierarchy(); }
 
     // The interface, through the real touch controls.
-    tb::vec2 centreOf(const std::string& element) {
-        return engine.findByPath("Player/Canvas/InputPanel/" + element)
-            ->getComponent<tb::RectTransform>()
-            ->centre();
-    }
     void holdFire() { engine.system<tb::TouchInput>().down(7, centreOf("FireButton")); }
     void releaseFire() { engine.system<tb::TouchInput>().up(7, centreOf("FireButton")); }
     // A click on NEXT: a right switch in the next frame.
     void tapNext() {
-        auto& touches = engine.system<tb::TouchInput>();
-        touches.down(8, centreOf("NextWeaponButton"));
-        touches.up(8, centreOf("NextWeaponButton"));
+        tap("NextWeaponButton", 8);
         frames(1);
     }
     // A leftward drag on the swipe area: a left switch in the frame of the move.

@@ -24,9 +24,7 @@ class Hand : public WeaponFixture {
     tb::WeaponHand& smallClipGun(int clip = 2, float cooldown = 5) {
         item("gun").bulletclipsize = clip;
         item("gun").shootCooldown = cooldown;
-        own({{"gun", 0}, {"blade", 0}});
-        load();
-        frames(1);
+        start({{"gun", 0}, {"blade", 0}});
         return hand("GunHand");
     }
     int voices(tb::WeaponHand& h) {
@@ -44,9 +42,7 @@ class Hand : public WeaponFixture {
 };
 
 TEST_F(Hand, ThreeAttackVariantsAreDrawnFromOneToThreeAndTheAttacksEndSetsZero) {
-    own({{"blade", 0}});
-    load();
-    frames(1);
+    start({{"blade", 0}});
     tb::WeaponHand& blade = hand("BladeHand");
     ASSERT_EQ(blade.randomAttacks, 3);
     std::set<int> drawn;
@@ -68,9 +64,7 @@ TEST_F(Hand, ThreeAttackVariantsAreDrawnFromOneToThreeAndTheAttacksEndSetsZero) 
 }
 
 TEST_F(Hand, ABladeSwingThroughItsGraphSoundsShakesTheCameraAndOpensTheBladeOnlyWhileItRuns) {
-    own({{"blade", 0}});
-    load();
-    frames(1);
+    start({{"blade", 0}});
     tb::WeaponHand& blade = hand("BladeHand");
     tb::Collider& volume = *blade.triggerEvent.get();
     ASSERT_NE(blade.cameraController.get(), nullptr);
@@ -101,9 +95,7 @@ TEST_F(Hand, ABladeSwingThroughItsGraphSoundsShakesTheCameraAndOpensTheBladeOnly
 }
 
 TEST_F(Hand, AMeleeHandWhoseSourceStillPlaysDoesNotPlayAnotherSwing) {
-    own({{"blade", 0}});
-    load();
-    frames(1);
+    start({{"blade", 0}});
     tb::WeaponHand& blade = hand("BladeHand");
     blade.Shoot();
     blade.Shoot();
@@ -138,7 +130,7 @@ TEST_F(Hand, AnEmptyGunRefusesFireThroughItsReloadAndRefillsTheFrameAfterTheGlow
     }
     EXPECT_EQ(gun.currentClipSize, 2);
     EXPECT_EQ(frame, glowEnd + 1);
-    EXPECT_NEAR(frame * kWeaponDt, 5.0f, 1.5f * kWeaponDt);
+    EXPECT_NEAR(frame * kDt, 5.0f, 1.5f * kDt);
     // Fire held on: the gun shoots again.
     frames(2);
     EXPECT_TRUE(gun.isAttacking);
@@ -156,9 +148,9 @@ TEST_F(Hand, SwitchingAwayFromAReloadingGunAndBackStartsTheReloadFromZero) {
     ASSERT_EQ(open(), &gun);
     // The glow starts over near the gradient's start.
     const tb::Item& gunItem = item("gun");
-    EXPECT_EQ(glow(gunItem), gunItem.reloadGlowMat.evaluate(kWeaponDt / 5));
+    EXPECT_EQ(glow(gunItem), gunItem.reloadGlowMat.evaluate(kDt / 5));
     int n = framesUntil([&] { return gun.currentClipSize == 2; }, 600);
-    EXPECT_NEAR(n * kWeaponDt, 5.0f, 2 * kWeaponDt);
+    EXPECT_NEAR(n * kDt, 5.0f, 2 * kDt);
 }
 
 TEST_F(Hand, OpeningAGunThatIsAlreadyReloadingRunsNoSecondReload) {
@@ -174,7 +166,7 @@ TEST_F(Hand, OpeningAGunThatIsAlreadyReloadingRunsNoSecondReload) {
     gun.Shoot();
     gun.Shoot();
     int n = framesUntil([&] { return gun.currentClipSize == 2; }, 600);
-    EXPECT_NEAR(n * kWeaponDt, 5.0f, 2 * kWeaponDt);
+    EXPECT_NEAR(n * kDt, 5.0f, 2 * kDt);
 }
 
 TEST_F(Hand, AGunShotPushesALooseCrateWithThirtyAwayFromTheHitPointAndAMissStillSpendsAShot) {
@@ -207,11 +199,9 @@ class HoldFireGun : public Hand {
   protected:
     void SetUp() override {
         Hand::SetUp();
-        own({{"rapid_gun", 0}});
-        load(
-            "[]",
+        start(
+            {{"rapid_gun", 0}}, "[]",
             R"({"Camera/Hands/GunHand": {"WeaponHand": {"item": "records/items/rapid_gun.json", "holdFire": true}}})");
-        frames(1);
     }
     tb::WeaponHand& gun() { return hand("GunHand"); }
 };
@@ -244,9 +234,7 @@ TEST_F(HoldFireGun, HoldingWithAnEmptyClipSetsTheBoolAndTheAttackFalse) {
 }
 
 TEST_F(Hand, ThrowingTheLastOfThreeKnivesRemovesTheirHandOpensTheDefaultAndShowsZeroFirst) {
-    own({{"blade", 0}, {"gun", 0}, {"knives", 3}});
-    load();
-    frames(1);
+    start({{"blade", 0}, {"gun", 0}, {"knives", 3}});
     swipeLeft();  // from the first hand to the last
     tb::WeaponHand& knives = hand("KnifeHand");
     ASSERT_EQ(open(), &knives);
