@@ -25,7 +25,7 @@ namespace tb {
 
 namespace {
 constexpr float kGunPush = 30;  // impulse a gun shot gives a loose body, newton-seconds
-constexpr float kThrowPitchMin = 0.7f, kThrowPitchMax = 1.0f;
+constexpr float kThrowPitchMin = 0.7f, kThrowPitchMax = 1.0f;  // playback rate of a throw's sound
 }  // namespace
 
 void WeaponHand::onEnable() {
@@ -71,7 +71,7 @@ void WeaponHand::NormalAttack() {
     if (isAttacking) return;
     if (Animator* a = ani.get()) {
         a->setTrigger(attackid);
-        if (randomAttacks >= 1) a->setInteger(randattackid, engine().random.range(1, randomAttacks + 1));
+        if (randomAttacks >= 1) a->setInteger(randattackid, 1 + engine().random.range(0, randomAttacks));
     }
     isAttacking = true;
     if (Collider* blade = triggerEvent.get()) blade->setEnabled(true);
@@ -189,13 +189,13 @@ void WeaponHand::GunHit(const RaycastHit& hit) {
 void WeaponHand::startReload() {
     // One reload at a time: a second one running beside the first (an open hand opened again at
     // the end of a grapple) would refill a clip emptied later too early.
-    if (reloading_ || !item || !gameObject().activeInHierarchy()) return;
-    reloading_ = true;
-    startSequence(StartReloadCooldown());
+    if (!reloading_) startSequence(StartReloadCooldown());
 }
 
 Sequence WeaponHand::StartReloadCooldown() {
+    if (!item) co_return;
     Ref<WeaponHand> self(this);
+    reloading_ = true;
     float elapsed = 0;
     for (;;) {
         const float cooldown = item->shootCooldown;
