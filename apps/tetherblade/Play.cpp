@@ -19,6 +19,7 @@
 #include "platform/render/Offscreen.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Window.h"
+#include "platform/sim/ScenarioRunner.h"
 #include "platform/sim/ScenarioTouches.h"
 #include "platform/ui/TouchInput.h"
 
@@ -229,6 +230,47 @@ int play(const PlayOptions& options) {
         std::cerr << "play: no window (" << error << "), running headless\n";
     }
     return playHeadless(options);
+}
+
+int simWithShots(const std::string& scenarioPath, const std::string& persistentDir,
+                 const std::string& shotsDir, int every) {
+    std::string why;
+    std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(1280, 720, &why);
+    if (!gl) {
+        std::cerr << "sim: no screenshots: offscreen GL is not available (" << why << ")\n";
+        return kScenarioUsage;
+    }
+    fs::path shots = fs::absolute(shotsDir).lexically_normal();
+    std::error_code ec;
+    fs::create_directories(shots, ec);
+    if (ec) {
+        std::cerr << "sim: cannot create the screenshot folder " << shots.string() << ": " << ec.message()
+                  << '\n';
+        return kScenarioUsage;
+    }
+    const std::string stem = fs::path(scenarioPath).stem().stem().string();
+    GlBackend* backend = nullptr;
+    bool failed = false;
+    ScenarioOptions options;
+    options.persistentDir = persistentDir;
+    options.prepare = [&](Engine& engine) {
+        engine.screenWidth = 1280;
+        engine.screenHeight = 720;
+        auto b = std::make_unique<GlBackend>();
+        b->setOutput(gl->framebuffer());
+        backend = b.get();
+        engine.system<RenderSystem>().setBackend(std::move(b));
+    };
+    options.afterFrame = [&](Engine&, int frame) {
+        if (failed || frame % every != 0) return;
+        fs::path file = shots / (stem + "_frame" + std::to_string(frame) + ".png");
+        if (!writePng(file.string(), backend->readPixels(1280, 720), 1280, 720)) {
+            std::cerr << "sim: cannot write the screenshot " << file.string() << '\n';
+            failed = true;
+        }
+    };
+    int status = runScenarioFile(scenarioPath, options, std::cout, std::cerr);
+    return failed && status == kScenarioOk ? kScenarioUsage : status;
 }
 
 }  // namespace tb

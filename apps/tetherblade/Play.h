@@ -14,4 +14,9 @@ struct PlayOptions {
 // and writes screenshots. Returns the process exit status.
 int play(const PlayOptions& options);
 
+// Runs a scenario headless as `sim` does, drawing every frame offscreen and writing every
+// `every`-th frame as a PNG to `shotsDir`. Returns the sim's exit status.
+int simWithShots(const std::string& scenarioPath, const std::string& persistentDir,
+                 const std::string& shotsDir, int every);
+
 }  // namespace tb

@@ -1,5 +1,5 @@
 // tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR]
-// tetherblade sim SCENARIO.json [--data-dir DIR]
+// tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N]]
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -14,7 +14,7 @@ namespace {
 int usage(bool asked = false) {
     (asked ? std::cout : std::cerr)
         << "usage: tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR]\n"
-           "       tetherblade sim SCENARIO.json [--data-dir DIR]\n"
+           "       tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N]]\n"
            "       tetherblade --help\n"
            "sim exits 0 when the scenario ran, 1 for a bad command line, 2 when the scenario is at\n"
            "fault, 3 when the game data did not load (docs/scenarios.md)\n";
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     std::string mode = argv[1];
     if (isHelp(mode)) return usage(true);
     std::string dataDir, record, scenario, shots;
-    int scene = -1;
+    int scene = -1, every = 30;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -46,9 +46,21 @@ int main(int argc, char** argv) {
             dataDir = value();
         else if (a == "--record" && mode == "play")
             record = value();
-        else if (a == "--shots" && mode == "play")
+        else if (a == "--shots")
             shots = value();
-        else if (a == "--scene" && mode == "play") {
+        else if (a == "--every" && mode == "sim") {
+            std::string v = value();
+            size_t used = 0;
+            try {
+                every = std::stoi(v, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used != v.size() || every < 1) {
+                std::cerr << "--every needs a frame count (1 or more), not \"" << v << "\"\n";
+                return 1;
+            }
+        } else if (a == "--scene" && mode == "play") {
             std::string v = value();
             size_t used = 0;
             try {
@@ -67,6 +79,7 @@ int main(int argc, char** argv) {
     }
     if (mode == "sim") {
         if (scenario.empty()) return usage();
+        if (!shots.empty()) return tb::simWithShots(scenario, dataDir, shots, every);
         tb::ScenarioOptions options;
         options.persistentDir = dataDir;
         return tb::runScenarioFile(scenario, options, std::cout, std::cerr);

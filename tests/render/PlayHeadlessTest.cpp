@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -81,6 +82,28 @@ TEST_F(PlayWithoutDisplay, ARecordedHeadlessRunIsAScenarioTheSimRunnerReplays) {
     EXPECT_EQ(sc["frames"], 180) << "the headless run's 3 s at 1/60 s";
     auto replay = tbtest::sim((dir / "run.json").string(), true);
     EXPECT_EQ(replay.status, 0) << replay.out;
+}
+
+TEST_F(PlayWithoutDisplay, SimWithShotsDrawsTheScenarioAndPrintsTheSameDumps) {
+    if (!tb::OffscreenContext::create(64, 64)) GTEST_SKIP() << "offscreen GL is not available";
+    std::ofstream(dir / "look.scenario.json") << R"({"scene": 3, "frames": 40, "frameTime": 0.0166667,
+        "dump": [{"frames": [39], "object": "type:Camera", "component": "Transform", "field": "position"}]})";
+    const std::string scenario = (dir / "look.scenario.json").string();
+    auto drawn = tbtest::runCommand("cd '" + dir.string() + "' && " TB_EXE " sim '" + scenario +
+                                    "' --shots shots --every 15 2>&1");
+    ASSERT_EQ(drawn.status, 0) << drawn.out;
+    auto files = pngs(dir / "shots");
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), 2u) << "frames 15 and 30";
+    EXPECT_EQ(files[0].filename(), "look_frame15.png");
+    for (auto& f : files) EXPECT_TRUE(isPng(f)) << f;
+    auto plain = tbtest::sim(scenario, true);
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    EXPECT_EQ(drawn.out, plain.out) << "drawing changes nothing the scenario prints";
+
+    auto bad = tbtest::runCommand(TB_EXE " sim '" + scenario + "' --shots shots --every 0 2>&1");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.out.find("--every"), std::string::npos) << bad.out;
 }
 
 }  // namespace

@@ -282,9 +282,13 @@ int runScenario(const json& sc, const std::string& name, const ScenarioOptions& 
         if (!options.persistentDir.empty()) setPersistentFolder(engine, options.persistentDir);
         preferences(engine);  // opened now, so a damaged store is set aside before the run
         engine.random.setSeed(plan.seed);
+        if (options.prepare) options.prepare(engine);
         engine.system<Runner>().setup(plan, out);
         loadScene(engine, plan);
-        for (int32_t f = 0; f < plan.frames; ++f) engine.frame(plan.frameTime);
+        for (int32_t f = 0; f < plan.frames; ++f) {
+            engine.frame(plan.frameTime);
+            if (options.afterFrame) options.afterFrame(engine, f + 1);
+        }
         out.flush();
         return kScenarioOk;
     } catch (const ScenarioError& e) {

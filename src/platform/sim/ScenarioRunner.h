@@ -2,6 +2,7 @@
 // Runs a scenario headless: loads a scene, runs a fixed number of frames at a fixed frame time
 // with a fixed seed, applies scripted steps (set fields, call methods, time scale, touches) and
 // writes the requested dumps as JSON lines. The format is documented in docs/scenarios.md.
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,10 @@ class ScenarioError : public std::runtime_error {
 struct ScenarioOptions {
     std::string dataRoot;       // empty: the default data folder
     std::string persistentDir;  // empty: the default persistent data folder
+    // Runs once the engine exists, before the scene loads (to give it a renderer, say).
+    std::function<void(Engine&)> prepare;
+    // Runs after every frame, with the frame's number from 1 (to take screenshots, say).
+    std::function<void(Engine&, int frame)> afterFrame;
 };
 
 // Exit statuses: 1 a bad command line; 2 the scenario is at fault (it cannot be read, is not valid
