@@ -9,6 +9,7 @@
 #include "input/PlayerInputs.h"
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/TouchInput.h"
 #include "player/PlayerController.h"
@@ -63,6 +64,16 @@ class PlayerFixture : public ::testing::Test {
         touches.up(id, centreOf(path));
     }
     tb::CameraController& cameraController() { return *player->cameraController.get(); }
+    // A box on the grapple layer (10) at `at`, and a pull towards it under way.
+    tb::GameObject* pullTowards(tb::vec3 at) {
+        tb::GameObject* target = engine.createObject("PullTarget");
+        target->setLayer(kGrappleLayer);
+        target->transform().setPosition(at);
+        player->grappleCollider = target->addComponent<tb::BoxCollider>();
+        player->isGrappling = true;
+        return target;
+    }
+    static constexpr int kGrappleLayer = 10;
 };
 
 }  // namespace tbtest
