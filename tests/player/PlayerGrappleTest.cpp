@@ -234,16 +234,12 @@ TEST_F(PlayerGrapple, ATargetThatStopsExistingMidPullEndsThePull) {
 TEST_F(PlayerGrapple, ThePullAndTheRechargeAllocateNothingPerFrame) {
     ASSERT_GT(fireAndWaitForThePull(), 0);
     frames(5);
+    // Whole frames: the grapple step with the animators, the field-of-view change and the rope.
     auto measure = [&](int n) {
-        int64_t allocations = 0;
-        for (int i = 0; i < n; ++i) {
-            AllocationCount count;
-            player->onFrame();
-            count.stop();
-            frames(1);
-            allocations += count.allocations();
-        }
-        return allocations;
+        AllocationCount count;
+        frames(n);
+        count.stop();
+        return count.allocations();
     };
     EXPECT_EQ(measure(30), 0);
     ASSERT_TRUE(player->isGrappling);

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "input/AllocationCounter.h"
 #include "level/EndMenuManager.h"
 #include "level/GameManager.h"
 #include "platform/render/Camera.h"
@@ -109,6 +110,16 @@ TEST_F(PlayerHealth, DeathStopsTheBodyAndHidesTheHands) {
     EXPECT_EQ(position(), at);
     EXPECT_FALSE(player->isJumping);
     EXPECT_FALSE(player->playerHands->activeInHierarchy());
+}
+
+TEST_F(PlayerHealth, WholeFramesOfTheHoldAndFadeAllocateNothing) {
+    player->TakeDamage(10, vec3(0));
+    frames(2);  // the hit itself starts a sequence, which may allocate
+    AllocationCount count;
+    frames(90);  // the rest of the 0.5 s hold and the whole fade
+    count.stop();
+    EXPECT_EQ(count.allocations(), 0);
+    EXPECT_EQ(overlay(), 0);
 }
 
 }  // namespace
