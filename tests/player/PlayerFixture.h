@@ -3,12 +3,14 @@
 // engine at a fixed 1/60 s frame time with real physics.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <string>
 
 #include "camera/CameraController.h"
 #include "input/PlayerInputs.h"
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
+#include "platform/io/Storage.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/TouchInput.h"
@@ -29,6 +31,8 @@ class PlayerFixture : public ::testing::Test {
 
     void SetUp() override {
         tb::installData(engine, tb::defaultDataRoot());
+        // The level's services read the preferences: never the player's own.
+        tb::setPersistentFolder(engine, ::testing::TempDir() + "tb_player_" + std::to_string(::getpid()));
         engine.random.setSeed(3);
     }
 
