@@ -34,23 +34,26 @@ void PlayerController::GrappleHandler() {
     Camera* cam = MainCamera.get();
     PlayerInputs* inputs = playerInputs.get();
     Image* bar = grapplebar.get();
-    // The search needs the camera, firing the input state, and the bar holds the charge.
-    if (!cam || !inputs || !bar) return;
 
-    const Transform& view = cam->transform();
-    std::optional<RaycastHit> hit = engine().system<PhysicsWorld>().sphereCast(
-        view.position(), kGrappleSearchRadius, view.forward(), grappleDistance, GrappleLayer);
+    // Without the camera nothing can be searched for; without the bar, which holds the charge,
+    // nothing fires. The pull and its decay go on either way.
+    std::optional<RaycastHit> hit;
+    if (cam) {
+        const Transform& view = cam->transform();
+        hit = engine().system<PhysicsWorld>().sphereCast(view.position(), kGrappleSearchRadius,
+                                                         view.forward(), grappleDistance, GrappleLayer);
+    }
     grapplerayHit = hit ? *hit : RaycastHit{};
     const bool found = hit && hit->collider;
     if (found) grappleCollider = hit->collider;
 
     Collider* target = grappleCollider.get();
-    if (target && grappleCrossHair)
+    if (cam && target && grappleCrossHair)
         if (auto* mark = grappleCrossHair->gameObject().getComponent<RectTransform>())
             mark->setPivotScreenPoint(vec2(cam->worldToScreenPoint(target->transform().position())));
 
-    float charge = bar->fillAmount();
-    if (inputs->Grappled && found) {
+    float charge = bar ? bar->fillAmount() : 0;
+    if (inputs && inputs->Grappled && found) {
         // Not recharged yet: nothing fires, and the rest of the step waits for the next frame.
         if (charge < 1) return;
         if (Animator* hook = grappleHookani.get()) {
@@ -63,7 +66,6 @@ void PlayerController::GrappleHandler() {
     const float dt = engine().time.deltaTime;
     if (isGrappling) {
         charge = clamp01(charge - grappleDecreaserate * dt);
-        bar->setFillAmount(charge);
         // A target that no longer exists cannot pull: the pull ends rather than carry the body on forever.
         if (!target) {
             ReleaseGrapple();
@@ -84,10 +86,12 @@ void PlayerController::GrappleHandler() {
     } else {
         grappleDir = lerp(grappleDir, vec3(0), dampingGrappleSpeed * dt);
         charge = clamp01(charge + grappleIncreaserate * dt);
-        bar->setFillAmount(charge);
     }
-    if (UIButton* button = grapplebutton.get()) button->setInteractable(charge == 1);
-    bar->color = grapplebarColor.evaluate(charge);
+    if (UIButton* button = grapplebutton.get()) button->setInteractable(bar && charge == 1);
+    if (bar) {
+        bar->setFillAmount(charge);
+        bar->color = grapplebarColor.evaluate(charge);
+    }
 }
 
 void PlayerController::Grapple() {

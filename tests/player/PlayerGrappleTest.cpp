@@ -222,6 +222,20 @@ TEST_F(PlayerGrapple, AfterAReleaseThePullVelocityLosesASixtiethEachFrameAtSixty
     }
 }
 
+TEST_F(PlayerGrapple, WithoutItsBarTheHookNeverFiresButThePullVelocityStillDecays) {
+    player->grapplebar = nullptr;
+    player->dampingGrappleSpeed = 1;
+    player->grappleDir = vec3(6, 0, 0);
+    frames(1);
+    EXPECT_NEAR(player->grappleDir.x, 6 * 59.0f / 60, 1e-4f);
+    EXPECT_FALSE(interactable());
+    player->grapplebutton->setInteractable(true);
+    tap("GrappleButton");
+    frames(10);
+    EXPECT_EQ(hook().currentStateName(), "Idle");
+    EXPECT_FALSE(player->isGrappling);
+}
+
 TEST_F(PlayerGrapple, ATargetThatStopsExistingMidPullEndsThePull) {
     ASSERT_GT(fireAndWaitForThePull(), 0);
     frames(5);
