@@ -186,7 +186,9 @@ TEST_F(DataLoading, TemplatesInstantiateWithTheirOwnReferences) {
 TEST(Registration, NoComponentOrRecordFieldIsNamedLikeTheTypeKey) {
     // In data the "type" key names the component or record, so a field of that name could never be set.
     for (auto& t : Registry::get().all())
-        if (t->kind != TypeKind::Plain) EXPECT_EQ(t->field("type"), nullptr) << t->name;
+        if (t->kind != TypeKind::Plain) {
+            EXPECT_EQ(t->field("type"), nullptr) << t->name;
+        }
 }
 
 TEST_F(DataLoading, SceneLoadKeepsMarkedObjectsAndRaisesTheChangeOnce) {
