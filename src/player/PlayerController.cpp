@@ -3,7 +3,10 @@
 #include "camera/CameraController.h"
 #include "camera/CameraShakePreset.h"
 #include "input/PlayerInputs.h"
+#include "input/UIButton.h"
 #include "level/GameManager.h"
+#include "platform/anim/Animator.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -12,7 +15,12 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsFieldIO.h"
 #include "platform/render/Camera.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Image.h"
+#include "player/GrappleHand.h"
 #include "settings/SettingsPreset.h"
+#include "weapons/PlayerInventory.h"
 
 namespace tb {
 
@@ -20,9 +28,17 @@ void PlayerController::onCreate() {
     GameObject& go = gameObject();
     playerInputs = go.getComponent<PlayerInputs>();
     cc = go.getComponent<CharacterController>();
+    playerInventory = go.getComponent<PlayerInventory>();
     ad = go.getComponent<AudioSource>();
     if (CharacterController* capsule = cc.get()) capsule->height = normalHeight;
     if (settingsPreset) senstivity = settingsPreset->senstivity;
+    currentHealth = totalHealth;
+    if (CanvasGroup* overlay = hitEffect.get()) overlay->alpha = 0;
+    normalgrappleid = Animator::stringToHash("NormalGrapple");
+    enemygrappleid = Animator::stringToHash("EnemyGrapple");
+    stopgrappleid = Animator::stringToHash("StopGrapple");
+    isgrappleid = Animator::stringToHash("isGrappling");
+    if (LineRenderer* rope = grappleLine.get()) rope->setEnabled(false);
 }
 
 void PlayerController::onSceneStart() { gameManager = GameManager::gameManager(); }
@@ -36,6 +52,7 @@ void PlayerController::onFrame() {
     inputs->UpdateInputs();
     onSlope = OnSlope();
     LookHandler();
+    GrappleHandler();
     JumpHandler();
     MoveHandler();
     PhysicsHandler();
@@ -48,6 +65,7 @@ void PlayerController::OnGround(Collider*) {
     if (CameraController* cam = cameraController.get()) cam->InduceStress(1, jumpShake);
     isGrounded = true;
     isJumping = false;
+    if (isGrappling) ReleaseGrapple();
 }
 
 void PlayerController::OnAir(Collider*) { isGrounded = false; }
@@ -64,6 +82,9 @@ TB_REGISTER(PlayerController) {
     t.field("isgrappleid", &PlayerController::isgrappleid);
     t.property<RaycastHit>(
         "sloperayHit", [](const PlayerController& p) { return p.sloperayHit; }, nullptr);
+    t.property<RaycastHit>(
+        "grapplerayHit", [](const PlayerController& p) { return p.grapplerayHit; }, nullptr);
+    t.field("grappleCollider", &PlayerController::grappleCollider);
     t.field("moveDir", &PlayerController::moveDir);
     t.field("jumpDir", &PlayerController::jumpDir);
     t.field("slideDir", &PlayerController::slideDir);
@@ -75,6 +96,7 @@ TB_REGISTER(PlayerController) {
     t.field("onSlope", &PlayerController::onSlope);
     t.field("isJumping", &PlayerController::isJumping);
     t.field("playerInputs", &PlayerController::playerInputs);
+    t.field("playerInventory", &PlayerController::playerInventory);
     t.field("cc", &PlayerController::cc);
     t.field("CurrentSpeed", &PlayerController::CurrentSpeed);
     t.field("settingsPreset", &PlayerController::settingsPreset);
@@ -95,19 +117,52 @@ TB_REGISTER(PlayerController) {
     t.field("forwardjumpSpeed", &PlayerController::forwardjumpSpeed);
     t.field("upjumpSpeed", &PlayerController::upjumpSpeed);
     t.field("fallSpeed", &PlayerController::fallSpeed);
+    t.field("grappleHand", &PlayerController::grappleHand);
+    t.field("GrappleFirePoint", &PlayerController::GrappleFirePoint);
+    t.field("GrappleLayer", &PlayerController::GrappleLayer);
+    t.field("grappleDistance", &PlayerController::grappleDistance);
+    t.field("grappleSpeed", &PlayerController::grappleSpeed);
     t.field("grappleJumpSpeed", &PlayerController::grappleJumpSpeed);
+    t.field("dampingGrappleSpeed", &PlayerController::dampingGrappleSpeed);
+    t.field("grappleCrossHair", &PlayerController::grappleCrossHair);
+    t.field("EnemyTag", &PlayerController::EnemyTag);
+    t.field("grappleHookani", &PlayerController::grappleHookani);
+    t.field("grappleLine", &PlayerController::grappleLine);
+    t.field("grapplebutton", &PlayerController::grapplebutton);
+    t.field("grapplebar", &PlayerController::grapplebar);
+    t.field("grapplebarColor", &PlayerController::grapplebarColor);
+    t.field("grappleDecreaserate", &PlayerController::grappleDecreaserate);
+    t.field("grappleIncreaserate", &PlayerController::grappleIncreaserate);
     t.field("MainCamera", &PlayerController::MainCamera);
+    t.field("playerHands", &PlayerController::playerHands);
     t.field("cameraController", &PlayerController::cameraController);
     t.field("upwardClampLook", &PlayerController::upwardClampLook);
     t.field("senstivity", &PlayerController::senstivity);
     t.field("smoothRotatespeed", &PlayerController::smoothRotatespeed);
+    t.field("totalHealth", &PlayerController::totalHealth);
+    t.field("currentHealth", &PlayerController::currentHealth);
+    t.field("healthBar", &PlayerController::healthBar);
+    t.field("healthBarColor", &PlayerController::healthBarColor);
+    t.field("hitEffect", &PlayerController::hitEffect);
+    t.field("hitEffectShowTime", &PlayerController::hitEffectShowTime);
+    t.field("onairad", &PlayerController::onairad);
+    t.field("grapplead", &PlayerController::grapplead);
+    t.field("grappleendsound", &PlayerController::grappleendsound);
+    t.field("gethitsounds", &PlayerController::gethitsounds);
     t.method("OnGround", &PlayerController::OnGround);
     t.method("OnAir", &PlayerController::OnAir);
     t.method("OnSlope", &PlayerController::OnSlope);
     t.method("LookHandler", &PlayerController::LookHandler);
+    t.method("GrappleHandler", &PlayerController::GrappleHandler);
     t.method("JumpHandler", &PlayerController::JumpHandler);
     t.method("MoveHandler", &PlayerController::MoveHandler);
     t.method("PhysicsHandler", &PlayerController::PhysicsHandler);
+    t.method("Grapple", &PlayerController::Grapple);
+    t.method("ReleaseGrapple", &PlayerController::ReleaseGrapple);
+    t.method("RopePhysics", &PlayerController::RopePhysics);
+    t.method("TakeDamage", &PlayerController::TakeDamage);
+    t.method("Die", &PlayerController::Die);
+    t.method("ShowHitEffect", &PlayerController::ShowHitEffect);
 }
 
 }  // namespace tb

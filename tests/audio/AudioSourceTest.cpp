@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
@@ -61,6 +63,23 @@ TEST_F(AudioSourceTest, MixerVolumeInDecibelsScalesTheMixAndMuteSilencesIt) {
     mixer->setFloat("Volume", 0);
     source->mute = true;
     EXPECT_EQ(engine.system<AudioSystem>().mix(0.0011), 0.f);
+}
+
+TEST(AudioClipTest, AnAttackSwellsLinearlyFromSilenceThenTheDecayAlone) {
+    AudioClip c;
+    c.wave = Waveform::Square;  // +1 over the first half period, so the envelope shows directly
+    c.frequency = 1;
+    c.volume = 1;
+    c.decay = 0;
+    c.length = 1;
+    EXPECT_EQ(c.sample(0.1), 1.f);  // no attack: full at once
+    c.attack = 0.2f;
+    EXPECT_EQ(c.sample(0), 0.f);
+    EXPECT_NEAR(c.sample(0.05), 0.25f, 1e-6f);
+    EXPECT_NEAR(c.sample(0.1), 0.5f, 1e-6f);
+    EXPECT_EQ(c.sample(0.3), 1.f);
+    c.decay = 2;
+    EXPECT_NEAR(c.sample(0.4), std::exp(-2 * 0.4f), 1e-6f);
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ class DataLoading : public ::testing::Test {
         put("build.json", R"({"scenes": ["scenes/a.json", "scenes/b.json"]})");
         put("records/r.json", R"({"type": "TestRecord", "strength": 2.5, "counts": [1, 2]})");
         put("templates/t.json",
-            R"({"name": "Spawned", "components": [{"type": "Holder", "peer": "Inner", "label": "outer"}],
+            R"({"name": "Spawned", "rotation": [0, 30, 0], "components": [{"type": "Holder", "peer": "Inner", "label": "outer"}],
             "children": [{"name": "Inner", "components": [{"type": "Holder", "label": "inner"}]}]})");
         put("scenes/a.json", R"({"objects": [
             {"name": "A", "tag": "Player", "layer": 3, "position": [1, 2, 3], "components": [
@@ -176,6 +176,19 @@ TEST_F(DataLoading, TemplatesInstantiateWithTheirOwnReferences) {
     auto* sh = s->getComponent<Holder>();
     EXPECT_EQ(sh->created, 1);  // created at once
     EXPECT_EQ(sh->seenPeerLabel, "inner");
+    // Given only a position, the root keeps the template's own rotation.
+    GameObject* own = instantiate(engine, h->spawn, {0, 0, 7});
+    EXPECT_EQ(own->transform().position(), vec3(0, 0, 7));
+    EXPECT_NEAR(std::abs(glm::dot(own->transform().rotation(), eulerToQuat({0, 30, 0}))), 1, 1e-6f);
+    EXPECT_EQ(own->getComponent<Holder>()->created, 1);
+}
+
+TEST(Registration, NoComponentOrRecordFieldIsNamedLikeTheTypeKey) {
+    // In data the "type" key names the component or record, so a field of that name could never be set.
+    for (auto& t : Registry::get().all())
+        if (t->kind != TypeKind::Plain) {
+            EXPECT_EQ(t->field("type"), nullptr) << t->name;
+        }
 }
 
 TEST_F(DataLoading, SceneLoadKeepsMarkedObjectsAndRaisesTheChangeOnce) {

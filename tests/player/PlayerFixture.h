@@ -3,12 +3,15 @@
 // engine at a fixed 1/60 s frame time with real physics.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <string>
 
 #include "camera/CameraController.h"
 #include "input/PlayerInputs.h"
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
+#include "platform/io/Storage.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/TouchInput.h"
 #include "player/PlayerController.h"
@@ -28,6 +31,8 @@ class PlayerFixture : public ::testing::Test {
 
     void SetUp() override {
         tb::installData(engine, tb::defaultDataRoot());
+        // The level's services read the preferences: never the player's own.
+        tb::setPersistentFolder(engine, ::testing::TempDir() + "tb_player_" + std::to_string(::getpid()));
         engine.random.setSeed(3);
     }
 
@@ -63,6 +68,16 @@ class PlayerFixture : public ::testing::Test {
         touches.up(id, centreOf(path));
     }
     tb::CameraController& cameraController() { return *player->cameraController.get(); }
+    // A box on the grapple layer (10) at `at`, and a pull towards it under way.
+    tb::GameObject* pullTowards(tb::vec3 at) {
+        tb::GameObject* target = engine.createObject("PullTarget");
+        target->setLayer(kGrappleLayer);
+        target->transform().setPosition(at);
+        player->grappleCollider = target->addComponent<tb::BoxCollider>();
+        player->isGrappling = true;
+        return target;
+    }
+    static constexpr int kGrappleLayer = 10;
 };
 
 }  // namespace tbtest

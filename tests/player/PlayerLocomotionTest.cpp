@@ -165,23 +165,27 @@ TEST_F(PlayerLocomotion, ASecondJumpDuringTheArcIsIgnoredAndLandingEndsItWithOne
 }
 
 TEST_F(PlayerLocomotion, APullCarriesTheBodyWithoutGravityAndAJumpDuringItBoostsThePullUpwards) {
-    load(
-        std::string("[") + kFloor + "]", {0, 1.05f, 0},
-        R"({"grappleJumpSpeed": 4, "forwardjumpSpeed": 5, "upjumpSpeed": 6.5, "mass": 30, "fallSpeed": 0.6})");
+    load(std::string("[") + kFloor + "]", {0, 1.05f, 0},
+         R"({"grappleJumpSpeed": 4, "grappleSpeed": 2, "forwardjumpSpeed": 5, "upjumpSpeed": 6.5, "mass": 30,
+            "fallSpeed": 0.6})");
     frames(60);
-    player->isGrappling = true;
-    player->grappleDir = vec3(0, 0, 2);
+    pullTowards(position() + vec3(0, 0, 50));
     frames(1);
-    EXPECT_EQ(player->moveDir, vec3(0, 0, 2));  // the pull alone: no walking, no slide, no gravity
+    auto near = [](vec3 a, vec3 b) { return glm::distance(a, b) < 1e-4f; };
+    // The pull alone: no walking, no slide, no gravity.
+    EXPECT_PRED2(near, player->moveDir, vec3(0, 0, 2));
     tap("JumpButton");
     frames(1);
     ASSERT_TRUE(player->isJumping);
-    EXPECT_EQ(player->grappleDir, vec3(0, 4, 2));
+    EXPECT_PRED2(near, player->grappleDir, vec3(0, 4, 2));
     // The jump follows last frame's velocity, the pull along +z.
     EXPECT_NEAR(player->jumpDir.x, 0, 1e-6f);
     EXPECT_NEAR(player->jumpDir.y, 6.5f - 30 * 0.6f * kDt, 1e-5f);
-    EXPECT_NEAR(player->jumpDir.z, 5, 1e-5f);
-    EXPECT_EQ(player->moveDir, vec3(0, 4, 2));
+    EXPECT_NEAR(player->jumpDir.z, 5, 1e-4f);
+    EXPECT_PRED2(near, player->moveDir, vec3(0, 4, 2));
+    // The next grapple step aims the pull at the target again: the boost lasted one frame.
+    frames(1);
+    EXPECT_NEAR(player->grappleDir.y, 0, 0.05f);
 }
 
 TEST_F(PlayerLocomotion, CreationSetsTheCapsuleAndSensitivityAndTheSceneStartTakesTheGameManager) {

@@ -95,7 +95,7 @@ TEST_F(PlayerLook, SensitivityChangesApplyFromTheNextStepAndAGrappleFreezesTheLo
     EXPECT_EQ(player->senstivity, 20);
     EXPECT_NEAR(player->YaxisClamp - before, 30 * 20 * kDt, 1e-4f);
 
-    player->isGrappling = true;
+    pullTowards(player->transform().position() + vec3(0, 0, 50));
     tb::quat cam = camera().localRotation(), body = player->transform().localRotation();
     drag({50, -30}, 5);
     EXPECT_NEAR(player->YaxisClamp - before, 30 * 20 * kDt, 1e-4f);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <vector>
@@ -15,7 +16,8 @@ using tb::vec3;
 // The player's position dumps of a scenario run on the first level, in frame order.
 struct Walk {
     std::vector<vec3> positions;
-    int slopeFrames = 0;  // frames whose slope test reported a steep slope
+    int slopeFrames = 0;                    // frames whose slope test reported a steep slope
+    std::vector<bool> grappling, grounded;  // isGrappling and isGrounded dumps, in frame order
     vec3 last() const { return positions.back(); }
     float maxOf(int axis) const {
         float m = -1e9f;
@@ -36,6 +38,8 @@ Walk run(const char* scenario) {
         if (j["field"] == "position")
             w.positions.push_back(vec3(j["value"][0], j["value"][1], j["value"][2]));
         if (j["field"] == "onSlope") w.slopeFrames += j["value"].get<bool>();
+        if (j["field"] == "isGrappling") w.grappling.push_back(j["value"].get<bool>());
+        if (j["field"] == "isGrounded") w.grounded.push_back(j["value"].get<bool>());
     }
     EXPECT_FALSE(w.positions.empty()) << r.out;
     if (w.positions.empty()) w.positions.push_back(vec3(NAN));
@@ -44,7 +48,9 @@ Walk run(const char* scenario) {
 
 // Level 1: floor top at y = 0 with the spawn at the origin; a 20 degree ramp along +z from z = 4
 // up to a platform 2.74 high over z 11.5..18 whose far edge is a ledge; a 70 degree slope rising
-// along +x from x = 4; a wall whose face is at x = -8. The body centre stands 1 above its floor.
+// along +x from x = 4; a wall whose face is at x = -8; a high ledge over x -12..-6, z 13..23 with
+// its top at y = 6, and a hook target above its near corner at (-7.5, 8.4, 15). The body centre
+// stands 1 above its floor.
 
 TEST(PlayerWalksLevel1, ForwardUpTheRampOntoThePlatform) {
     Walk w = run("player_level1_ramp.scenario.json");
@@ -74,6 +80,22 @@ TEST(PlayerWalksLevel1, JumpsOntoTheSteepSlopeAndSlidesBackOff) {
     EXPECT_GT(w.maxOf(1), 1.3f);  // got onto the slope
     EXPECT_LT(w.last().x, 3.2f);  // walking alone stops at the toe, x = 3.72
     EXPECT_NEAR(w.last().y, 1.0f, 0.15f);
+}
+
+TEST(PlayerWalksLevel1, AimsAtTheHookFromTheStartAndIsPulledUpOntoTheHighLedge) {
+    Walk w = run("player_level1_grapple.scenario.json");
+    ASSERT_FALSE(w.grappling.empty());
+    EXPECT_TRUE(std::find(w.grappling.begin(), w.grappling.end(), true) != w.grappling.end());
+    EXPECT_FALSE(w.grappling.back());  // arrived and released
+    EXPECT_TRUE(w.grounded.back());
+    // Standing on the ledge top, inside its edges, and at rest over the last dumps.
+    EXPECT_NEAR(w.last().y, 7.0f, 0.1f);
+    EXPECT_GT(w.last().x, -11.6f);
+    EXPECT_LT(w.last().x, -6.4f);
+    EXPECT_GT(w.last().z, 13.4f);
+    EXPECT_LT(w.last().z, 22.6f);
+    ASSERT_GE(w.positions.size(), 3u);
+    EXPECT_LT(glm::distance(w.positions[w.positions.size() - 3], w.last()), 0.05f);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/audio/AudioClip.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/data/Registry.h"
@@ -28,7 +29,8 @@ float AudioClip::sample(double t) const {
             break;
         }
     }
-    return raw * volume * float(std::exp(-decay * t));
+    const float rise = attack > 0 ? float(std::min(1.0, t / attack)) : 1.f;
+    return raw * volume * rise * float(std::exp(-decay * t));
 }
 
 }  // namespace tb
@@ -43,5 +45,6 @@ TB_REGISTER(AudioClip) {
     t.field("wave", &AudioClip::wave);
     t.field("volume", &AudioClip::volume);
     t.field("decay", &AudioClip::decay);
+    t.field("attack", &AudioClip::attack);
 }
 }  // namespace tb

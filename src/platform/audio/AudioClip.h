@@ -15,6 +15,7 @@ class AudioClip : public Record {
     Waveform wave = Waveform::Sine;
     float volume = 0.5f;  // peak amplitude, 0..1
     float decay = 8;      // exponential fade per second, so clicks die away
+    float attack = 0;     // seconds of linear rise from silence at the start: a swell instead of a click
 
     // The clip's sample at `t` seconds into it (0 outside the clip).
     float sample(double t) const;

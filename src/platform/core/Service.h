@@ -16,4 +16,18 @@ T* serviceInstance(Ref<T>& instance, const char* objectName) {
     return instance.get();
 }
 
+// Creation step of a service that lives for the whole run: when another live instance is
+// registered, this one destroys its own object and the call returns false; otherwise it
+// registers and its object survives scene loads.
+template <class T>
+bool registerLongLivedService(Ref<T>& instance, T& self) {
+    if (instance && instance.get() != &self) {
+        self.engine().destroy(&self.gameObject());
+        return false;
+    }
+    instance = Ref<T>(&self);
+    self.gameObject().keepAcrossLoads();
+    return true;
+}
+
 }  // namespace tb

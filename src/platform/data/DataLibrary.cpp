@@ -404,8 +404,9 @@ GameObject* instantiateJson(Engine& engine, const json& object, const std::strin
     return root;
 }
 
-GameObject* instantiate(Engine& engine, const TemplateRef& tpl, vec3 position, quat rotation,
-                        GameObject* parent) {
+namespace {
+GameObject* instantiatePlaced(Engine& engine, const TemplateRef& tpl, vec3 position, const quat* rotation,
+                              GameObject* parent) {
     const json& j = dataLibrary(engine).file(tpl.key);
     GameObject* root;
     {
@@ -413,10 +414,20 @@ GameObject* instantiate(Engine& engine, const TemplateRef& tpl, vec3 position, q
         Engine::LoadScope scope(engine);
         root = instantiateJson(engine, j, tpl.key, parent);
         root->transform().setPosition(position);
-        root->transform().setRotation(rotation);
+        if (rotation) root->transform().setRotation(*rotation);
     }
     if (!engine.loading()) engine.runCreationSteps();
     return root;
+}
+}  // namespace
+
+GameObject* instantiate(Engine& engine, const TemplateRef& tpl, vec3 position, quat rotation,
+                        GameObject* parent) {
+    return instantiatePlaced(engine, tpl, position, &rotation, parent);
+}
+
+GameObject* instantiate(Engine& engine, const TemplateRef& tpl, vec3 position, GameObject* parent) {
+    return instantiatePlaced(engine, tpl, position, nullptr, parent);
 }
 
 void invokeLater(Component& c, const std::string& method, float delaySeconds) {

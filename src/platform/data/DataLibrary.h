@@ -40,6 +40,8 @@ std::string defaultDataRoot();
 // once, scene starts before the next frame.
 GameObject* instantiate(Engine& engine, const TemplateRef& tpl, vec3 position, quat rotation,
                         GameObject* parent = nullptr);
+// The same at a world position, with the rotation the template gives its root.
+GameObject* instantiate(Engine& engine, const TemplateRef& tpl, vec3 position, GameObject* parent = nullptr);
 // Creates objects from a JSON object tree (same format as scene objects) under `parent`.
 GameObject* instantiateJson(Engine& engine, const json& object, const std::string& file,
                             GameObject* parent = nullptr);

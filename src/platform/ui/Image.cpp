@@ -14,7 +14,8 @@ TB_REGISTER(Image) {
     t.property<bool>(
         "enabled", [](const Image& c) { return c.enabled(); }, [](Image& c, bool e) { c.setEnabled(e); });
     t.field("sprite", &Image::sprite);
-    t.field("type", &Image::type);
+    // Not "type": that key names the component in data.
+    t.field("imageType", &Image::type);
     t.field("fillMethod", &Image::fillMethod);
     t.property<float>(
         "fillAmount", [](const Image& c) { return c.fillAmount(); },

@@ -43,8 +43,9 @@ RectTransform::Frame RectTransform::screenFrame() const {
     if (gameObject().getComponent<Canvas>()) return wholeScreen(engine());
     Frame parent = parentFrame(gameObject());
     vec2 span = parent.rect.size();
-    vec2 lo = parent.rect.min + anchorMin * span + offsetMin() * parent.scale;
-    vec2 hi = parent.rect.min + anchorMax * span + offsetMax() * parent.scale;
+    vec2 moved = vec2(transform().localPosition()) * parent.scale;
+    vec2 lo = parent.rect.min + anchorMin * span + offsetMin() * parent.scale + moved;
+    vec2 hi = parent.rect.min + anchorMax * span + offsetMax() * parent.scale + moved;
     vec2 scale = vec2(transform().localScale());
     vec2 p = lo + pivot * (hi - lo);
     lo = p + (lo - p) * scale;
@@ -53,6 +54,17 @@ RectTransform::Frame RectTransform::screenFrame() const {
 }
 
 Rect RectTransform::screenRect() const { return screenFrame().rect; }
+
+void RectTransform::setPivotScreenPoint(vec2 screen) {
+    Frame parent = parentFrame(gameObject());
+    // The pivot sits at the anchors' point for the pivot plus the pixel offsets, times the parent's scale.
+    vec2 anchorPoint = parent.rect.min + glm::mix(anchorMin, anchorMax, pivot) * parent.rect.size();
+    vec2 local = vec2(transform().localPosition());
+    // A parent collapsed to zero scale along an axis leaves nothing to move along it.
+    for (int i = 0; i < 2; ++i)
+        if (parent.scale[i] != 0)
+            anchoredPosition[i] = (screen[i] - anchorPoint[i]) / parent.scale[i] - local[i];
+}
 
 TB_REGISTER(RectTransform) {
     t.field("anchorMin", &RectTransform::anchorMin);

@@ -1,8 +1,10 @@
 #pragma once
 // An interface element's rectangle, anchored inside its parent's rectangle. The parent is the
 // nearest ancestor with a RectTransform; a Canvas (or no ancestor at all) stands for the whole
-// screen. Pixels, origin bottom-left. The object's Transform local scale (x, y) scales the
-// rectangle about its pivot, and scales the pixel offsets of everything below it.
+// screen. Pixels, origin bottom-left. The object's Transform local position (x, y) moves the
+// rectangle by that many pixels (scaled like anchoredPosition), so animation tracks can move
+// interface elements; its local scale (x, y) scales the rectangle about its pivot, and scales
+// the pixel offsets of everything below it.
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/ui/Rect.h"
@@ -24,6 +26,8 @@ class RectTransform : public Component {
     void setOffsetMax(vec2 v);
     // Stretches to the parent with the given margins (offsetMin = left/bottom, offsetMax = right/top).
     void stretch(vec2 offMin = vec2(0), vec2 offMax = vec2(0));
+    // Sets anchoredPosition so that the pivot lies on the screen point (pixels).
+    void setPivotScreenPoint(vec2 screen);
 
     // The rectangle on screen, computed through the chain of parents each time it is asked.
     Rect screenRect() const;
