@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "input/AllocationCounter.h"
 #include "platform/core/Engine.h"
 
 namespace {
@@ -90,6 +91,27 @@ TEST_F(SequenceTest, DestroyingTheOwnerEndsItsSequencesWithoutLeaks) {
     runner->startSequence(runner->everyFrame());
     engine.destroy(&runner->gameObject());
     frames(2);
+    EXPECT_EQ(engine.runningSequences(), 0);
+}
+
+TEST_F(SequenceTest, ASequenceStartedAgainAfterItsLastRunEndedAllocatesNothing) {
+    runner->startSequence(runner->waitSeconds(0.05f));
+    frames(5);
+    ASSERT_EQ(engine.runningSequences(), 0);
+    runner->marks.reserve(64);
+    tbtest::AllocationCount count;
+    for (int i = 0; i < 10; ++i) {
+        runner->startSequence(runner->waitSeconds(0.05f));
+        frames(5);
+    }
+    count.stop();
+    EXPECT_EQ(count.allocations(), 0);
+    EXPECT_EQ(runner->marks.size(), 22u) << "every run went through both of its marks";
+    // Two at once take two frames, and both run to their ends.
+    runner->startSequence(runner->waitSeconds(0.05f));
+    runner->startSequence(runner->waitSeconds(0.1f));
+    frames(10);
+    EXPECT_EQ(runner->marks.size(), 26u);
     EXPECT_EQ(engine.runningSequences(), 0);
 }
 

@@ -2,6 +2,9 @@
 
 #include "input/AllocationCounter.h"
 #include "player/PlayerFixture.h"
+#include "weapons/Item.h"
+#include "weapons/PlayerInventory.h"
+#include "weapons/WeaponHand.h"
 
 namespace tbtest {
 namespace {
@@ -42,6 +45,47 @@ TEST_F(PlayerAllocation, LocomotionAndLookStepsAllocateNothingPerFrame) {
     EXPECT_EQ(allocations, 0);
     EXPECT_NE(player->lookvector, tb::vec3(0));
     EXPECT_GT(glm::length(player->moveDir), 1);
+}
+
+TEST_F(PlayerAllocation, GrappleInventoryAndWeaponStepsAllocateNothingPerFrame) {
+    // A hook target far ahead at eye height and a crate the gun can push on the way.
+    load(std::string("[") + kFloor +
+             R"(, {"name": "Target", "layer": 10, "position": [0, 1.75, 36], "scale": [2, 2, 2],
+                   "components": [{"type": "BoxCollider"}]},
+                  {"name": "Crate", "position": [0, 1.75, 8], "scale": [0.6, 0.6, 0.6],
+                   "components": [{"type": "BoxCollider"}, {"type": "Rigidbody", "mass": 5, "useGravity": false}]}])",
+         {0, 1.05f, 0});
+    auto* inventory = player->gameObject().getComponent<tb::PlayerInventory>();
+    ASSERT_NE(inventory, nullptr);
+    frames(60);
+    // To the gun: the owned order is blade, knives, gun.
+    for (int i = 0; i < 2; ++i) {
+        tap("NextWeaponButton");
+        frames(2);
+    }
+    ASSERT_EQ(inventory->currenthand->item->weaponType, tb::WeaponType::Gun);
+    tb::WeaponHand& gun = *inventory->currenthand.get();
+    auto& touches = engine.system<tb::TouchInput>();
+    touches.down(7, centreOf("FireButton"));
+    frames(30);  // warm-up: shots, flashes and sounds have run once
+    tap("GrappleButton");
+    frames(20);  // the hook's animation starts the pull
+    ASSERT_TRUE(player->isGrappling);
+
+    int64_t allocations = 0;
+    int shots = 0, pulling = 0, last = gun.currentClipSize;
+    for (int i = 0; i < 120; ++i) {
+        AllocationCount count;
+        engine.frame(kDt);
+        count.stop();
+        allocations += count.allocations();
+        shots += gun.currentClipSize < last;
+        last = gun.currentClipSize;
+        pulling += player->isGrappling;
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GE(shots, 3) << "the gun fired during the measured frames";
+    EXPECT_GE(pulling, 30) << "the pull ran during the measured frames";
 }
 
 }  // namespace

@@ -4,10 +4,15 @@
 // They wait for seconds of scaled game time (a pause stops them), the next frame, or the end
 // of the current frame.
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <utility>
 
 namespace tb {
+
+// The pool behind sequence frames, per thread; frames larger than the pool's classes go to the heap.
+void* allocateSequenceFrame(std::size_t size);
+void releaseSequenceFrame(void* frame, std::size_t size) noexcept;
 
 struct WaitSeconds {
     float seconds;
@@ -20,6 +25,13 @@ enum class WaitKind { None, Seconds, NextFrame, EndOfFrame };
 class Sequence {
   public:
     struct promise_type {
+        // Coroutine frames come from a recycling pool, so starting a sequence allocates nothing
+        // once a frame of its size has been used and ended before.
+        static void* operator new(std::size_t size) { return allocateSequenceFrame(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept {
+            releaseSequenceFrame(frame, size);
+        }
+
         WaitKind wait = WaitKind::None;
         double seconds = 0;
         std::exception_ptr error;
