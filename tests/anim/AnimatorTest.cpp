@@ -614,13 +614,13 @@ TEST_F(AnimatorTest, DataCallsDriveParametersAndStatesByName) {
     const MethodDesc* set = type->method("SetTrigger");
     ASSERT_NE(set, nullptr);
     std::any name = std::string("Attack");
-    set->callAny(static_cast<Destroyable*>(anim), &name);
+    set->callAny(static_cast<EngineObject*>(anim), &name);
     EXPECT_TRUE(anim->isTriggerSet(kAttack));
     const FieldDesc* state = type->field("currentState");
     ASSERT_NE(state, nullptr);
-    EXPECT_EQ(state->write(static_cast<Destroyable*>(anim)), "Idle");
+    EXPECT_EQ(state->write(static_cast<EngineObject*>(anim)), "Idle");
     anim->play("Swing");
-    EXPECT_EQ(state->write(static_cast<Destroyable*>(anim)), "Swing");
+    EXPECT_EQ(state->write(static_cast<EngineObject*>(anim)), "Swing");
 }
 
 }  // namespace

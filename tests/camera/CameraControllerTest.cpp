@@ -321,11 +321,11 @@ TEST(CameraController, DeltaRotIsDumpedButCannotBeWrittenByData) {
     level.frames(30);
     const FieldDesc* f = Registry::get().typeOf(*level.controller)->field("DeltaRot");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->write(static_cast<const Destroyable*>(level.controller)),
+    EXPECT_EQ(f->write(static_cast<const EngineObject*>(level.controller)),
               FieldIO<vec3>::write(level.controller->DeltaRot()));
     NoReferences ctx(level.engine, "scenario.json");
     vec3 before = level.controller->DeltaRot();
-    EXPECT_THROW(f->read(static_cast<Destroyable*>(level.controller), json::array({1, 2, 3}), ctx),
+    EXPECT_THROW(f->read(static_cast<EngineObject*>(level.controller), json::array({1, 2, 3}), ctx),
                  DataError);
     EXPECT_EQ(level.controller->DeltaRot(), before);
 }

@@ -396,7 +396,7 @@ TEST_F(DataLoading, RegisteredCallsWithWrongArgumentsRunNothingAndSayWhy) {
     const TypeDesc* type = Registry::get().find("Holder");
     const MethodDesc* add = type->method("Add");
     const MethodDesc* link = type->method("Link");
-    Destroyable* self = a;
+    EngineObject* self = a;
 
     struct ContextAtOnce : ReadContext {
         using ReadContext::ReadContext;

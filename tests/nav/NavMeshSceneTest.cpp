@@ -49,11 +49,11 @@ struct NavMeshScene : ::testing::Test {
     void put(const std::string& name, const std::string& text) { std::ofstream(root / name) << text; }
 
     json dump(const Component& c, const char* field) {
-        return Registry::get().typeOf(c)->field(field)->write(static_cast<const Destroyable*>(&c));
+        return Registry::get().typeOf(c)->field(field)->write(static_cast<const EngineObject*>(&c));
     }
     void set(Component& c, const char* field, const json& value) {
         NoReferences ctx(engine, "test");
-        Registry::get().typeOf(c)->field(field)->read(static_cast<Destroyable*>(&c), value, ctx);
+        Registry::get().typeOf(c)->field(field)->read(static_cast<EngineObject*>(&c), value, ctx);
     }
 };
 

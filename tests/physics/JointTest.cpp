@@ -488,7 +488,7 @@ TEST_F(PhysicsJoint, JointsLoadFromSceneDataWithTheirDesignerValues) {
     EXPECT_FALSE(knee->enableCollision);
     const FieldDesc* f = Registry::get().find("HingeJoint")->field("connectedBody");
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->write(static_cast<Destroyable*>(knee)), "Ragdoll/Thigh");
+    EXPECT_EQ(f->write(static_cast<EngineObject*>(knee)), "Ragdoll/Thigh");
 
     step(100);
     EXPECT_LT(gap(*hip, *pelvis, {0, -0.1f, 0}), 0.02f);

@@ -83,7 +83,7 @@ TEST_F(PlayerLocomotion, TheKeptSlopeHitDumpsNoColliderOnceItsColliderIsDestroye
          {0, 2, 0}, R"({"slopecheckpos": [0, -0.9, 0], "sloperaycastdistance": 2, "slopeLayer": [0]})");
     const tb::FieldDesc* field = tb::Registry::get().typeOf(*player)->field("sloperayHit");
     ASSERT_NE(field, nullptr);
-    auto dump = [&] { return field->write(static_cast<const tb::Destroyable*>(player)); };
+    auto dump = [&] { return field->write(static_cast<const tb::EngineObject*>(player)); };
     frames(1);
     ASSERT_EQ(dump()["collider"], "Slope");
     player->died = true;  // the frame step, slope test included, stops: the hit is kept

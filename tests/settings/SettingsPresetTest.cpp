@@ -80,14 +80,14 @@ TEST(SettingsPreset, TargetFpsValuesAreTheFrameRatesAndReadByName) {
     const FieldDesc* f = Registry::get().find("SettingsPreset")->field("targetFps");
     ASSERT_NE(f, nullptr);
     SettingsPreset rec;
-    EXPECT_EQ(f->write(static_cast<Destroyable*>(&rec)), json("FPS60"));
+    EXPECT_EQ(f->write(static_cast<EngineObject*>(&rec)), json("FPS60"));
 
     Engine engine;
     NoRefs ctx(engine);
-    f->read(static_cast<Destroyable*>(&rec), json("FPS120"), ctx);
+    f->read(static_cast<EngineObject*>(&rec), json("FPS120"), ctx);
     EXPECT_EQ(rec.targetFps, TargetFps::FPS120);
-    EXPECT_THROW(f->read(static_cast<Destroyable*>(&rec), json("FPS90"), ctx), DataError);
-    EXPECT_THROW(f->read(static_cast<Destroyable*>(&rec), json(60), ctx), DataError);
+    EXPECT_THROW(f->read(static_cast<EngineObject*>(&rec), json("FPS90"), ctx), DataError);
+    EXPECT_THROW(f->read(static_cast<EngineObject*>(&rec), json(60), ctx), DataError);
     EXPECT_EQ(rec.targetFps, TargetFps::FPS120);
 }
 

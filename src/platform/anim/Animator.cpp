@@ -410,7 +410,7 @@ void Animator::dispatch(const AnimationEventDesc& ev) {
         const TypeDesc* type = Registry::get().typeOf(*c);
         const MethodDesc* m = type ? type->method(ev.method) : nullptr;
         if (!m || !m->callAny) continue;
-        Destroyable* self = c.get();
+        EngineObject* self = c.get();
         if (m->params.empty() || !ev.argument.has_value())
             m->callAny(self, nullptr);  // a method with a parameter gets its type's default
         else if (m->params[0] == std::type_index(ev.argument.type()))

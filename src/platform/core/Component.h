@@ -17,7 +17,7 @@ class Transform;
 class Collider;
 struct Collision;
 
-class Component : public Destroyable {
+class Component : public EngineObject {
   public:
     ~Component() override = default;
 

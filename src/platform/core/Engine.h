@@ -120,7 +120,7 @@ class Engine {
   private:
     struct Slot {
         Component* owner;
-        std::weak_ptr<Destroyable> ownerAlive;
+        std::weak_ptr<EngineObject> ownerAlive;
         Sequence::Handle handle;
         WaitKind wait;
         double until;
@@ -128,7 +128,7 @@ class Engine {
         bool dead;
     };
     struct PendingDestroy {
-        std::weak_ptr<Destroyable> target;
+        std::weak_ptr<EngineObject> target;
         double due;
     };
     // By index: a system created during a phase joins the list without invalidating the loop.
@@ -151,8 +151,8 @@ class Engine {
 
     std::vector<std::shared_ptr<GameObject>> objects_;
     std::vector<std::shared_ptr<Component>> components_;  // creation order, the frame-step order
-    std::vector<std::weak_ptr<Destroyable>> pendingCreate_;
-    std::vector<std::weak_ptr<Destroyable>> pendingStart_;
+    std::vector<std::weak_ptr<EngineObject>> pendingCreate_;
+    std::vector<std::weak_ptr<EngineObject>> pendingStart_;
     std::vector<Sequence::Handle> running_;  // sequences being resumed right now (innermost last)
     bool inEndOfFrame_ = false;
     bool inFrame_ = false;

@@ -13,7 +13,7 @@ namespace tb {
 
 class Engine;
 
-class GameObject : public Destroyable {
+class GameObject : public EngineObject {
   public:
     GameObject(Engine& engine, std::string name);
     ~GameObject() override;

@@ -5,9 +5,9 @@
 namespace tb {
 
 // Anything the engine owns and may destroy (objects, components, records) derives from this.
-class Destroyable : public std::enable_shared_from_this<Destroyable> {
+class EngineObject : public std::enable_shared_from_this<EngineObject> {
   public:
-    virtual ~Destroyable() = default;
+    virtual ~EngineObject() = default;
     bool destroyed() const { return destroyed_; }
 
   protected:

@@ -44,7 +44,7 @@ class LoadContext : public ReadContext {
         for (auto& c : checks_) {
             file.swap(c.file);
             path = c.path;
-            runTypeChecks(*c.type, static_cast<const Destroyable*>(c.component), *this);
+            runTypeChecks(*c.type, static_cast<const EngineObject*>(c.component), *this);
             file.swap(c.file);
         }
         checks_.clear();
@@ -141,7 +141,7 @@ void readComponentFields(Component& c, const TypeDesc& type, const json& fields,
         }
         const FieldDesc* f = type.field(key);
         if (!f) ctx.fail("unknown field \"" + key + "\" of " + type.name);
-        f->read(static_cast<Destroyable*>(&c), value, ctx);
+        f->read(static_cast<EngineObject*>(&c), value, ctx);
     }
 }
 
@@ -323,7 +323,7 @@ class JsonScene : public SceneContent {
 
 Sequence invokeAfter(Component* c, const MethodDesc* m, float delay) {
     co_await WaitSeconds{delay};
-    m->callAny(static_cast<Destroyable*>(c), nullptr);
+    m->callAny(static_cast<EngineObject*>(c), nullptr);
 }
 
 }  // namespace
@@ -363,11 +363,11 @@ std::shared_ptr<Record> DataLibrary::record(Engine& engine, const std::string& k
             ReadContext::Scope s(ctx, k);
             const FieldDesc* f = type->field(k);
             if (!f) ctx.fail("unknown field \"" + k + "\" of " + type->name);
-            f->read(static_cast<Destroyable*>(rec.get()), value, ctx);
+            f->read(static_cast<EngineObject*>(rec.get()), value, ctx);
         }
         ctx.runBinds();
         ctx.path.clear();
-        runTypeChecks(*type, static_cast<const Destroyable*>(rec.get()), ctx);
+        runTypeChecks(*type, static_cast<const EngineObject*>(rec.get()), ctx);
     } catch (...) {
         records_.erase(key);
         throw;

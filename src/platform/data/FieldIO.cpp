@@ -103,7 +103,7 @@ void readEventBindings(const json& v, ReadContext& ctx, const std::type_index* a
             if (!target) throw DataError(file, path, "object has no " + typeName);
             Ref<Component> ref(target);
             add([ref, m](const std::any* arg) {
-                if (Component* c = ref.get()) m->callAny(static_cast<Destroyable*>(c), arg);
+                if (Component* c = ref.get()) m->callAny(static_cast<EngineObject*>(c), arg);
             });
         });
     }

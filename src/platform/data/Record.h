@@ -8,7 +8,7 @@
 
 namespace tb {
 
-class Record : public Destroyable {
+class Record : public EngineObject {
   public:
     std::string key;
 };

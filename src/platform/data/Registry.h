@@ -120,7 +120,7 @@ struct TypeDesc {
     std::function<std::shared_ptr<Component>()> createComponent;
     std::function<std::shared_ptr<Record>()> createRecord;
     uint32_t hooks = kAllHooks;  // ComponentHook bits; all for types that cannot tell
-    // For Component and Record kinds, `self` pointers are Destroyable* of the object.
+    // For Component and Record kinds, `self` pointers are EngineObject* of the object.
     std::vector<FieldDesc> fields;
     std::vector<MethodDesc> methods;
     // Runs once a file holding a component or record of this type is read and its references are bound;
@@ -155,12 +155,12 @@ void runTypeChecks(const TypeDesc& type, const void* self, ReadContext& ctx);
 std::string typeLabel(std::type_index type);
 
 template <class T>
-constexpr bool isHandleType = std::is_base_of_v<Destroyable, T>;
+constexpr bool isHandleType = std::is_base_of_v<EngineObject, T>;
 
 template <class T>
 T* selfAs(void* p) {
     if constexpr (isHandleType<T>)
-        return dynamic_cast<T*>(static_cast<Destroyable*>(p));
+        return dynamic_cast<T*>(static_cast<EngineObject*>(p));
     else
         return static_cast<T*>(p);
 }

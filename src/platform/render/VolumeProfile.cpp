@@ -34,7 +34,7 @@ void FieldIO<VolumeEffectList>::read(VolumeEffectList& out, const json& v, ReadC
         auto effect = std::dynamic_pointer_cast<VolumeEffect>(d->createRecord());
         if (!effect) ctx.fail("\"" + typeName + "\" is not a post-processing effect");
         effect->key = ctx.file + "#" + typeName;
-        Destroyable* self = effect.get();
+        EngineObject* self = effect.get();
         readPlain(*d, self, fields, ctx);
         out.items.push_back(std::move(effect));
     }
@@ -45,7 +45,7 @@ json FieldIO<VolumeEffectList>::write(const VolumeEffectList& list) {
     for (auto& e : list.items) {
         const TypeDesc* d = Registry::get().typeOf(*e);
         if (!d) continue;
-        const Destroyable* self = e.get();
+        const EngineObject* self = e.get();
         o[d->name] = writePlain(*d, self);
     }
     return o;

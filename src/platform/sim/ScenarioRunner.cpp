@@ -53,7 +53,7 @@ class ScenarioContext : public ReadContext {
         if (!t.record)
             fail(t.object ? "selector \"" + key + "\" names an object, not a record"
                           : "no record for selector \"" + key + "\"");
-        std::shared_ptr<Destroyable> held = t.record->weak_from_this().lock();
+        std::shared_ptr<EngineObject> held = t.record->weak_from_this().lock();
         if (!held) fail("the record of selector \"" + key + "\" is not shared");
         return std::static_pointer_cast<Record>(held);
     }
@@ -135,14 +135,14 @@ Member memberFor(const SelectorTarget& t, const std::string& typeName, const Sit
     if (t.record) {
         const TypeDesc* d = Registry::get().typeOf(*t.record);
         if (!d || !d->isA(typeName)) stepError(site, "record \"" + t.record->key + "\" is not a " + typeName);
-        return {static_cast<Destroyable*>(t.record), nullptr, d};
+        return {static_cast<EngineObject*>(t.record), nullptr, d};
     }
     Component* c = findComponentByType(*t.object, typeName);
     if (!c) {
         if (!Registry::get().find(typeName)) stepError(site, "unknown component \"" + typeName + "\"");
         stepError(site, "object \"" + t.object->path() + "\" has no " + typeName);
     }
-    return {static_cast<Destroyable*>(c), c, Registry::get().typeOf(*c)};
+    return {static_cast<EngineObject*>(c), c, Registry::get().typeOf(*c)};
 }
 
 Member findMember(Engine& engine, const std::string& selector, const std::string& typeName,

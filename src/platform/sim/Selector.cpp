@@ -62,12 +62,12 @@ SelectorTarget follow(Engine& engine, SelectorTarget owner, std::string_view mem
     if (owner.object) {
         Component* c = findComponentByType(*owner.object, type);
         if (!c) return {};
-        self = static_cast<Destroyable*>(c);
+        self = static_cast<EngineObject*>(c);
         d = Registry::get().typeOf(*c);
     } else {
         d = Registry::get().typeOf(*owner.record);
         if (!d || !d->isA(type)) return {};
-        self = static_cast<Destroyable*>(owner.record);
+        self = static_cast<EngineObject*>(owner.record);
     }
     const FieldDesc* f = d ? d->field(field) : nullptr;
     if (!f) return {};
