@@ -10,7 +10,12 @@ namespace tb {
 bool queryMaySee(const btBroadphaseProxy* proxy, LayerMask mask) {
     const ProxyInfo* i = infoOf(proxy);
     if (!i) return false;
-    if (i->body) return true;
+    // A body is worth the narrow phase only when one of its colliders could be reported.
+    if (i->body) {
+        for (const ColliderProxy* cp : i->body->children)
+            if (querySees(cp, mask)) return true;
+        return false;
+    }
     return i->role != ProxyRole::Trigger && mask.contains(i->layer) && i->collider &&
            !i->collider->collider->isTrigger;
 }
