@@ -18,6 +18,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/ParticleSystem.h"
 #include "player/PlayerController.h"
+#include "weapons/Destroyable.h"
 #include "weapons/Item.h"
 #include "weapons/PlayerInventory.h"
 
@@ -180,7 +181,9 @@ void WeaponHand::GunHit(const RaycastHit& hit) {
     if (!collider) return;
     // Hit zones, props and projectiles take a shot their own way; whatever else has a body is
     // pushed away from the hit point.
-    if (Rigidbody* body = collider->gameObject().getComponent<Rigidbody>()) {
+    if (Destroyable* prop = collider->gameObject().getComponent<Destroyable>()) {
+        prop->IntanceDestroy(hit.point);
+    } else if (Rigidbody* body = collider->gameObject().getComponent<Rigidbody>()) {
         vec3 away = normalizedOrZero(body->transform().position() - hit.point);
         body->addForce(away * kGunPush, ForceMode::Impulse);
     }
