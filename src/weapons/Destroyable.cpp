@@ -5,6 +5,7 @@
 #include "camera/CameraController.h"
 #include "camera/CameraShakePreset.h"
 #include "enemies/BodyPart.h"
+#include "level/DebugOverlay.h"
 #include "level/GameManager.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
@@ -16,6 +17,7 @@
 #include "platform/physics/PhysicsFieldIO.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/LineRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "player/PlayerController.h"
 
@@ -67,6 +69,10 @@ void Destroyable::onSceneStart() {
     if (GameManager* gm = GameManager::gameManager()) cameraController = gm->cameraController;
 }
 
+void Destroyable::onFrame() {
+    DebugOverlay::wireSphere(*this, wire_, transform().position(), explosionradius, Color{1, 0.1f, 0.1f, 1});
+}
+
 Sequence Destroyable::DetonateAfterDelay() {
     co_await WaitSeconds{detonateTime};
     Detonate();
@@ -88,6 +94,7 @@ void Destroyable::ignite(vec3 pos) {
         body->addExplosionForce(explosionForce, pos, explosionradius, ForceMode::Force);
     }
     if (ParticleSystem* effect = destroyParticle.get()) effect->play();
+    if (LineRenderer* wire = wire_.get()) wire->setEnabled(false);
 }
 
 void Destroyable::IntanceDestroy(vec3 pos) {

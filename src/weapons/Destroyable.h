@@ -16,6 +16,7 @@ class AudioClip;
 class AudioSource;
 class CameraController;
 class CameraShakePreset;
+class LineRenderer;
 class ParticleSystem;
 class Rigidbody;
 struct Collision;
@@ -47,6 +48,8 @@ class Destroyable : public Component {
 
     void onCreate() override;
     void onSceneStart() override;
+    // The blast radius as a red wire sphere in the debug overlay.
+    void onFrame() override;
 
   private:
     Sequence DetonateAfterDelay();
@@ -54,6 +57,7 @@ class Destroyable : public Component {
     void ignite(vec3 pos);
 
     bool blown_ = false;
+    Ref<LineRenderer> wire_;
 };
 
 }  // namespace tb
