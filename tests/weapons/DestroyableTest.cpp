@@ -7,6 +7,7 @@
 
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
 #include "platform/render/ParticleSystem.h"
 #include "weapons/AutoDeActivated.h"
 #include "weapons/Destroyable.h"
@@ -109,6 +110,116 @@ TEST_F(Props, AChainOfHundredsInALineBlowsUpEveryPropWithoutDeepRecursion) {
     int left = 0;
     for (int i = 0; i < n; ++i) left += prop("C" + std::to_string(i)) != nullptr;
     EXPECT_EQ(left, 0);
+}
+
+TEST_F(Props, TheBlastHurtsThePlayerForTwentyInsideItsRadiusAndNothingOutside) {
+    struct Case {
+        float z;     // barrel centre ahead of the player's
+        int damage;  // the capsule (radius 0.4) counts when any of it is inside 5
+    };
+    const Case cases[] = {{2, 20}, {3, 20}, {5.2f, 20}, {6, 0}, {9, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.z);
+        level("[" + barrel("B", 0, c.z) + "]", 100);
+        prop("B")->IntanceDestroy(vec3(0, 0.45f, c.z - 0.3f));
+        EXPECT_EQ(damageTaken(), c.damage);
+    }
+}
+
+TEST_F(Props, ABarrelIsPushedAwayFromTheHitByTheForceOverOneStep) {
+    struct Case {
+        vec3 from;  // hit point relative to the barrel
+    };
+    const Case cases[] = {{{-0.4f, 0, 0}}, {{0.3f, 0, 0}}, {{0, 0, 0.35f}}, {{0.2f, 0.2f, -0.3f}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from.x * 100 + c.from.z);
+        const vec3 at(0, 3, 10);
+        level(R"([{"template": "templates/barrel.json", "name": "B", "position": )" + tbtest::at(at) +
+              R"(, "overrides": {".": {"Rigidbody": {"useGravity": false}}}}])");
+        tb::Destroyable* b = prop("B");
+        tb::Rigidbody* body = b->rb.get();
+        ASSERT_NE(body, nullptr);
+        // Armed, it may not tip over; the blast frees it.
+        EXPECT_EQ(body->constraints, tb::RigidbodyConstraints::FreezeRotation);
+        b->IntanceDestroy(at + c.from);
+        EXPECT_EQ(body->constraints, tb::RigidbodyConstraints::None);
+        frames(3);
+        const vec3 v = body->velocity();
+        // 5000 N for 0.02 s on 20 kg, weakened by the hit's distance over the radius of 5.
+        const float expected = 5000 * (1 - glm::length(c.from) / 5) * 0.02f / 20;
+        EXPECT_NEAR(glm::length(v), expected, 0.02f * expected);
+        EXPECT_GT(glm::dot(glm::normalize(v), glm::normalize(-c.from)), 0.999f);
+    }
+}
+
+TEST_F(Props, AGunShotSetsABarrelOffAndPushesItAwayFromTheShot) {
+    level("[]");
+    const vec3 eye = inventory->playerController->MainCamera->transform().position();
+    const vec3 at(eye.x + 0.2f, eye.y, 6);
+    level(R"([{"template": "templates/barrel.json", "name": "B", "position": )" + tbtest::at(at) +
+          R"(, "overrides": {".": {"Rigidbody": {"useGravity": false}}}}])");
+    tb::Ref<tb::Destroyable> b(prop("B"));
+    tb::Rigidbody* body = b->rb.get();
+    hand("GunHand").Shoot();
+    EXPECT_TRUE(b->blownUp());
+    frames(3);
+    EXPECT_FALSE(b);
+    // Hit on the near face, left of the centre: pushed forward and to the right.
+    EXPECT_GT(body->velocity().z, 1.0f);
+    EXPECT_GT(body->velocity().x, 0.0f);
+    EXPECT_EQ(damageTaken(), 0);  // 6 m away, beyond the radius
+}
+
+TEST_F(Props, HeavyContactsFromTheCollideLayersSetABarrelOffOthersDoNot) {
+    struct Case {
+        int layer;
+        bool blows;
+    };
+    const Case cases[] = {{11, true}, {15, true}, {14, true}, {0, false}, {9, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layer);
+        level("[" + barrel("B", 0, 12) + R"(, {"name": "Dropped", "layer": )" + std::to_string(c.layer) +
+              R"(, "position": [0, 2.5, 12], "components": [{"type": "Rigidbody", "mass": 5},
+                  {"type": "BoxCollider", "size": [0.4, 0.4, 0.4]}]}])");
+        tb::Ref<tb::Destroyable> b(prop("B"));
+        framesUntil([&] { return !b || b->blownUp(); }, 90);
+        EXPECT_EQ(!b || b->blownUp(), c.blows);
+    }
+}
+
+TEST_F(Props, ATimedChargeBlowsUpThreeSecondsAfterItIsCreated) {
+    level("[]");
+    frames(10);
+    tb::GameObject* charge = tb::instantiate(engine, tb::TemplateRef{"templates/charge.json"},
+                                             vec3(0, 0.1f, 2), tb::quat(1, 0, 0, 0));
+    ASSERT_NE(charge, nullptr);
+    tb::Ref<tb::Destroyable> d(charge->getComponent<tb::Destroyable>());
+    const int n = framesUntil([&] { return !d || d->blownUp(); }, 400);
+    EXPECT_NEAR(n * kDt, 3.0f, 2 * kDt);
+    EXPECT_EQ(damageTaken(), 20);
+    frames(1);
+    EXPECT_FALSE(d);
+    // Setting it off early leaves the schedule nothing to do.
+    tb::GameObject* early = tb::instantiate(engine, tb::TemplateRef{"templates/charge.json"},
+                                            vec3(0, 0.1f, 2), tb::quat(1, 0, 0, 0));
+    early->getComponent<tb::Destroyable>()->Detonate();
+    frames(200);
+    EXPECT_EQ(damageTaken(), 40);
+}
+
+TEST_F(Props, AutoDeActivatedHidesTwoSecondsAfterEachShowOrRemovesItsObject) {
+    level(R"([{"name": "Flash", "components": [{"type": "AutoDeActivated"}]},
+              {"name": "Spark", "components": [{"type": "AutoDeActivated", "deactiveType": "Destroy", "deactivatetime": 0.5}]}])");
+    tb::GameObject* flash = engine.findByPath("Flash");
+    tb::Ref<tb::GameObject> spark(engine.findByPath("Spark"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const int n = framesUntil([&] { return !flash->activeSelf(); }, 300);
+        EXPECT_NEAR(n * kDt, round == 0 ? 2.0f - kDt : 2.0f, 2 * kDt);
+        frames(30);
+        flash->setActive(true);
+    }
+    EXPECT_FALSE(spark);
 }
 
 }  // namespace
