@@ -83,7 +83,7 @@ template <class F>
 void onSmallStack(F f) {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 512 * 1024);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
     pthread_t thread;
     auto run = [](void* p) -> void* {
         (*static_cast<F*>(p))();
