@@ -12,13 +12,12 @@ constexpr Color kPlatformColor{0.2f, 0.9f, 0.3f, 1};
 constexpr Color kSetColor{0.2f, 0.6f, 1, 1};
 }  // namespace
 
-void Platform::onFrame() {
-    DebugOverlay::wireBox(*this, wire_, transform().position() + centerOffset, boundSize, kPlatformColor);
+void BoundsMarker::drawBounds(Color color) {
+    DebugOverlay::wireBox(*this, wire_, transform().position() + centerOffset, boundSize, color);
 }
 
-void PlatformsSet::onFrame() {
-    DebugOverlay::wireBox(*this, wire_, transform().position() + centerOffset, boundSize, kSetColor);
-}
+void Platform::onFrame() { drawBounds(kPlatformColor); }
+void PlatformsSet::onFrame() { drawBounds(kSetColor); }
 
 TB_REGISTER(Platform) {
     t.field("centerOffset", &Platform::centerOffset);

@@ -7,16 +7,11 @@
 
 namespace tb {
 
-class PlatformsSet : public Component {
+class PlatformsSet : public BoundsMarker {
   public:
     std::vector<Ref<Platform>> platforms;
-    vec3 centerOffset{0};  // metres from the object's position
-    vec3 boundSize{1};     // metres
 
     void onFrame() override;
-
-  private:
-    Ref<LineRenderer> wire_;
 };
 
 }  // namespace tb
