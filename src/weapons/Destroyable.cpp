@@ -176,6 +176,11 @@ TB_REGISTER(Destroyable) {
     t.method("Detonate", &Destroyable::Detonate);
     t.method("Destroy", &Destroyable::Destroy);
     t.method("IntanceDestroy", &Destroyable::IntanceDestroy);
+    t.check([](const Destroyable& d, ReadContext& ctx) {
+        // NaN fails these too.
+        if (!(d.explosionradius >= 0)) ctx.fail("explosionradius must be 0 or more");
+        if (!(d.detonateTime >= 0)) ctx.fail("detonateTime must be 0 or more");
+    });
 }
 
 }  // namespace tb

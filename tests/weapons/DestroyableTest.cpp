@@ -222,5 +222,21 @@ TEST_F(Props, AutoDeActivatedHidesTwoSecondsAfterEachShowOrRemovesItsObject) {
     EXPECT_FALSE(spark);
 }
 
+TEST_F(Props, ANegativeRadiusOrDelayInDataIsAnErrorNamingTheFileAndPath) {
+    for (const char* fields : {R"({"explosionradius": -1})", R"({"detonateTime": -0.5})"}) {
+        SCOPED_TRACE(fields);
+        std::string error;
+        try {
+            load("[" + barrel("Bad", 0, 8, fields) + "]");
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        // Checked once the overrides are in, against the component of the template.
+        EXPECT_NE(error.find("templates/barrel.json: /components/3"), std::string::npos) << error;
+        EXPECT_NE(error.find(fields[2] == 'e' ? "explosionradius" : "detonateTime"), std::string::npos)
+            << error;
+    }
+}
+
 }  // namespace
 }  // namespace tbtest
