@@ -48,7 +48,9 @@ TEST_F(Props, TwoBarrelsThreeApartBothBlowUpOnceAndTheSecondDoesNotSetOffTheFirs
     // Both within 5 of the player, which takes 20 from each blast that happens.
     level("[" + barrel("A", -1.5f, 3) + ", " + barrel("B", 1.5f, 3) + "]");
     tb::Destroyable* a = prop("A");
+    ASSERT_EQ(cameraController().trauma, 0.0f);
     a->IntanceDestroy(vec3(-2, 0.45f, 3));
+    EXPECT_GT(cameraController().trauma, 0.0f);
     EXPECT_TRUE(a->blownUp());
     EXPECT_EQ(damageTaken(), 40);
     a->IntanceDestroy(vec3(-2, 0.45f, 3));
@@ -160,8 +162,15 @@ TEST_F(Props, AGunShotSetsABarrelOffAndPushesItAwayFromTheShot) {
           R"(, "overrides": {".": {"Rigidbody": {"useGravity": false}}}}])");
     tb::Ref<tb::Destroyable> b(prop("B"));
     tb::Rigidbody* body = b->rb.get();
+    tb::AudioSource* sound = b->ad.get();
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(b->cameraController.get(), &cameraController());
     hand("GunHand").Shoot();
     EXPECT_TRUE(b->blownUp());
+    EXPECT_TRUE(b->destroyParticle->isPlaying());
+    int blasts = 0;
+    for (auto& v : sound->voices()) blasts += v.clip == b->blastsound.get();
+    EXPECT_EQ(blasts, 1);
     frames(3);
     EXPECT_FALSE(b);
     // Hit on the near face, left of the centre: pushed forward and to the right.
