@@ -224,6 +224,7 @@ TEST_F(Props, AutoDeActivatedHidesTwoSecondsAfterEachShowOrRemovesItsObject) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const int n = framesUntil([&] { return !flash->activeSelf(); }, 300);
+        // The first show was at load, one frame before the count started.
         EXPECT_NEAR(n * kDt, round == 0 ? 2.0f - kDt : 2.0f, 2 * kDt);
         frames(30);
         flash->setActive(true);
