@@ -4,6 +4,7 @@
 
 #include "camera/CameraController.h"
 #include "camera/CameraShakePreset.h"
+#include "enemies/BodyPart.h"
 #include "level/GameManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
@@ -18,8 +19,10 @@
 #include "platform/render/Material.h"
 #include "platform/render/ParticleSystem.h"
 #include "player/PlayerController.h"
+#include "weapons/Destroyable.h"
 #include "weapons/Item.h"
 #include "weapons/PlayerInventory.h"
+#include "weapons/RegionDamage.h"
 
 namespace tb {
 
@@ -180,7 +183,12 @@ void WeaponHand::GunHit(const RaycastHit& hit) {
     if (!collider) return;
     // Hit zones, props and projectiles take a shot their own way; whatever else has a body is
     // pushed away from the hit point.
-    if (Rigidbody* body = collider->gameObject().getComponent<Rigidbody>()) {
+    if (BodyPart* zone = collider->gameObject().getComponent<BodyPart>()) {
+        ApplyRegionDamage(item->bodyPartDamages, zone->bodyPartDamageType,
+                          [&](int damage) { zone->TakeDamage(damage, hit.point, vec3(0)); });
+    } else if (Destroyable* prop = collider->gameObject().getComponent<Destroyable>()) {
+        prop->IntanceDestroy(hit.point);
+    } else if (Rigidbody* body = collider->gameObject().getComponent<Rigidbody>()) {
         vec3 away = normalizedOrZero(body->transform().position() - hit.point);
         body->addForce(away * kGunPush, ForceMode::Impulse);
     }

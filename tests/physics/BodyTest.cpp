@@ -83,6 +83,18 @@ TEST_F(PhysicsBody, ExplosionPushesAwayWeakeningWithDistanceAndNotBeyondTheRadiu
     }
 }
 
+TEST_F(PhysicsBody, AnExplosionAsAForceActsOverOneStepOnly) {
+    // 100 N at 2 m of a radius of 10 on 1 kg for one 0.02 s step: 1.6 m/s, and no more after it.
+    Rigidbody* rb = ball("B", {2, 0, 0}, 0.2f);
+    rb->useGravity = false;
+    rb->addExplosionForce(100, vec3(0), 10, ForceMode::Force);
+    EXPECT_NEAR(glm::length(rb->velocity()), 0, 1e-5f);
+    step();
+    expectNear(rb->velocity(), vec3(1.6f, 0, 0), 1e-4f);
+    step(3);
+    expectNear(rb->velocity(), vec3(1.6f, 0, 0), 1e-4f);
+}
+
 std::string modeName(const ::testing::TestParamInfo<CollisionDetectionMode>& info) {
     static const char* const names[] = {"Discrete", "Continuous", "ContinuousDynamic",
                                         "ContinuousSpeculative"};
