@@ -20,6 +20,8 @@
 #include "player/PlayerController.h"
 #include "weapons/Item.h"
 #include "weapons/PlayerInventory.h"
+#include "weapons/PlayerSlicer.h"
+#include "weapons/Projectile.h"
 
 namespace tb {
 
@@ -40,6 +42,8 @@ void WeaponHand::TakeReferences() {
     randattackid = Animator::stringToHash("RandAttack");
     holdattackid = Animator::stringToHash("HoldAttack");
     gameObject().setActive(false);
+    if (GameManager* manager = GameManager::gameManager())
+        if (GameObject* owner = manager->Player.get()) playerSlicer = owner->getComponent<PlayerSlicer>();
     if (Animator* a = ani.get()) a->setEnabled(false);
     if (Collider* blade = triggerEvent.get()) blade->setEnabled(false);
     if (item && item->weaponType == WeaponType::Gun) {
@@ -99,8 +103,8 @@ void WeaponHand::ResetAttack() {
 }
 
 void WeaponHand::CutObject(Collider* other) {
-    // The cut along the blade belongs to the player's slicer, which the rig does not carry yet.
-    if (!isAttacking || !other) return;
+    if (!isAttacking) return;
+    if (PlayerSlicer* slicer = playerSlicer.get()) slicer->CutObject(other, WeaponObject.get());
 }
 
 void WeaponHand::Shoot() {
@@ -143,8 +147,9 @@ void WeaponHand::ProjectileShoot() {
         quat orientation = eulerToQuat(camera->transform().eulerAngles() + item->ThrowRotOffset);
         Transform& from = throwPoint->transform();
         GameObject* thrown = instantiate(engine(), item->ThrowTemplate, from.position(), orientation);
-        if (Rigidbody* body = thrown->getComponent<Rigidbody>())
-            body->addForce(from.forward() * item->ThrowSpeed, ForceMode::Impulse);
+        const vec3 launch = from.forward() * item->ThrowSpeed;
+        if (Projectile* projectile = thrown->getComponent<Projectile>()) projectile->velocityDir = launch;
+        if (Rigidbody* body = thrown->getComponent<Rigidbody>()) body->addForce(launch, ForceMode::Impulse);
     }
     if (GameObject* model = WeaponObject.get()) model->setActive(false);
 
@@ -180,7 +185,15 @@ void WeaponHand::GunHit(const RaycastHit& hit) {
     if (!collider) return;
     // Hit zones, props and projectiles take a shot their own way; whatever else has a body is
     // pushed away from the hit point.
-    if (Rigidbody* body = collider->gameObject().getComponent<Rigidbody>()) {
+    GameObject& target = collider->gameObject();
+    if (Projectile* projectile = target.getComponent<Projectile>()) {
+        if (Rigidbody* body = projectile->rb.get()) {
+            vec3 away = normalizedOrZero(body->transform().position() - hit.point);
+            body->addForce(away * glm::length(projectile->velocityDir), ForceMode::Impulse);
+        }
+        return;
+    }
+    if (Rigidbody* body = target.getComponent<Rigidbody>()) {
         vec3 away = normalizedOrZero(body->transform().position() - hit.point);
         body->addForce(away * kGunPush, ForceMode::Impulse);
     }
@@ -233,6 +246,7 @@ TB_REGISTER(WeaponHand) {
     t.field("attackid", &WeaponHand::attackid);
     t.field("item", &WeaponHand::item);
     t.field("playerInventory", &WeaponHand::playerInventory);
+    t.field("playerSlicer", &WeaponHand::playerSlicer);
     t.field("ani", &WeaponHand::ani);
     t.field("randomAttacks", &WeaponHand::randomAttacks);
     t.field("holdFire", &WeaponHand::holdFire);
