@@ -6,6 +6,7 @@
 #include <string>
 
 #include "camera/CameraController.h"
+#include "enemies/EnemyAI.h"
 #include "level/EndMenuManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -70,8 +71,7 @@ void GameManager::showCoins() {
 void GameManager::TakeReferences() {
     takePlayerAndCamera();
     takeVolumeProfile();
-    // The enemy components do not exist yet: there is nothing to count.
-    enemyAIs = 0;
+    enemyAIs = int(engine().findComponents<EnemyAI>().size());
     // Without an "EventSystem" object the level's interface would receive no touches.
     EventSystemObject::ensure(engine());
     takeCoinTexts();
@@ -130,7 +130,8 @@ void GameManager::RestartReferences() {
 
 Sequence GameManager::UpdateEnemys() {
     co_await WaitSeconds{kUpdateEnemiesDelay};
-    // Enemies keep aiming at the deactivated player until now; none exist in the game yet.
+    // Enemies keep aiming at the deactivated player until now.
+    for (EnemyAI* enemy : engine().findComponents<EnemyAI>()) enemy->UpdateReferences();
 }
 
 TB_REGISTER(GameManager) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "camera/CameraController.h"
+#include "enemies/BodyPart.h"
 #include "input/PlayerInputs.h"
 #include "input/UIButton.h"
 #include "platform/anim/Animator.h"
@@ -102,6 +103,7 @@ void PlayerController::Grapple() {
     if (CameraController* view = cameraController.get()) startSequence(view->SetGrapplingFov());
     Collider* target = grappleCollider.get();
     if (target && target->gameObject().compareTag("Enemy")) {
+        if (BodyPart* zone = target->gameObject().getComponent<BodyPart>()) zone->DisableAi();
         // The weapon is put away while an enemy is pulled in.
         if (PlayerInventory* inventory = playerInventory.get()) inventory->CloseHand();
     }

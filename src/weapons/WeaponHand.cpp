@@ -4,6 +4,7 @@
 
 #include "camera/CameraController.h"
 #include "camera/CameraShakePreset.h"
+#include "enemies/BodyPart.h"
 #include "level/GameManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
@@ -22,6 +23,7 @@
 #include "weapons/PlayerInventory.h"
 #include "weapons/PlayerSlicer.h"
 #include "weapons/Projectile.h"
+#include "weapons/RegionDamage.h"
 
 namespace tb {
 
@@ -185,15 +187,15 @@ void WeaponHand::GunHit(const RaycastHit& hit) {
     if (!collider) return;
     // Hit zones, props and projectiles take a shot their own way; whatever else has a body is
     // pushed away from the hit point.
-    GameObject& target = collider->gameObject();
-    if (Projectile* projectile = target.getComponent<Projectile>()) {
+    if (BodyPart* zone = collider->gameObject().getComponent<BodyPart>()) {
+        ApplyRegionDamage(item->bodyPartDamages, zone->bodyPartDamageType,
+                          [&](int damage) { zone->TakeDamage(damage, hit.point, vec3(0)); });
+    } else if (Projectile* projectile = collider->gameObject().getComponent<Projectile>()) {
         if (Rigidbody* body = projectile->rb.get()) {
             vec3 away = normalizedOrZero(body->transform().position() - hit.point);
             body->addForce(away * glm::length(projectile->velocityDir), ForceMode::Impulse);
         }
-        return;
-    }
-    if (Rigidbody* body = target.getComponent<Rigidbody>()) {
+    } else if (Rigidbody* body = collider->gameObject().getComponent<Rigidbody>()) {
         vec3 away = normalizedOrZero(body->transform().position() - hit.point);
         body->addForce(away * kGunPush, ForceMode::Impulse);
     }

@@ -1,0 +1,61 @@
+#pragma once
+// The real player and the real enemy templates on a large floor with a navigation mesh and a game
+// manager, run through the engine at a fixed 1/60 s frame time with real Bullet and Detour.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "enemies/BodyPart.h"
+#include "enemies/EnemyAI.h"
+#include "enemies/EnemyConfig.h"
+#include "level/GameManager.h"
+#include "platform/anim/Animator.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/data/DataLibrary.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/physics/Rigidbody.h"
+#include "player/PlayerFixture.h"
+
+namespace tbtest {
+
+// A floor 300 m square whose top is at y = 0, and the navigation bake of the level.
+inline constexpr const char* kEnemyLevel = R"([
+  {"name": "GameManager", "components": [{"type": "GameManager"}]},
+  {"name": "Floor", "position": [0, -0.5, 0], "scale": [300, 1, 300], "components": [{"type": "BoxCollider"}]},
+  {"name": "Navigation", "components": [{"type": "NavMeshSettings", "agentRadius": 0.4, "cellSize": 0.3}]}
+])";
+
+class EnemyFixture : public PlayerFixture {
+  protected:
+    tb::EnemyAI* enemy = nullptr;
+
+    // The level, the player at `playerAt` and one enemy from `templ` ("enemy_gunner", "enemy_melee")
+    // at the origin facing +z; `enemyOverrides` is a template override object by child path.
+    void loadLevel(tb::vec3 playerAt, const std::string& templ = "enemy_gunner",
+                   const std::string& enemyOverrides = "{}") {
+        tb::json level = tb::json::parse(kEnemyLevel);
+        tb::json e = {
+            {"template", "templates/" + templ + ".json"}, {"name", "Enemy"}, {"position", {0, 0, 0}}};
+        e["overrides"] = tb::json::parse(enemyOverrides);
+        level.push_back(e);
+        load(level.dump(), playerAt);
+        enemy = engine.findByPath("Enemy")->getComponent<tb::EnemyAI>();
+        ASSERT_NE(enemy, nullptr);
+    }
+
+    tb::EnemyConfig& config(const std::string& name = "gunner") {
+        return *tb::dataLibrary(engine).record<tb::EnemyConfig>(engine, "records/enemies/" + name + ".json");
+    }
+    tb::GameManager& manager() { return *tb::GameManager::gameManager(); }
+    tb::GameObject& part(const std::string& name) { return *engine.findByPath("Enemy/" + name); }
+    tb::BodyPart& zone(const std::string& name) { return *part(name).getComponent<tb::BodyPart>(); }
+    tb::Rigidbody& body(const std::string& name) { return *part(name).getComponent<tb::Rigidbody>(); }
+    tb::vec3 enemyPosition() const { return enemy->transform().position(); }
+    float animFloat(const char* name) const { return enemy->ani->getFloat(tb::Animator::stringToHash(name)); }
+    int animInt(const char* name) const { return enemy->ani->getInteger(tb::Animator::stringToHash(name)); }
+
+    static constexpr const char* kParts[] = {"Chest", "Head", "LeftArm", "RightArm", "LeftLeg", "RightLeg"};
+};
+
+}  // namespace tbtest
