@@ -19,6 +19,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/ParticleSystem.h"
 #include "player/PlayerController.h"
+#include "weapons/Destroyable.h"
 #include "weapons/Item.h"
 #include "weapons/PlayerInventory.h"
 #include "weapons/PlayerSlicer.h"
@@ -190,6 +191,8 @@ void WeaponHand::GunHit(const RaycastHit& hit) {
     if (BodyPart* zone = collider->gameObject().getComponent<BodyPart>()) {
         ApplyRegionDamage(item->bodyPartDamages, zone->bodyPartDamageType,
                           [&](int damage) { zone->TakeDamage(damage, hit.point, vec3(0)); });
+    } else if (Destroyable* prop = collider->gameObject().getComponent<Destroyable>()) {
+        prop->IntanceDestroy(hit.point);
     } else if (Projectile* projectile = collider->gameObject().getComponent<Projectile>()) {
         if (Rigidbody* body = projectile->rb.get()) {
             vec3 away = normalizedOrZero(body->transform().position() - hit.point);

@@ -183,13 +183,14 @@ void Rigidbody::addForceAtPosition(vec3 force, vec3 position, ForceMode mode) {
     angularVelocity_ = toGlm(b->getAngularVelocity());
 }
 
-void Rigidbody::addExplosionForce(float explosionForce, vec3 explosionPosition, float explosionRadius) {
+void Rigidbody::addExplosionForce(float explosionForce, vec3 explosionPosition, float explosionRadius,
+                                  ForceMode mode) {
     if (!(explosionRadius > 0)) return;
     vec3 away = transform().position() - explosionPosition;
     float distance = glm::length(away);
     // At the very centre there is no direction to push along.
     if (distance >= explosionRadius || distance < 1e-6f) return;
-    addForce(away / distance * (explosionForce * (1 - distance / explosionRadius)), ForceMode::Impulse);
+    addForce(away / distance * (explosionForce * (1 - distance / explosionRadius)), mode);
 }
 
 TB_REGISTER(Rigidbody) {

@@ -31,9 +31,11 @@ class Rigidbody : public Component {
     void addForce(vec3 force, ForceMode mode = ForceMode::Force);
     void addTorque(vec3 torque, ForceMode mode = ForceMode::Force);
     void addForceAtPosition(vec3 force, vec3 position, ForceMode mode = ForceMode::Force);
-    // An impulse along centre -> body of explosionForce * (1 - distance / explosionRadius);
-    // nothing at or beyond the radius, and no upward bias.
-    void addExplosionForce(float explosionForce, vec3 explosionPosition, float explosionRadius);
+    // A push along centre -> body of explosionForce * (1 - distance / explosionRadius), in `mode`
+    // (an impulse, or a force over the next physics step); nothing at or beyond the radius, and
+    // no upward bias.
+    void addExplosionForce(float explosionForce, vec3 explosionPosition, float explosionRadius,
+                           ForceMode mode = ForceMode::Impulse);
 
     void onEnable() override;
     void onDisable() override;
