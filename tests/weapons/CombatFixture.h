@@ -20,11 +20,13 @@ class CombatFixture : public WeaponFixture {
 
     // The enemy stands at `enemyAt` facing +z and notices nobody, so it neither walks nor swings.
     void startWithEnemy(tb::vec3 enemyAt, const std::string& objects = "[]",
-                        const std::vector<std::pair<std::string, int>>& owned = {{"blade", 0}, {"knives", 3}}) {
+                        const std::vector<std::pair<std::string, int>>& owned = {{"blade", 0},
+                                                                                 {"knives", 3}}) {
         record<tb::EnemyConfig>("records/enemies/melee.json").findrange = 0;
         tb::json list = tb::json::parse(objects);
-        list.push_back({{"name", "Navigation"},
-                        {"components", {{{"type", "NavMeshSettings"}, {"agentRadius", 0.4}, {"cellSize", 0.3}}}}});
+        list.push_back(
+            {{"name", "Navigation"},
+             {"components", {{{"type", "NavMeshSettings"}, {"agentRadius", 0.4}, {"cellSize", 0.3}}}}});
         list.push_back({{"template", "templates/enemy_melee.json"},
                         {"name", "Enemy"},
                         {"position", {enemyAt.x, enemyAt.y, enemyAt.z}}});

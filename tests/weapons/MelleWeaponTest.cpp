@@ -18,7 +18,9 @@ class Blade : public CombatFixture {
     tb::GameObject& bladeVolume() { return *engine.findByPath("Player/Camera/Hands/BladeHand/Model/Blade"); }
     tb::MelleWeapon& blade() { return *bladeVolume().getComponent<tb::MelleWeapon>(); }
     // What the blade volume's trigger relay does when `other` enters it.
-    void touch(tb::Collider& other) { bladeVolume().getComponent<tb::OnTrigger>()->onTriggerEnter.invoke(&other); }
+    void touch(tb::Collider& other) {
+        bladeVolume().getComponent<tb::OnTrigger>()->onTriggerEnter.invoke(&other);
+    }
     int hitSounds() { return sounding(*blade().ad.get(), blade().enemygethitSound.get()); }
 };
 
@@ -72,7 +74,8 @@ TEST_F(Blade, AnEnemyBladeAlwaysTakesTwentyFromThePlayerAndHurtsNothingElse) {
 }
 
 TEST_F(Blade, APlayerBladeDamagesAZoneThatIsAlsoAPropAndSetsItOffAndSetsOffABarrel) {
-    startWithEnemy({0, 0, 6}, R"([{"template": "templates/barrel.json", "name": "Barrel", "position": [4, 0.45, 0]}])");
+    startWithEnemy({0, 0, 6},
+                   R"([{"template": "templates/barrel.json", "name": "Barrel", "position": [4, 0.45, 0]}])");
     auto* prop = part("Chest").addComponent<tb::Destroyable>();
     blade().bodyPartDamages = {{BodyPartDamageType::ChestRegion, 50}};
     touch(zone("Chest"));

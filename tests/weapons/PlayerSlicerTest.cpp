@@ -14,7 +14,8 @@ namespace {
 
 using tb::vec3;
 
-constexpr const char* kCrate = R"([{"template": "templates/crate.json", "name": "Crate", "position": [0, 0.4, 3]}])";
+constexpr const char* kCrate =
+    R"([{"template": "templates/crate.json", "name": "Crate", "position": [0, 0.4, 3]}])";
 
 class Slicer : public CombatFixture {
   protected:
@@ -118,7 +119,8 @@ TEST_F(Slicer, TheBladeHandCutsAlongItsBladeOnlyWhileItAttacks) {
     ASSERT_NE(live("Crate lower"), nullptr);
     glm::mat4 m = upper->transform().localToWorld();
     for (vec3 p : upper->getComponent<tb::MeshFilter>()->mesh()->positions)
-        EXPECT_GE(glm::dot(vec3(m * tb::vec4(p, 1)) - blade.transform().position(), blade.transform().up()), -1e-4f);
+        EXPECT_GE(glm::dot(vec3(m * tb::vec4(p, 1)) - blade.transform().position(), blade.transform().up()),
+                  -1e-4f);
 }
 
 TEST_F(Slicer, ASwingThroughTheAnimatorGraphCutsAStackedCrateInLevelOne) {
