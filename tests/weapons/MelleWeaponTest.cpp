@@ -73,6 +73,22 @@ TEST_F(Blade, AnEnemyBladeAlwaysTakesTwentyFromThePlayerAndHurtsNothingElse) {
     EXPECT_EQ(player->currentHealth, 60);
 }
 
+TEST_F(Blade, AnEnemyBladeVolumeSwitchedOnAroundThePlayerHurtsThroughItsRelay) {
+    startWithEnemy({0, 0, 6}, R"([{"name": "EnemyBlade", "position": [0, 1, 3],
+        "components": [{"type": "BoxCollider", "isTrigger": true, "size": [0.1, 0.1, 0.9], "enabled": false},
+                       {"type": "AudioSource"},
+                       {"type": "MelleWeapon", "weaponOwner": "Enemy"},
+                       {"type": "OnTrigger", "onTriggerEnter": [
+                         {"object": ".", "component": "MelleWeapon", "method": "MelleDamage"}]}]}])");
+    tb::GameObject& volume = *engine.findByPath("EnemyBlade");
+    volume.transform().setPosition(player->transform().position() + vec3(0, 0.3f, 0.3f));
+    frames(3);
+    EXPECT_EQ(player->currentHealth, 100) << "off between swings";
+    volume.getComponent<tb::Collider>()->setEnabled(true);
+    frames(3);
+    EXPECT_EQ(player->currentHealth, 80);
+}
+
 TEST_F(Blade, APlayerBladeDamagesAZoneThatIsAlsoAPropAndSetsItOffAndSetsOffABarrel) {
     startWithEnemy({0, 0, 6},
                    R"([{"template": "templates/barrel.json", "name": "Barrel", "position": [4, 0.45, 0]}])");
