@@ -22,6 +22,8 @@
 #include "weapons/Destroyable.h"
 #include "weapons/Item.h"
 #include "weapons/PlayerInventory.h"
+#include "weapons/PlayerSlicer.h"
+#include "weapons/Projectile.h"
 #include "weapons/RegionDamage.h"
 
 namespace tb {
@@ -43,6 +45,8 @@ void WeaponHand::TakeReferences() {
     randattackid = Animator::stringToHash("RandAttack");
     holdattackid = Animator::stringToHash("HoldAttack");
     gameObject().setActive(false);
+    if (GameManager* manager = GameManager::gameManager())
+        if (GameObject* owner = manager->Player.get()) playerSlicer = owner->getComponent<PlayerSlicer>();
     if (Animator* a = ani.get()) a->setEnabled(false);
     if (Collider* blade = triggerEvent.get()) blade->setEnabled(false);
     if (item && item->weaponType == WeaponType::Gun) {
@@ -102,8 +106,8 @@ void WeaponHand::ResetAttack() {
 }
 
 void WeaponHand::CutObject(Collider* other) {
-    // The cut along the blade belongs to the player's slicer, which the rig does not carry yet.
-    if (!isAttacking || !other) return;
+    if (!isAttacking) return;
+    if (PlayerSlicer* slicer = playerSlicer.get()) slicer->CutObject(other, WeaponObject.get());
 }
 
 void WeaponHand::Shoot() {
@@ -146,8 +150,9 @@ void WeaponHand::ProjectileShoot() {
         quat orientation = eulerToQuat(camera->transform().eulerAngles() + item->ThrowRotOffset);
         Transform& from = throwPoint->transform();
         GameObject* thrown = instantiate(engine(), item->ThrowTemplate, from.position(), orientation);
-        if (Rigidbody* body = thrown->getComponent<Rigidbody>())
-            body->addForce(from.forward() * item->ThrowSpeed, ForceMode::Impulse);
+        const vec3 launch = from.forward() * item->ThrowSpeed;
+        if (Projectile* projectile = thrown->getComponent<Projectile>()) projectile->velocityDir = launch;
+        if (Rigidbody* body = thrown->getComponent<Rigidbody>()) body->addForce(launch, ForceMode::Impulse);
     }
     if (GameObject* model = WeaponObject.get()) model->setActive(false);
 
@@ -188,6 +193,11 @@ void WeaponHand::GunHit(const RaycastHit& hit) {
                           [&](int damage) { zone->TakeDamage(damage, hit.point, vec3(0)); });
     } else if (Destroyable* prop = collider->gameObject().getComponent<Destroyable>()) {
         prop->IntanceDestroy(hit.point);
+    } else if (Projectile* projectile = collider->gameObject().getComponent<Projectile>()) {
+        if (Rigidbody* body = projectile->rb.get()) {
+            vec3 away = normalizedOrZero(body->transform().position() - hit.point);
+            body->addForce(away * glm::length(projectile->velocityDir), ForceMode::Impulse);
+        }
     } else if (Rigidbody* body = collider->gameObject().getComponent<Rigidbody>()) {
         vec3 away = normalizedOrZero(body->transform().position() - hit.point);
         body->addForce(away * kGunPush, ForceMode::Impulse);
@@ -241,6 +251,7 @@ TB_REGISTER(WeaponHand) {
     t.field("attackid", &WeaponHand::attackid);
     t.field("item", &WeaponHand::item);
     t.field("playerInventory", &WeaponHand::playerInventory);
+    t.field("playerSlicer", &WeaponHand::playerSlicer);
     t.field("ani", &WeaponHand::ani);
     t.field("randomAttacks", &WeaponHand::randomAttacks);
     t.field("holdFire", &WeaponHand::holdFire);

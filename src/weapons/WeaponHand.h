@@ -23,6 +23,7 @@ class GameObject;
 class Item;
 class ParticleSystem;
 class PlayerInventory;
+class PlayerSlicer;
 struct RaycastHit;
 
 class WeaponHand : public Component {
@@ -35,6 +36,7 @@ class WeaponHand : public Component {
     int randattackid = 0, holdattackid = 0, attackid = 0;  // "RandAttack", "HoldAttack", "Attack"
     std::shared_ptr<Item> item;
     Ref<PlayerInventory> playerInventory;
+    Ref<PlayerSlicer> playerSlicer;  // on the game manager's Player
     Ref<Animator> ani;
     int randomAttacks = 0;  // attack variants drawn 1..randomAttacks; 0 for a single attack
     bool holdFire = false;  // fires continuously while the fire control is held

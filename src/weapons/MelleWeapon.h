@@ -1,0 +1,37 @@
+#pragma once
+// A blade's trigger volume turning a touch into damage: a player's blade hurts enemy hit zones by
+// region and sets off explosive props, an enemy's blade hurts the player by a fixed amount.
+#include <memory>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "weapons/BodyPartDamage.h"
+#include "weapons/Owner.h"
+
+namespace tb {
+
+class AudioClip;
+class AudioSource;
+class Collider;
+
+class MelleWeapon : public Component {
+  public:
+    Owner weaponOwner = Owner::Player;
+    std::vector<BodyPartDamage> bodyPartDamages;  // per region, player blades only
+    std::shared_ptr<AudioClip> enemygethitSound;  // once per damaging row
+    Ref<AudioSource> ad;                          // the blade's own
+    Ref<Collider> coll;                           // the blade's own volume
+
+    static constexpr int kEnemyBladeDamage = 20;  // what an enemy's blade takes from the player
+
+    // Wired to the blade volume's trigger relay with the collider that entered it.
+    void MelleDamage(Collider* other);
+
+    void onCreate() override;
+
+  private:
+    void playerHit(Collider& other);
+};
+
+}  // namespace tb
