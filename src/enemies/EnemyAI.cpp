@@ -1,6 +1,9 @@
 // Enemy set-up, the chase and the attacks.
 #include "enemies/EnemyAI.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "camera/CameraShakePreset.h"
@@ -26,6 +29,14 @@ const int kAttackId = Animator::stringToHash("Attack");
 const int kRandAttackId = Animator::stringToHash("RandAttack");
 // Squared horizontal length below which a target counts as straight above or below.
 constexpr float kNoHeadingSq = 1e-10f;
+constexpr float kReachSlack = 0.1f;  // metres; the agent comes to rest a few centimetres either side
+
+// The agent measures its stop along the mesh, but the attack distance runs to the player's body,
+// which is higher up (about 1 m for a player on the same floor): stopping at stoppingDistance
+// along the floor would leave the enemy just out of reach, chasing for ever without attacking.
+float horizontalReach(float reach, float rise) {
+    return std::max(std::sqrt(std::max(reach * reach - rise * rise, 0.0f)) - kReachSlack, 0.0f);
+}
 }  // namespace
 
 void EnemyAI::onCreate() {
@@ -71,6 +82,8 @@ void EnemyAI::onFrame() {
     }
     if (agent) {
         if (!agent->enabled()) return;
+        agent->stoppingDistance =
+            horizontalReach(cfg.stoppingDistance, targetPos.y - transform().position().y);
         agent->setDestination(targetPos);
         isJumping = agent->isOnOffMeshLink();
         if (anim) {
