@@ -254,3 +254,31 @@ TEST_F(EnemyAIBehaviour, TheFrameStepAllocatesNothingWhileChasingAndAttacking) {
 
 }  // namespace
 }  // namespace tbtest
+
+namespace tbtest {
+namespace {
+
+// Each attack animation ends by calling ResetAttack, even when a jump link starts during it; an
+// attack cut short would leave the enemy attacking for ever.
+class EnemyAnimation : public EnemyFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EnemyAnimation, AJumpDuringAnAttackStillEndsIt) {
+    loadWith({2, 1.05f, 2},
+             tb::json::parse(std::string(R"({"name": "Enemy", "components": [
+               {"type": "Animator", "controller": "animators/)") +
+                             GetParam() + R"(.json"},
+               {"type": "EnemyAI", "enemyConfig": "records/enemies/gunner.json"}]})"));
+    frames(3);
+    ASSERT_TRUE(enemy->isAttacking);
+    enemy->ani->setBool(enemy->isjumpingid, true);
+    frames(6);
+    enemy->ani->setBool(enemy->isjumpingid, false);
+    frames(60);
+    EXPECT_FALSE(enemy->isAttacking);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, EnemyAnimation, ::testing::Values("enemy_gunner", "enemy_melee"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+}  // namespace tbtest
