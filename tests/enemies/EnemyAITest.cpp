@@ -263,10 +263,9 @@ namespace {
 class EnemyAnimation : public EnemyFixture, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(EnemyAnimation, AJumpDuringAnAttackStillEndsIt) {
-    loadWith({2, 1.05f, 2},
-             tb::json::parse(std::string(R"({"name": "Enemy", "components": [
+    loadWith({2, 1.05f, 2}, tb::json::parse(std::string(R"({"name": "Enemy", "components": [
                {"type": "Animator", "controller": "animators/)") +
-                             GetParam() + R"(.json"},
+                                            GetParam() + R"(.json"},
                {"type": "EnemyAI", "enemyConfig": "records/enemies/gunner.json"}]})"));
     frames(3);
     ASSERT_TRUE(enemy->isAttacking);

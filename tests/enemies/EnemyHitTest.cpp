@@ -62,3 +62,22 @@ TEST_F(EnemyLevel, BothEnemiesWaitOnTheMeshAwayFromTheStartAndTheirDeathsComplet
 
 }  // namespace
 }  // namespace tbtest
+
+namespace tbtest {
+namespace {
+
+using EnemyLure = EnemyFixture;
+
+// The lure is a trigger, so the player's ground sensor (a trigger too) inside it in mid-air
+// does not count as standing on ground.
+TEST_F(EnemyLure, ThePlayersGroundSensorIgnoresAnEnemysLureVolume) {
+    loadLevel({0, 3.4f, 1.5f});
+    for (int i = 0; i < 40; ++i) {
+        player->transform().setPosition({0, 3.4f, 1.5f});
+        frames(1);
+    }
+    EXPECT_FALSE(player->isGrounded);
+}
+
+}  // namespace
+}  // namespace tbtest
