@@ -129,3 +129,23 @@ TEST_F(EnemyDamage, DisableRagDollReturnsTheBodiesToTheAnimation) {
 
 }  // namespace
 }  // namespace tbtest
+
+namespace tbtest {
+namespace {
+
+using EnemyHeldWeapon = EnemyFixture;
+
+// The blade volume has a kinematic body of its own under the right arm: it goes where the dead
+// arm falls instead of hanging in the air.
+TEST_F(EnemyHeldWeapon, TheBladeFollowsTheFallingArm) {
+    loadLevel({0, 1.05f, -60}, "enemy_melee");
+    frames(2);
+    zone("Chest").TakeDamage(1000, {0, 1.2f, 0}, tb::vec3(0, 0, 1));
+    frames(180);
+    const tb::vec3 arm = part("RightArm").transform().position();
+    EXPECT_LT(arm.y, 0.8f);
+    EXPECT_LT(glm::distance(part("RightArm/Blade").transform().position(), arm), 0.5f);
+}
+
+}  // namespace
+}  // namespace tbtest
