@@ -96,6 +96,9 @@ TEST_F(EnemyDamage, TheDeadFallAsOneJointedRagdollOnLayerEightThatComesToRest) {
     EXPECT_TRUE(physics.layersCollide(8, 0));
     EXPECT_TRUE(physics.layersCollide(8, 8));
     EXPECT_FALSE(physics.layersCollide(8, 9));
+    // Living zones and lures are kinematic or triggers: their pairs with each other only cost time.
+    EXPECT_FALSE(physics.layersCollide(12, 12));
+    EXPECT_TRUE(physics.layersCollide(8, 12));
 
     auto allAsleep = [&] {
         for (const char* name : kParts)
