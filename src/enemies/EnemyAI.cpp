@@ -43,16 +43,21 @@ void EnemyAI::onCreate() {
     ani = gameObject().getComponent<Animator>();
     ai = gameObject().getComponent<NavMeshAgent>();
     if (NavMeshAgent* agent = ai.get()) {
-        agent->speed = enemyConfig->moveSpeed;
-        agent->acceleration = enemyConfig->acceleration;
-        agent->stoppingDistance = enemyConfig->stoppingDistance;
+        agent->speed = config().moveSpeed;
+        agent->acceleration = config().acceleration;
+        agent->stoppingDistance = config().stoppingDistance;
     }
-    currentHealth = enemyConfig->TotalHealth;
+    currentHealth = config().TotalHealth;
     setWeapon(false);
     isjumpingid = kIsJumpingId;
     speedid = kSpeedId;
     attackid = kAttackId;
     randattackid = kRandAttackId;
+}
+
+const EnemyConfig& EnemyAI::config() const {
+    static const EnemyConfig defaults;
+    return enemyConfig ? *enemyConfig : defaults;
 }
 
 void EnemyAI::onSceneStart() { UpdateReferences(); }
@@ -67,7 +72,7 @@ void EnemyAI::UpdateReferences() {
 void EnemyAI::onFrame() {
     GameObject* target = player.get();
     if (died || !target || !playerCamera) return;
-    const EnemyConfig& cfg = *enemyConfig;
+    const EnemyConfig& cfg = config();
     const float dt = engine().time.deltaTime;
     const vec3 targetPos = target->transform().position();
     const float d = glm::distance(transform().position(), targetPos);
@@ -116,9 +121,9 @@ void EnemyAI::LookAt(vec3 target, bool applyoffset) {
     const vec3 h(u.x, 0, u.z);
     if (glm::dot(h, h) < kNoHeadingSq) return;
     vec3 euler = quatToEuler(glm::quatLookAtLH(glm::normalize(h), vec3(0, 1, 0)));
-    if (applyoffset) euler += enemyConfig->lookoffset;
+    if (applyoffset) euler += config().lookoffset;
     const quat wanted = eulerToQuat(euler);
-    const float t = clamp01(enemyConfig->lookSpeed * engine().time.deltaTime);
+    const float t = clamp01(config().lookSpeed * engine().time.deltaTime);
     transform().setRotation(glm::slerp(transform().rotation(), wanted, t));
 }
 
@@ -129,10 +134,10 @@ void EnemyAI::LookandShootPlayer() {
     if (now > nextfirerate) {
         Animator* anim = ani.get();
         if (anim) anim->setTrigger(attackid);
-        if (enemyConfig->randAttacks >= 1 && anim)
-            anim->setInteger(randattackid, engine().random.range(1, enemyConfig->randAttacks + 1));
+        if (config().randAttacks >= 1 && anim)
+            anim->setInteger(randattackid, engine().random.range(1, config().randAttacks + 1));
         isAttacking = true;
-        nextfirerate = float(now + enemyConfig->firerate);
+        nextfirerate = float(now + config().firerate);
     }
 }
 
@@ -153,7 +158,7 @@ void EnemyAI::ShootPlayer() {
         body->setVelocity(vec3(0));
         body->setAngularVelocity(vec3(0));
         const vec3 aim = normalizedOrZero(target->transform().position() - start);
-        body->addForce(aim * enemyConfig->throwSpeed, ForceMode::Impulse);
+        body->addForce(aim * config().throwSpeed, ForceMode::Impulse);
     }
 }
 
@@ -162,7 +167,7 @@ void EnemyAI::MelleAttack() { setWeapon(true); }
 void EnemyAI::ResetAttack() {
     isAttacking = false;
     setWeapon(false);
-    if (enemyConfig->randAttacks >= 1)
+    if (config().randAttacks >= 1)
         if (Animator* anim = ani.get()) anim->setInteger(randattackid, 0);
 }
 

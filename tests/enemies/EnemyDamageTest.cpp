@@ -150,5 +150,24 @@ TEST_F(EnemyHeldWeapon, TheBladeFollowsTheFallingArm) {
     EXPECT_LT(glm::distance(part("RightArm/Blade").transform().position(), arm), 0.5f);
 }
 
+TEST_F(EnemyHeldWeapon, DyingMidSwingSwitchesTheBladeOff) {
+    loadLevel({0, 1.05f, -60}, "enemy_melee");
+    frames(2);
+    enemy->MelleAttack();
+    ASSERT_TRUE(enemy->weapon->enabled());
+    zone("Head").TakeDamage(1000, {0, 1.7f, 0}, tb::vec3(0));
+    frames(120);
+    EXPECT_FALSE(enemy->weapon->enabled());
+}
+
+TEST_F(EnemyHeldWeapon, AnEnemyMadeInCodeWithoutItsRecordRunsOnTheDefaults) {
+    loadLevel({0, 1.05f, -60});
+    tb::GameObject* bare = engine.createObject("Bare");
+    tb::EnemyAI* made = bare->addComponent<tb::EnemyAI>();
+    frames(3);
+    EXPECT_EQ(made->currentHealth, tb::EnemyConfig{}.TotalHealth);
+    EXPECT_TRUE(made->gotplayer);  // 60 m is within the default find range
+}
+
 }  // namespace
 }  // namespace tbtest
