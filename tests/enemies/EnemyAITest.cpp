@@ -281,3 +281,40 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, EnemyAnimation, ::testing::Values("enemy_gun
 
 }  // namespace
 }  // namespace tbtest
+
+namespace tbtest {
+namespace {
+
+// Two platforms split by a 2 m gap and joined by a jump link; the player waits on the far one.
+constexpr const char* kLinkedPlatforms = R"([
+  {"name": "GameManager", "components": [{"type": "GameManager"}]},
+  {"name": "PlatformA", "position": [0, -0.5, -8], "scale": [10, 1, 14], "components": [{"type": "BoxCollider"}]},
+  {"name": "PlatformB", "position": [0, -0.5, 10], "scale": [10, 1, 18], "components": [{"type": "BoxCollider"}]},
+  {"name": "Navigation", "components": [{"type": "NavMeshSettings", "agentRadius": 0.4,
+    "jumpLinks": [{"start": [0, 0, -1.6], "end": [0, 0, 1.6], "radius": 0.5, "bidirectional": true}]}]},
+  {"template": "templates/enemy_gunner.json", "name": "Enemy", "position": [0, 0, -10],
+   "overrides": {".": {"EnemyAI": {"bullets": []}}}}
+])";
+
+using EnemyJump = EnemyFixture;
+
+TEST_F(EnemyJump, CrossingAJumpLinkSetsIsJumpingAndPlaysTheJump) {
+    useDefaultTuning();
+    load(kLinkedPlatforms, {0, 1.05f, 12});
+    enemy = engine.findByPath("Enemy")->getComponent<tb::EnemyAI>();
+    bool jumped = false, jumpPlayed = false;
+    for (int i = 0; i < 600 && enemyPosition().z < 3; ++i) {
+        frames(1);
+        jumped = jumped || enemy->isJumping;
+        jumpPlayed = jumpPlayed || enemy->ani->currentStateName() == "Jump";
+        EXPECT_EQ(enemy->ani->getBool(enemy->isjumpingid), enemy->isJumping);
+    }
+    EXPECT_GT(enemyPosition().z, 3.0f);  // over the gap
+    EXPECT_TRUE(jumped);
+    EXPECT_TRUE(jumpPlayed);
+    frames(30);
+    EXPECT_FALSE(enemy->isJumping);
+}
+
+}  // namespace
+}  // namespace tbtest
