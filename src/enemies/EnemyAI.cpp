@@ -1,6 +1,9 @@
 // Enemy set-up, the chase and the attacks.
 #include "enemies/EnemyAI.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "camera/CameraShakePreset.h"
@@ -26,22 +29,35 @@ const int kAttackId = Animator::stringToHash("Attack");
 const int kRandAttackId = Animator::stringToHash("RandAttack");
 // Squared horizontal length below which a target counts as straight above or below.
 constexpr float kNoHeadingSq = 1e-10f;
+constexpr float kReachSlack = 0.1f;  // metres; the agent comes to rest a few centimetres either side
+
+// The agent measures its stop along the mesh, but the attack distance runs to the player's body,
+// which is higher up (about 1 m for a player on the same floor): stopping at stoppingDistance
+// along the floor would leave the enemy just out of reach, chasing for ever without attacking.
+float horizontalReach(float reach, float rise) {
+    return std::max(std::sqrt(std::max(reach * reach - rise * rise, 0.0f)) - kReachSlack, 0.0f);
+}
 }  // namespace
 
 void EnemyAI::onCreate() {
     ani = gameObject().getComponent<Animator>();
     ai = gameObject().getComponent<NavMeshAgent>();
     if (NavMeshAgent* agent = ai.get()) {
-        agent->speed = enemyConfig->moveSpeed;
-        agent->acceleration = enemyConfig->acceleration;
-        agent->stoppingDistance = enemyConfig->stoppingDistance;
+        agent->speed = config().moveSpeed;
+        agent->acceleration = config().acceleration;
+        agent->stoppingDistance = config().stoppingDistance;
     }
-    currentHealth = enemyConfig->TotalHealth;
+    currentHealth = config().TotalHealth;
     setWeapon(false);
     isjumpingid = kIsJumpingId;
     speedid = kSpeedId;
     attackid = kAttackId;
     randattackid = kRandAttackId;
+}
+
+const EnemyConfig& EnemyAI::config() const {
+    static const EnemyConfig defaults;
+    return enemyConfig ? *enemyConfig : defaults;
 }
 
 void EnemyAI::onSceneStart() { UpdateReferences(); }
@@ -56,7 +72,7 @@ void EnemyAI::UpdateReferences() {
 void EnemyAI::onFrame() {
     GameObject* target = player.get();
     if (died || !target || !playerCamera) return;
-    const EnemyConfig& cfg = *enemyConfig;
+    const EnemyConfig& cfg = config();
     const float dt = engine().time.deltaTime;
     const vec3 targetPos = target->transform().position();
     const float d = glm::distance(transform().position(), targetPos);
@@ -71,6 +87,8 @@ void EnemyAI::onFrame() {
     }
     if (agent) {
         if (!agent->enabled()) return;
+        agent->stoppingDistance =
+            horizontalReach(cfg.stoppingDistance, targetPos.y - transform().position().y);
         agent->setDestination(targetPos);
         isJumping = agent->isOnOffMeshLink();
         if (anim) {
@@ -103,9 +121,9 @@ void EnemyAI::LookAt(vec3 target, bool applyoffset) {
     const vec3 h(u.x, 0, u.z);
     if (glm::dot(h, h) < kNoHeadingSq) return;
     vec3 euler = quatToEuler(glm::quatLookAtLH(glm::normalize(h), vec3(0, 1, 0)));
-    if (applyoffset) euler += enemyConfig->lookoffset;
+    if (applyoffset) euler += config().lookoffset;
     const quat wanted = eulerToQuat(euler);
-    const float t = clamp01(enemyConfig->lookSpeed * engine().time.deltaTime);
+    const float t = clamp01(config().lookSpeed * engine().time.deltaTime);
     transform().setRotation(glm::slerp(transform().rotation(), wanted, t));
 }
 
@@ -116,10 +134,10 @@ void EnemyAI::LookandShootPlayer() {
     if (now > nextfirerate) {
         Animator* anim = ani.get();
         if (anim) anim->setTrigger(attackid);
-        if (enemyConfig->randAttacks >= 1 && anim)
-            anim->setInteger(randattackid, engine().random.range(1, enemyConfig->randAttacks + 1));
+        if (config().randAttacks >= 1 && anim)
+            anim->setInteger(randattackid, engine().random.range(1, config().randAttacks + 1));
         isAttacking = true;
-        nextfirerate = float(now + enemyConfig->firerate);
+        nextfirerate = float(now + config().firerate);
     }
 }
 
@@ -140,7 +158,7 @@ void EnemyAI::ShootPlayer() {
         body->setVelocity(vec3(0));
         body->setAngularVelocity(vec3(0));
         const vec3 aim = normalizedOrZero(target->transform().position() - start);
-        body->addForce(aim * enemyConfig->throwSpeed, ForceMode::Impulse);
+        body->addForce(aim * config().throwSpeed, ForceMode::Impulse);
     }
 }
 
@@ -149,7 +167,7 @@ void EnemyAI::MelleAttack() { setWeapon(true); }
 void EnemyAI::ResetAttack() {
     isAttacking = false;
     setWeapon(false);
-    if (enemyConfig->randAttacks >= 1)
+    if (config().randAttacks >= 1)
         if (Animator* anim = ani.get()) anim->setInteger(randattackid, 0);
 }
 

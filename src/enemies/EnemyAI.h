@@ -78,6 +78,8 @@ class EnemyAI : public Component {
     static constexpr int kDeadLayer = 8;
 
   private:
+    // The tuning; an enemy made in code before its record is set runs on the record's defaults.
+    const EnemyConfig& config() const;
     void setWeapon(bool on);
 };
 

@@ -20,9 +20,14 @@ TB_REGISTER(EnemyConfig) {
     t.field("throwSpeed", &EnemyConfig::throwSpeed);
     t.field("randAttacks", &EnemyConfig::randAttacks);
     t.check([](const EnemyConfig& c, ReadContext& ctx) {
-        if (c.anistopdistance < 0 || c.anistopdistance > 10) ctx.fail("anistopdistance must lie in 0..10");
-        if (c.randAttacks < 0) ctx.fail("randAttacks must not be negative");
-        if (c.TotalHealth < 1) ctx.fail("TotalHealth must be at least 1");
+        auto fail = [&](const char* field, const char* message) {
+            ReadContext::Scope at(ctx, field);
+            ctx.fail(message);
+        };
+        if (!(c.anistopdistance >= 0 && c.anistopdistance <= 10))
+            fail("anistopdistance", "must lie in 0..10");
+        if (c.randAttacks < 0) fail("randAttacks", "must be 0 or more");
+        if (c.TotalHealth < 1) fail("TotalHealth", "must be 1 or more");
     });
 }
 

@@ -40,11 +40,14 @@ void EnemyAI::TakeDamage(int damage, vec3 particlepos, bool& _died) {
 
 void EnemyAI::Die() {
     GameManager* gm = GameManager::gameManager();
-    gm->SaveCoins(enemyConfig->coingiveAmount);
+    gm->SaveCoins(config().coingiveAmount);
     if (cameraShakePreset)
         if (CameraController* view = gm->cameraController.get()) view->InduceStress(1.0f, cameraShakePreset);
     gm->EnemyKilled();
     if (NavMeshAgent* agent = ai.get()) agent->setEnabled(false);
+    // The animation stops here, so a swing under way never reaches its ResetAttack: a dead
+    // enemy's blade would go on hurting the player.
+    setWeapon(false);
     EnableRagDoll();
 }
 

@@ -96,6 +96,9 @@ TEST_F(EnemyDamage, TheDeadFallAsOneJointedRagdollOnLayerEightThatComesToRest) {
     EXPECT_TRUE(physics.layersCollide(8, 0));
     EXPECT_TRUE(physics.layersCollide(8, 8));
     EXPECT_FALSE(physics.layersCollide(8, 9));
+    // Living zones and lures are kinematic or triggers: their pairs with each other only cost time.
+    EXPECT_FALSE(physics.layersCollide(12, 12));
+    EXPECT_TRUE(physics.layersCollide(8, 12));
 
     auto allAsleep = [&] {
         for (const char* name : kParts)
@@ -125,6 +128,45 @@ TEST_F(EnemyDamage, DisableRagDollReturnsTheBodiesToTheAnimation) {
     enemy->DisableRagDoll();
     for (const char* name : kParts) EXPECT_TRUE(body(name).isKinematic);
     EXPECT_TRUE(enemy->ani->enabled());
+}
+
+}  // namespace
+}  // namespace tbtest
+
+namespace tbtest {
+namespace {
+
+using EnemyHeldWeapon = EnemyFixture;
+
+// The blade volume has a kinematic body of its own under the right arm: it goes where the dead
+// arm falls instead of hanging in the air.
+TEST_F(EnemyHeldWeapon, TheBladeFollowsTheFallingArm) {
+    loadLevel({0, 1.05f, -60}, "enemy_melee");
+    frames(2);
+    zone("Chest").TakeDamage(1000, {0, 1.2f, 0}, tb::vec3(0, 0, 1));
+    frames(180);
+    const tb::vec3 arm = part("RightArm").transform().position();
+    EXPECT_LT(arm.y, 0.8f);
+    EXPECT_LT(glm::distance(part("RightArm/Blade").transform().position(), arm), 0.5f);
+}
+
+TEST_F(EnemyHeldWeapon, DyingMidSwingSwitchesTheBladeOff) {
+    loadLevel({0, 1.05f, -60}, "enemy_melee");
+    frames(2);
+    enemy->MelleAttack();
+    ASSERT_TRUE(enemy->weapon->enabled());
+    zone("Head").TakeDamage(1000, {0, 1.7f, 0}, tb::vec3(0));
+    frames(120);
+    EXPECT_FALSE(enemy->weapon->enabled());
+}
+
+TEST_F(EnemyHeldWeapon, AnEnemyMadeInCodeWithoutItsRecordRunsOnTheDefaults) {
+    loadLevel({0, 1.05f, -60});
+    tb::GameObject* bare = engine.createObject("Bare");
+    tb::EnemyAI* made = bare->addComponent<tb::EnemyAI>();
+    frames(3);
+    EXPECT_EQ(made->currentHealth, tb::EnemyConfig{}.TotalHealth);
+    EXPECT_TRUE(made->gotplayer);  // 60 m is within the default find range
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // manager, run through the engine at a fixed 1/60 s frame time with real Bullet and Detour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "enemies/BodyPart.h"
@@ -34,11 +36,15 @@ class EnemyFixture : public PlayerFixture {
     // at the origin facing +z; `enemyOverrides` is a template override object by child path.
     void loadLevel(tb::vec3 playerAt, const std::string& templ = "enemy_gunner",
                    const std::string& enemyOverrides = "{}") {
-        tb::json level = tb::json::parse(kEnemyLevel);
         tb::json e = {
             {"template", "templates/" + templ + ".json"}, {"name", "Enemy"}, {"position", {0, 0, 0}}};
         e["overrides"] = tb::json::parse(enemyOverrides);
-        level.push_back(e);
+        loadWith(playerAt, e);
+    }
+    // The same level with an enemy object of the test's own (named "Enemy").
+    void loadWith(tb::vec3 playerAt, const tb::json& enemyObject) {
+        tb::json level = tb::json::parse(kEnemyLevel);
+        level.push_back(enemyObject);
         load(level.dump(), playerAt);
         enemy = engine.findByPath("Enemy")->getComponent<tb::EnemyAI>();
         ASSERT_NE(enemy, nullptr);
@@ -47,6 +53,24 @@ class EnemyFixture : public PlayerFixture {
     tb::EnemyConfig& config(const std::string& name = "gunner") {
         return *tb::dataLibrary(engine).record<tb::EnemyConfig>(engine, "records/enemies/" + name + ".json");
     }
+    // The record's defaults in place of the shipped tuning; before the level loads, as the
+    // agent takes its speeds when the enemy is created.
+    void useDefaultTuning(const std::string& name = "gunner") {
+        const tb::EnemyConfig d;
+        tb::EnemyConfig& c = config(name);
+        c.moveSpeed = d.moveSpeed;
+        c.acceleration = d.acceleration;
+        c.aniacceleration = d.aniacceleration;
+        c.anistopdistance = d.anistopdistance;
+        c.stoppingDistance = d.stoppingDistance;
+        c.findrange = d.findrange;
+        c.lookSpeed = d.lookSpeed;
+        c.lookoffset = d.lookoffset;
+        c.TotalHealth = d.TotalHealth;
+        c.firerate = d.firerate;
+        c.throwSpeed = d.throwSpeed;
+        c.randAttacks = d.randAttacks;
+    }
     tb::GameManager& manager() { return *tb::GameManager::gameManager(); }
     tb::GameObject& part(const std::string& name) { return *engine.findByPath("Enemy/" + name); }
     tb::BodyPart& zone(const std::string& name) { return *part(name).getComponent<tb::BodyPart>(); }
@@ -54,6 +78,18 @@ class EnemyFixture : public PlayerFixture {
     tb::vec3 enemyPosition() const { return enemy->transform().position(); }
     float animFloat(const char* name) const { return enemy->ani->getFloat(tb::Animator::stringToHash(name)); }
     int animInt(const char* name) const { return enemy->ani->getInteger(tb::Animator::stringToHash(name)); }
+
+    // Yaw of the enemy's forward in degrees, and the horizontal angle between it and a point.
+    float yaw() const {
+        const tb::vec3 f = enemy->transform().forward();
+        return glm::degrees(std::atan2(f.x, f.z));
+    }
+    float facingError(tb::vec3 p) const {
+        tb::vec3 f = enemy->transform().forward(), d = p - enemyPosition();
+        f.y = d.y = 0;
+        return glm::degrees(
+            std::acos(std::clamp(glm::dot(glm::normalize(f), glm::normalize(d)), -1.0f, 1.0f)));
+    }
 
     static constexpr const char* kParts[] = {"Chest", "Head", "LeftArm", "RightArm", "LeftLeg", "RightLeg"};
 };
