@@ -244,3 +244,26 @@ INSTANTIATE_TEST_SUITE_P(Ways, PhysicsCharacterOverlap,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace tbtest
+
+namespace tbtest {
+
+TEST_F(PhysicsCharacter, AMovingBulletStrikesTheCapsuleWhetherOrNotItMoves) {
+    for (bool moving : {false, true}) {
+        SCOPED_TRACE(moving ? "capsule moved every frame" : "capsule left alone");
+        Rigidbody* bullet = ball(moving ? "B1" : "B0", pos() + vec3(0, 0.3f, -3), 0.06f);
+        bullet->useGravity = false;
+        bullet->collisionDetectionMode = CollisionDetectionMode::ContinuousDynamic;
+        auto* log = bullet->gameObject().addComponent<NotificationLog>();
+        step();
+        bullet->setVelocity(vec3(0, 0, 5));
+        for (int i = 0; i < 60 && log->contactEnter == 0; ++i) {
+            engine.frame(1.0f / 60);
+            if (moving) cc->move(vec3(0));
+        }
+        EXPECT_EQ(log->contactEnter, 1);
+        EXPECT_LT(bullet->transform().position().z, pos().z) << "it does not pass through";
+        engine.destroyImmediate(&bullet->gameObject());
+    }
+}
+
+}  // namespace tbtest

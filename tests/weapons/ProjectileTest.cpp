@@ -216,17 +216,13 @@ class EnemyBullet : public CombatFixture {
 };
 
 TEST_F(EnemyBullet, ABulletOnThePlayerTakesTenAndHidesOneOnTheFloorOnlyHides) {
-    // The physics world reports no contact between a body and the player's capsule, so the
-    // touch on the player is handed to the contact handler as the engine would deliver it.
-    auto& projectile = *bullet->getComponent<tb::Projectile>();
-    fire({0, 1, 2}, vec3(0));
-    tb::Collision touch;
-    touch.collider = player->gameObject().getComponent<tb::CharacterController>();
-    touch.gameObject = &player->gameObject();
-    projectile.onContactEnter(touch);
+    // Fired at the player's chest from 2 m in front, while the player's own step moves the capsule.
+    const vec3 chest = player->transform().position() + vec3(0, 0.3f, 0);
+    fire(chest + vec3(0, 0, 2), {0, 0, -30});
+    ASSERT_LT(framesUntil([&] { return !bullet->activeSelf(); }, 30), 30);
     EXPECT_EQ(player->currentHealth, 90);
-    EXPECT_FALSE(bullet->activeSelf());
     EXPECT_NE(bullet->getComponent<tb::Projectile>(), nullptr) << "it stays armed for the pool";
+    EXPECT_NEAR(player->transform().position().z, chest.z, 0.05f) << "a bullet does not shove the player";
 
     fire({3, 1, 3}, {0, -20, 0});
     ASSERT_LT(framesUntil([&] { return !bullet->activeSelf(); }, 60), 60);

@@ -198,9 +198,11 @@ struct CharacterSweeper {
                 const CharacterSweeper& s;
                 vec3 push{0};
                 explicit Cb(const CharacterSweeper& s) : s(s) {}
+                // Moving bodies do not push the capsule: it is kinematic, so physics pushes them out
+                // of it, and a bullet reaches it and touches instead of shoving it back.
                 bool needsCollision(btBroadphaseProxy* proxy) const override {
                     const ProxyInfo* i = infoOf(proxy);
-                    return s.solid(i) && i->collider != &s.cp;
+                    return s.solid(i) && i->collider != &s.cp && i->role != ProxyRole::Dynamic;
                 }
                 btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper* w0, int,
                                          int index0, const btCollisionObjectWrapper* w1, int,
