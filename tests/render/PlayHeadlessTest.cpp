@@ -75,10 +75,10 @@ TEST_F(PlayWithoutDisplay, BadArgumentsFailWithAMessage) {
 }
 
 TEST_F(PlayWithoutDisplay, ARecordedHeadlessRunIsAScenarioTheSimRunnerReplays) {
-    auto r = play("--record run.json --scene 3 --shots shots");
+    auto r = play("--record run.json --scene 5 --shots shots");
     ASSERT_EQ(r.status, 0) << r.out;
     auto sc = nlohmann::json::parse(std::ifstream(dir / "run.json"));
-    EXPECT_EQ(sc["scene"], 3);
+    EXPECT_EQ(sc["scene"], 5);
     EXPECT_EQ(sc["frames"], 180) << "the headless run's 3 s at 1/60 s";
     auto replay = tbtest::sim((dir / "run.json").string(), true);
     EXPECT_EQ(replay.status, 0) << replay.out;
@@ -86,7 +86,7 @@ TEST_F(PlayWithoutDisplay, ARecordedHeadlessRunIsAScenarioTheSimRunnerReplays) {
 
 TEST_F(PlayWithoutDisplay, SimWithShotsDrawsTheScenarioAndPrintsTheSameDumps) {
     if (!tb::OffscreenContext::create(64, 64)) GTEST_SKIP() << "offscreen GL is not available";
-    std::ofstream(dir / "look.scenario.json") << R"({"scene": 3, "frames": 40, "frameTime": 0.0166667,
+    std::ofstream(dir / "look.scenario.json") << R"({"scene": 5, "frames": 40, "frameTime": 0.0166667,
         "dump": [{"frames": [39], "object": "type:Camera", "component": "Transform", "field": "position"}]})";
     const std::string scenario = (dir / "look.scenario.json").string();
     auto drawn = tbtest::runCommand("cd '" + dir.string() + "' && " TB_EXE " sim '" + scenario +
@@ -120,7 +120,7 @@ TEST(PlayInAWindow, RunsUntilQuitThenWritesTheRecordedScenario) {
     std::ofstream(dir / "session.sh")
         << "cd '" << dir.string() << "'\n"
         << "ASAN_OPTIONS=detect_leaks=0 " TB_EXE
-           " play --record run.json --scene 3 > out.txt 2>&1 & p=$!\n"
+           " play --record run.json --scene 5 > out.txt 2>&1 & p=$!\n"
            "for i in $(seq 600); do grep -q playing out.txt && break; sleep 0.1; done\n"
            "sleep 0.5; kill -TERM $p; wait $p\n";
     auto r = tbtest::runCommand("xvfb-run -a sh '" + (dir / "session.sh").string() + "' 2>&1");
@@ -130,7 +130,7 @@ TEST(PlayInAWindow, RunsUntilQuitThenWritesTheRecordedScenario) {
     EXPECT_NE(out.find("in a window"), std::string::npos) << out;
     auto sc = nlohmann::json::parse(std::ifstream(dir / "run.json"), nullptr, false);
     ASSERT_TRUE(sc.is_object()) << out;
-    EXPECT_EQ(sc["scene"], 3);
+    EXPECT_EQ(sc["scene"], 5);
     EXPECT_GT(sc["frames"].get<int>(), 0) << "frames ran at the fixed recording step";
     EXPECT_EQ(tbtest::sim((dir / "run.json").string(), true).status, 0);
     fs::remove_all(dir);

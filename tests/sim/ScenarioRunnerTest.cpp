@@ -224,7 +224,7 @@ TEST_F(ScenarioFiles, ScenarioFilesThatCannotBeReadExitWithStatusTwo) {
         {"missing file", (dir / "nothing.scenario.json").string(), "no such file"},
         {"folder", (dir / "folder.scenario.json").string(), "is a folder, not a file"},
         {"not JSON", write("a.scenario.json", "{\"scene\": "), "not valid JSON"},
-        {"number beyond double range", write("b.scenario.json", R"({"scene": 3, "frames": 1e400})"),
+        {"number beyond double range", write("b.scenario.json", R"({"scene": 5, "frames": 1e400})"),
          "not valid JSON"},
     };
     for (auto& c : cases) {
@@ -262,10 +262,10 @@ TEST_F(ScenarioFiles, EveryKeyIsCheckedBeforeTheRunAndAnErrorNamesItsJsonPath) {
         std::string scenario;
         std::string path;
     } cases[] = {
-        {"frames beyond 32 bits", R"({"scene": 3, "frames": 4294967306})", "/frames"},
-        {"negative frames", R"({"scene": 3, "frames": -1})", "/frames"},
+        {"frames beyond 32 bits", R"({"scene": 5, "frames": 4294967306})", "/frames"},
+        {"negative frames", R"({"scene": 5, "frames": -1})", "/frames"},
         {"scene index beyond 32 bits", R"({"scene": 4294967298, "frames": 1})", "/scene"},
-        {"scene index past the build list", R"({"scene": 4, "frames": 1})", "/scene"},
+        {"scene index past the build list", R"({"scene": 6, "frames": 1})", "/scene"},
         {"missing scene file", R"({"scene": "scenes/nothing.json", "frames": 1})", "/scene"},
         {"scene outside the data folder", R"({"scene": "../../etc/passwd", "frames": 1})", "/scene"},
         {"scene that climbs out and back", R"({"scene": "scenes/../../data/scenes/demo.json", "frames": 1})",
@@ -273,12 +273,12 @@ TEST_F(ScenarioFiles, EveryKeyIsCheckedBeforeTheRunAndAnErrorNamesItsJsonPath) {
         {"absolute scene path",
          R"({"scene": ")" + std::string(TB_TESTS_DIR) + R"(/data/bad_field.scene.json", "frames": 1})",
          "/scene"},
-        {"seed beyond 32 bits", R"({"scene": 3, "frames": 1, "seed": 4294967296})", "/seed"},
-        {"zero frame time", R"({"scene": 3, "frames": 1, "frameTime": 0})", "/frameTime"},
-        {"negative frame time", R"({"scene": 3, "frames": 1, "frameTime": -0.1})", "/frameTime"},
-        {"huge frame time", R"({"scene": 3, "frames": 1, "frameTime": 9.3e9})", "/frameTime"},
-        {"frame time below float range", R"({"scene": 3, "frames": 1, "frameTime": 1e-50})", "/frameTime"},
-        {"frame time as text", R"({"scene": 3, "frames": 1, "frameTime": "fast"})", "/frameTime"},
+        {"seed beyond 32 bits", R"({"scene": 5, "frames": 1, "seed": 4294967296})", "/seed"},
+        {"zero frame time", R"({"scene": 5, "frames": 1, "frameTime": 0})", "/frameTime"},
+        {"negative frame time", R"({"scene": 5, "frames": 1, "frameTime": -0.1})", "/frameTime"},
+        {"huge frame time", R"({"scene": 5, "frames": 1, "frameTime": 9.3e9})", "/frameTime"},
+        {"frame time below float range", R"({"scene": 5, "frames": 1, "frameTime": 1e-50})", "/frameTime"},
+        {"frame time as text", R"({"scene": 5, "frames": 1, "frameTime": "fast"})", "/frameTime"},
         {"step frame beyond 32 bits", steps(R"({"frame": 4294967296, "timeScale": 1})"), "/steps/0/frame"},
         {"negative time scale", steps(R"({"frame": 0, "timeScale": -1})"), "/steps/0/timeScale"},
         {"huge negative time scale", steps(R"({"frame": 0, "timeScale": -1e30})"), "/steps/0/timeScale"},
@@ -314,7 +314,7 @@ TEST_F(ScenarioFiles, EveryKeyIsCheckedBeforeTheRunAndAnErrorNamesItsJsonPath) {
                R"(, "component": "DemoMover", "field": "speed"}, "value": 1})"),
          "/steps/0/set/object"},
         {"dump selector 20000 references deep",
-         R"({"scene": 3, "frames": 1, "dump": [{"every": 1, "object": )" + deepRef +
+         R"({"scene": 5, "frames": 1, "dump": [{"every": 1, "object": )" + deepRef +
              R"(, "component": "Transform", "field": "position"}]})",
          "/dump/0/object"},
     };
@@ -366,7 +366,7 @@ TEST_F(ScenarioFiles, ARecordArgumentGivenAsAReferenceSelectorIsTheRecordThatFie
 }
 
 TEST_F(ScenarioFiles, SelectorsReachTheElementsOfAListOfReferences) {
-    auto r = runFile(write("s.scenario.json", R"({"scene": 3, "frames": 1, "dump": [
+    auto r = runFile(write("s.scenario.json", R"({"scene": 5, "frames": 1, "dump": [
         {"frames": [0], "object": "ref:Crate0/MeshRenderer.materials[0]", "component": "Material", "field": "color"},
         {"frames": [0], "object": "ref:ref:Crate0/MeshRenderer.materials[0]/Material.color", "component": "Material",
          "field": "color", "optional": true}]})"));
@@ -378,7 +378,7 @@ TEST_F(ScenarioFiles, SelectorsReachTheElementsOfAListOfReferences) {
     for (const char* bad : {"[1]", "[-1]", "[x]", "[4294967296]", "[]", "[0"}) {
         SCOPED_TRACE(bad);
         auto e =
-            runFile(write("e.scenario.json", std::string(R"({"scene": 3, "frames": 1, "dump": [
+            runFile(write("e.scenario.json", std::string(R"({"scene": 5, "frames": 1, "dump": [
             {"frames": [0], "object": "ref:Crate0/MeshRenderer.materials)") +
                                                  bad + R"(", "component": "Material", "field": "color"}]})"));
         EXPECT_EQ(e.status, 2);
