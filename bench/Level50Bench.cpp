@@ -239,13 +239,20 @@ class BarePhysics {
   public:
     BarePhysics(Engine& engine) {
         world_.setGravity(btVector3(0, -9.81f, 0));
+        world_.getPairCache()->setOverlapFilterCallback(&filter_);
         const PhysicsWorld& physics = engine.system<PhysicsWorld>();
         for (Collider* c : engine.findComponents<Collider>()) {
             if (!c->enabled()) continue;
             std::unique_ptr<btCollisionShape> shape = shapeOf(*c);
             if (!shape) continue;
-            auto compound = std::make_unique<btCompoundShape>();
-            compound->addChildShape(btTransform(btQuaternion::getIdentity(), bt(centreOf(*c))), shape.get());
+            // Offset shapes go in a compound; the rest are used directly, as a bare world would.
+            btCollisionShape* used = shape.get();
+            if (const vec3 centre = centreOf(*c); centre != vec3(0)) {
+                auto compound = std::make_unique<btCompoundShape>();
+                compound->addChildShape(btTransform(btQuaternion::getIdentity(), bt(centre)), shape.get());
+                used = compound.get();
+                compounds_.push_back(std::move(compound));
+            }
             shapes_.push_back(std::move(shape));
             const Transform& t = c->transform();
             const int layer = c->gameObject().layer();
@@ -256,14 +263,15 @@ class BarePhysics {
                 c->isTrigger || c->shapeKind() == ColliderShape::Character || (rb && rb->isKinematic);
             const float mass = rb && !follows ? rb->mass : 0;
             btVector3 inertia(0, 0, 0);
-            if (mass > 0) compound->calculateLocalInertia(mass, inertia);
-            btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, compound.get(), inertia);
+            if (mass > 0) used->calculateLocalInertia(mass, inertia);
+            btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, used, inertia);
             ci.m_startWorldTransform = bt(t.position(), t.rotation());
             if (rb) {
                 ci.m_linearDamping = std::clamp(rb->drag * 0.02f, 0.0f, 1.0f);
                 ci.m_angularDamping = std::clamp(rb->angularDrag * 0.02f, 0.0f, 1.0f);
             }
             auto body = std::make_unique<btRigidBody>(ci);
+            body->setUserIndex(c->isTrigger ? kTrigger : follows ? kFollower : rb ? kDynamic : kStatic);
             if (follows) {
                 body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT |
                                         (c->isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
@@ -277,7 +285,6 @@ class BarePhysics {
             }
             world_.addRigidBody(body.get(), int(1u << layer), mask);
             if (rb && !follows) bodyOf_.push_back({rb, body.get()});
-            compounds_.push_back(std::move(compound));
             bodies_.push_back(std::move(body));
         }
         for (CharacterJoint* j : engine.findComponents<CharacterJoint>()) addJoint(*j);
@@ -310,6 +317,21 @@ class BarePhysics {
     int64_t touching() const { return touching_; }
 
   private:
+    enum Role { kStatic, kFollower, kDynamic, kTrigger };
+    // The layer masks, and the pairs a bare world would skip too: nothing moving, or two
+    // solids of which neither is dynamic.
+    struct Filter : btOverlapFilterCallback {
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+                !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+                return false;
+            const int a = static_cast<btCollisionObject*>(p0->m_clientObject)->getUserIndex();
+            const int b = static_cast<btCollisionObject*>(p1->m_clientObject)->getUserIndex();
+            if (a == kTrigger || b == kTrigger) return a != kStatic && b != kStatic;
+            return a == kDynamic || b == kDynamic;
+        }
+    };
+
     static vec3 centreOf(const Collider& c) {
         const vec3 s = c.transform().lossyScale();
         if (auto* b = dynamic_cast<const BoxCollider*>(&c)) return b->center * s;
@@ -359,6 +381,7 @@ class BarePhysics {
     btDbvtBroadphase broadphase_;
     btSequentialImpulseConstraintSolver solver_;
     btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
+    Filter filter_;
     std::vector<std::unique_ptr<btCollisionShape>> shapes_;
     std::vector<std::unique_ptr<btCompoundShape>> compounds_;
     std::vector<std::unique_ptr<btRigidBody>> bodies_;
