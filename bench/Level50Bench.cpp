@@ -460,6 +460,7 @@ struct Figures {
     Counts counts;
     int frames = 0, living = 0, dead = 0, props = 0, bareMoving = 0;
     size_t bareBodies = 0, bareJoints = 0;
+    double contactsPerTick = 0;  // touching contact points in the bare world
 };
 
 // Alternating batches: kBatch project frames, each timed on its own, then the references
@@ -473,6 +474,7 @@ Figures measure(int enemies) {
     std::vector<double> frameTimes;
     frameTimes.reserve(kBatch * kBatches);
     Figures f;
+    int64_t totalTicks = 0;
     for (int b = 0; b < kBatches; ++b) {
         for (FrameRecord& r : records) {
             const int64_t ticks = game.engine.system<PhysicsWorld>().stepCount();
@@ -483,6 +485,7 @@ Figures measure(int enemies) {
             f.physics += game.watch.physics - physicsBefore;
             f.nav += game.watch.nav - navBefore;
             r.ticks = int(game.engine.system<PhysicsWorld>().stepCount() - ticks);
+            totalTicks += r.ticks;
             r.player = game.player->transform().position();
             physics.record(r.poses);
         }
@@ -505,6 +508,7 @@ Figures measure(int enemies) {
     for (Rigidbody* rb : game.engine.findComponents<Rigidbody>())
         f.props += rb->gameObject().layer() == 11 || rb->gameObject().layer() == 14;
     f.bareMoving = crowd.moving();
+    f.contactsPerTick = double(physics.touching()) / double(std::max(totalTicks, int64_t(1)));
     f.bareBodies = physics.bodies();
     f.bareJoints = physics.joints();
     return f;
@@ -520,6 +524,8 @@ void report(benchmark::State& state, const std::string& prefix, const Figures& f
     c[prefix + "nav_us"] = f.nav * 1e6;
     c[prefix + "nav_ref_us"] = f.bareNav * 1e6;
     c[prefix + "nav_ratio"] = f.bareNav > 0 ? f.nav / f.bareNav : 0;
+    c[prefix + "rest_us"] = (f.mean - f.physics - f.nav) * 1e6;  // game steps, animation, queries
+    c[prefix + "ref_contacts_per_tick"] = f.contactsPerTick;
     c[prefix + "attacks_per_s"] = f.counts.attacks * 60.0 / f.frames;
     c[prefix + "player_hits_per_s"] = f.counts.playerHits * 60.0 / f.frames;
     c[prefix + "shots_per_s"] = f.counts.shots * 60.0 / f.frames;
