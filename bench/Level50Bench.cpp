@@ -24,6 +24,7 @@
 
 #include "enemies/BodyPart.h"
 #include "enemies/EnemyAI.h"
+#include "input/AllocationCounter.h"
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
 #include "platform/nav/NavMeshAgent.h"
@@ -177,7 +178,7 @@ struct Game {
     }
     void kill(EnemyAI& e) {
         for (BodyPart* part : e.gameObject().getComponentsInChildren<BodyPart>()) {
-            part->TakeDamage(kHuge, part->transform().position(), vec3(0.3f, 0.2f, 0.9f));
+            part->TakeDamage(kHuge, part->transform().position(), glm::normalize(vec3(0.3f, 0.2f, 0.9f)));
             break;
         }
         dead += e.died;
@@ -460,7 +461,9 @@ struct Figures {
     Counts counts;
     int frames = 0, living = 0, dead = 0, props = 0, bareMoving = 0;
     size_t bareBodies = 0, bareJoints = 0;
-    double contactsPerTick = 0;  // touching contact points in the bare world
+    double contactsPerTick = 0;
+    int64_t allocations =
+        0;  // heap allocations over the project's frames  // touching contact points in the bare world
 };
 
 // Alternating batches: kBatch project frames, each timed on its own, then the references
@@ -479,9 +482,12 @@ Figures measure(int enemies) {
         for (FrameRecord& r : records) {
             const int64_t ticks = game.engine.system<PhysicsWorld>().stepCount();
             const double physicsBefore = game.watch.physics, navBefore = game.watch.nav;
+            tbtest::AllocationCount allocations;
             const auto t0 = Clock::now();
             game.step(&f.counts);
             frameTimes.push_back(since(t0));
+            allocations.stop();
+            f.allocations += allocations.allocations();
             f.physics += game.watch.physics - physicsBefore;
             f.nav += game.watch.nav - navBefore;
             r.ticks = int(game.engine.system<PhysicsWorld>().stepCount() - ticks);
@@ -526,6 +532,7 @@ void report(benchmark::State& state, const std::string& prefix, const Figures& f
     c[prefix + "nav_ratio"] = f.bareNav > 0 ? f.nav / f.bareNav : 0;
     c[prefix + "rest_us"] = (f.mean - f.physics - f.nav) * 1e6;  // game steps, animation, queries
     c[prefix + "ref_contacts_per_tick"] = f.contactsPerTick;
+    c[prefix + "allocs_per_frame"] = double(f.allocations) / f.frames;
     c[prefix + "attacks_per_s"] = f.counts.attacks * 60.0 / f.frames;
     c[prefix + "player_hits_per_s"] = f.counts.playerHits * 60.0 / f.frames;
     c[prefix + "shots_per_s"] = f.counts.shots * 60.0 / f.frames;
