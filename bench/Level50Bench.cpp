@@ -10,6 +10,13 @@
 // alternate with the project's: a bare Bullet world holding the same bodies, triggers and joints
 // with the kinematic ones replayed from the project's poses, stepped on the same ticks; and a bare
 // Detour crowd of the same living agents with the same settings sent after the player.
+//
+// Counters, with e50_ and e100_ in front: mean_pct and p99_pct (share of the 16.7 ms budget),
+// physics_us / physics_ref_us / physics_ratio and nav_us / nav_ref_us / nav_ratio per frame,
+// rest_us (the frame less those two parts), attacks, player hits and gun shots per second, the
+// agents moving faster than 0.5 m/s, living and dead enemies, loose props, heap allocations per
+// frame; ratio_100_50 compares the two mean frame times. The two sizes run one after the other
+// (the game reaches its engine through a process-wide current engine, so two cannot interleave).
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMeshQuery.h>
