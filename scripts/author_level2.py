@@ -11,7 +11,7 @@ NEXT = "Player/Canvas/InputPanel/NextWeaponButton"
 HOOK = "Player/Canvas/InputPanel/GrappleButton"
 HOOKED = "Melee0"
 ENEMIES = ["Melee0", "Melee1", "Gunner0", "Gunner1"]
-DEG_PER_PX = 0.165  # look pad turn per pixel of drag, refined from each chunk
+DEG_PER_PX = 0.165  # look pad turn per pixel of drag, measured on the first level's hook scenario
 CHUNK = 6
 
 
@@ -54,7 +54,6 @@ def angles(v):
 
 
 def main():
-    global DEG_PER_PX
     steps = []
     # Blade, knives, gun: two taps of NEXT.
     for f in (2, 6):
@@ -69,10 +68,7 @@ def main():
         cam = st[("tag:MainCamera", "position")]
         fwd = st[("tag:MainCamera", "forward")]
         alive = [e for e in ENEMIES if not st[(e, "died")] and (e + "/Head", "position") in st]
-        ground = alive
         grappling = st[("Player", "isGrappling")]
-        if grappling:
-            hooked = True
         if not hooked:
             # Opens by hooking the first blade enemy and flying in at it.
             aim = st[(HOOKED + "/Chest", "position")]
@@ -82,7 +78,7 @@ def main():
             t += CHUNK
             continue
         else:
-            label = min(ground or alive, key=lambda e: math.dist(st[(e + "/Head", "position")], cam))
+            label = min(alive, key=lambda e: math.dist(st[(e + "/Head", "position")], cam))
             aim = st[(label + "/Head", "position")]
             size = 0.08
         d = [aim[i] - cam[i] for i in range(3)]
@@ -100,12 +96,13 @@ def main():
             hooked = True
             t += CHUNK
             continue
+        # Fire held 3 frames (the button is read while pressed), then 20 frames for the shot to play.
         if abs(ey) < tol and abs(ep) < tol and t - last_fire > 20:
             steps += [{"frame": t, "touch": "down", "id": 3, "at": FIRE}, {"frame": t + 3, "touch": "up", "id": 3}]
             last_fire = t
             t += 5
             continue
-        # Spread the turn over the chunk's frames, in whole pixels.
+        # Spread the turn over the chunk's drag moves, at most 40 pixels a frame.
         px = ey / DEG_PER_PX / (CHUNK - 2)
         py = ep / DEG_PER_PX / (CHUNK - 2)
         px = max(-40, min(40, px))
