@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <vector>
@@ -96,6 +97,42 @@ TEST(PlayerWalksLevel1, AimsAtTheHookFromTheStartAndIsPulledUpOntoTheHighLedge) 
     EXPECT_LT(w.last().z, 22.6f);
     ASSERT_GE(w.positions.size(), 3u);
     EXPECT_LT(glm::distance(w.positions[w.positions.size() - 3], w.last()), 0.05f);
+}
+
+// Level 2 by touches alone: the gun is picked with NEXT, the hook flies the player in at the
+// nearest blade enemy and look-pad aim with fire-button shots finishes all four enemies.
+TEST(PlayerPlaysLevel2, HooksInAndShootsEveryEnemyAndCompletesTheLevelAlive) {
+    auto r = sim(std::string(TB_TESTS_DIR) + "/scenarios/level2_complete.scenario.json", true);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::map<std::string, nlohmann::json> first, last;  // "object.field" -> value at the first and last dump
+    bool grappled = false;
+    std::vector<vec3> positions;
+    std::stringstream ss(r.out);
+    std::string line;
+    while (std::getline(ss, line)) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << line;
+        const std::string key = j["object"].get<std::string>() + "." + j["field"].get<std::string>();
+        first.try_emplace(key, j["value"]);
+        last[key] = j["value"];
+        if (j["field"] == "isGrappling") grappled |= j["value"].get<bool>();
+        if (j["field"] == "position") positions.push_back(vec3(j["value"][0], j["value"][1], j["value"][2]));
+    }
+    ASSERT_EQ(last.count("GameManager.levelCompleted"), 1u) << r.out;
+    EXPECT_FALSE(first["GameManager.levelCompleted"].get<bool>());
+    EXPECT_TRUE(last["GameManager.levelCompleted"].get<bool>());
+    EXPECT_EQ(last["GameManager.enemyAIs"], 4);
+    EXPECT_EQ(last["GameManager.currentEnemyKilled"], 4);
+    for (const char* enemy : {"Melee0", "Melee1", "Gunner0", "Gunner1"}) {
+        EXPECT_FALSE(first[std::string(enemy) + ".died"].get<bool>()) << enemy;
+        EXPECT_TRUE(last[std::string(enemy) + ".died"].get<bool>()) << enemy;
+    }
+    EXPECT_FALSE(last["Player.died"].get<bool>());
+    EXPECT_GT(last["Player.currentHealth"].get<float>(), 0);
+    // The hook carried the player well away from the spawn at the origin.
+    EXPECT_TRUE(grappled);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_GT(glm::length(positions.back() - vec3(0, 1, 0)), 10);
 }
 
 }  // namespace
