@@ -101,8 +101,19 @@ TEST(PlayerWalksLevel1, AimsAtTheHookFromTheStartAndIsPulledUpOntoTheHighLedge) 
 
 // Level 2 by touches alone: the gun is picked with NEXT, the hook flies the player in at the
 // nearest blade enemy and look-pad aim with fire-button shots finishes all four enemies.
-TEST(PlayerPlaysLevel2, HooksInAndShootsEveryEnemyAndCompletesTheLevelAlive) {
-    auto r = sim(std::string(TB_TESTS_DIR) + "/scenarios/level2_complete.scenario.json", true);
+// A level played to its end by touches alone: every enemy killed, the level completed, the player alive.
+struct LevelRun {
+    const char* scenario;
+    std::vector<const char*> enemies;
+    bool grapples;    // the run hooks in at an enemy
+    float minTravel;  // how far from the spawn at the origin the player ends, at least
+};
+
+class PlayerPlaysLevel : public ::testing::TestWithParam<LevelRun> {};
+
+TEST_P(PlayerPlaysLevel, KillsEveryEnemyAndCompletesTheLevelAlive) {
+    const LevelRun& lv = GetParam();
+    auto r = sim(std::string(TB_TESTS_DIR) + "/scenarios/" + lv.scenario, true);
     ASSERT_EQ(r.status, 0) << r.out;
     std::map<std::string, nlohmann::json> first, last;  // "object.field" -> value at the first and last dump
     bool grappled = false;
@@ -121,19 +132,24 @@ TEST(PlayerPlaysLevel2, HooksInAndShootsEveryEnemyAndCompletesTheLevelAlive) {
     ASSERT_EQ(last.count("GameManager.levelCompleted"), 1u) << r.out;
     EXPECT_FALSE(first["GameManager.levelCompleted"].get<bool>());
     EXPECT_TRUE(last["GameManager.levelCompleted"].get<bool>());
-    EXPECT_EQ(last["GameManager.enemyAIs"], 4);
-    EXPECT_EQ(last["GameManager.currentEnemyKilled"], 4);
-    for (const char* enemy : {"Melee0", "Melee1", "Gunner0", "Gunner1"}) {
+    EXPECT_EQ(last["GameManager.enemyAIs"], lv.enemies.size());
+    EXPECT_EQ(last["GameManager.currentEnemyKilled"], lv.enemies.size());
+    for (const char* enemy : lv.enemies) {
         EXPECT_FALSE(first[std::string(enemy) + ".died"].get<bool>()) << enemy;
         EXPECT_TRUE(last[std::string(enemy) + ".died"].get<bool>()) << enemy;
     }
     EXPECT_FALSE(last["Player.died"].get<bool>());
     EXPECT_GT(last["Player.currentHealth"].get<float>(), 0);
-    // The hook carried the player well away from the spawn at the origin.
-    EXPECT_TRUE(grappled);
+    EXPECT_EQ(grappled, lv.grapples);
     ASSERT_FALSE(positions.empty());
-    EXPECT_GT(glm::length(positions.back() - vec3(0, 1, 0)), 10);
+    EXPECT_GT(glm::length(positions.back() - vec3(0, 1, 0)), lv.minTravel);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, PlayerPlaysLevel,
+    ::testing::Values(LevelRun{
+        "level2_complete.scenario.json", {"Melee0", "Melee1", "Gunner0", "Gunner1"}, true, 10}),
+    [](const auto& info) { return std::string(info.param.scenario).substr(0, 6); });
 
 }  // namespace
 }  // namespace tbtest

@@ -1,21 +1,30 @@
 #!/usr/bin/env python3
-"""Writes tests/scenarios/level2_complete.scenario.json by extending its touches chunk by chunk from sim dumps."""
+"""Writes tests/scenarios/LEVEL_complete.scenario.json by extending its touches chunk by chunk from sim dumps.
+
+Usage: author_level.py level1|level2|level3 (needs the release build's tetherblade).
+"""
 import json, math, subprocess, sys, os
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SIM = os.path.join(ROOT, "build/release/tetherblade")
-OUT = os.path.join(ROOT, "tests/scenarios/level2_complete.scenario.json")
 PAD = "Player/Canvas/InputPanel/LookPad"
+STICK = "Player/Canvas/InputPanel/Joystick"
 FIRE = "Player/Canvas/InputPanel/FireButton"
 NEXT = "Player/Canvas/InputPanel/NextWeaponButton"
 HOOK = "Player/Canvas/InputPanel/GrappleButton"
-HOOKED = "Melee0"
-ENEMIES = ["Melee0", "Melee1", "Gunner0", "Gunner1"]
 DEG_PER_PX = 0.165  # look pad turn per pixel of drag, measured on the first level's hook scenario
 CHUNK = 6
 
+# Per level: build index, enemies, the enemy hooked first (or None) and points walked to first (x, z).
+LEVELS = {
+    "level1": {"scene": 2, "enemies": ["Gunner", "Meller"], "hook": None, "walk": [(10.5, 18), (10.5, 38)]},
+    "level2": {"scene": 3, "enemies": ["Melee0", "Melee1", "Gunner0", "Gunner1"], "hook": "Melee0", "walk": []},
+    "level3": {"scene": 4, "hook": "Melee0", "walk": [],
+               "enemies": ["Melee0", "Melee1", "Melee2", "Gunner0", "Gunner1", "Gunner2", "Gunner3"]},
+}
 
-def scenario(steps, frames, every=1):
+
+def scenario(level, steps, frames, every=1):
     dump = [{"every": every, "object": "tag:MainCamera", "component": "Transform", "field": f}
             for f in ("position", "forward")]
     dump += [{"every": every, "object": "Player", "component": "PlayerController", "field": f}
@@ -25,18 +34,21 @@ def scenario(steps, frames, every=1):
     dump += [{"every": every, "object": "Player", "component": "PlayerController", "field": f}
              for f in ("isGrappling", "isGrounded")]
     dump.append({"every": every, "object": "Player", "component": "Transform", "field": "position"})
-    dump.append({"every": every, "object": HOOKED + "/Chest", "component": "Transform", "field": "position"})
-    for e in ENEMIES:
+    if level["hook"]:
+        dump.append({"every": every, "object": level["hook"] + "/Chest", "component": "Transform",
+                     "field": "position"})
+    for e in level["enemies"]:
         dump.append({"every": every, "object": e, "component": "EnemyAI", "field": "died"})
         dump.append({"every": every, "object": e + "/Head", "component": "Transform", "field": "position",
                      "optional": True})
-    return {"scene": 3, "frameTime": 0.016666668, "frames": frames, "seed": 5, "steps": steps, "dump": dump}
+    return {"scene": level["scene"], "frameTime": 0.016666668, "frames": frames, "seed": 5, "steps": steps,
+            "dump": dump}
 
 
-def run(steps, frames):
-    path = "/tmp/l2_author.json"
-    json.dump(scenario(steps, frames, frames - 1 if frames > 1 else 1), open(path, "w"))
-    out = subprocess.run([SIM, "sim", path, "--data-dir", "/tmp/l2_data"], capture_output=True, text=True)
+def run(level, steps, frames):
+    path = "/tmp/level_author.json"
+    json.dump(scenario(level, steps, frames, frames - 1 if frames > 1 else 1), open(path, "w"))
+    out = subprocess.run([SIM, "sim", path, "--data-dir", "/tmp/level_author_data"], capture_output=True, text=True)
     if out.returncode != 0:
         sys.exit(out.stderr)
     st = {}
@@ -54,24 +66,45 @@ def angles(v):
 
 
 def main():
+    if len(sys.argv) != 2 or sys.argv[1] not in LEVELS:
+        sys.exit("usage: author_level.py " + "|".join(LEVELS))
+    name = sys.argv[1]
+    level = LEVELS[name]
+    out_path = os.path.join(ROOT, "tests/scenarios", name + "_complete.scenario.json")
+    enemies = level["enemies"]
+    walk = list(level["walk"])
     steps = []
     # Blade, knives, gun: two taps of NEXT.
     for f in (2, 6):
         steps += [{"frame": f, "touch": "down", "id": 4, "at": NEXT}, {"frame": f, "touch": "up", "id": 4}]
     t = 10
     last_fire = -100
-    hooked = False
+    hooked = level["hook"] is None
+    walking = False
     while t < 6000:
-        st = run(steps, t + 1)
+        st = run(level, steps, t + 1)
         if st.get(("GameManager", "levelCompleted")) or st.get(("Player", "died")):
             break
         cam = st[("tag:MainCamera", "position")]
         fwd = st[("tag:MainCamera", "forward")]
-        alive = [e for e in ENEMIES if not st[(e, "died")] and (e + "/Head", "position") in st]
+        pos = st[("Player", "position")]
+        alive = [e for e in enemies if not st[(e, "died")] and (e + "/Head", "position") in st]
         grappling = st[("Player", "isGrappling")]
-        if not hooked:
+        while walk and math.dist((pos[0], pos[2]), walk[0]) < 1.5:
+            walk.pop(0)
+        if walk:
+            # Turns toward the next point level with the eye while the stick is held forward.
+            aim = [walk[0][0], cam[1], walk[0][1]]
+            size = 1e9 if walking else 0.5
+            label = "walk"
+        elif walking:
+            steps.append({"frame": t, "touch": "up", "id": 6})
+            walking = False
+            t += 1
+            continue
+        elif not hooked:
             # Opens by hooking the first blade enemy and flying in at it.
-            aim = st[(HOOKED + "/Chest", "position")]
+            aim = st[(level["hook"] + "/Chest", "position")]
             size = 0.3
             label = "hook"
         elif grappling:
@@ -90,14 +123,23 @@ def main():
         tol = math.degrees(math.atan2(size, dist))
         print(f"t={t} target={label} d={dist:.1f} err=({ey:.2f},{ep:.2f}) tol={tol:.2f} "
               f"hp={st[('Player', 'currentHealth')]} killed={st[('GameManager', 'currentEnemyKilled')]} "
-              f"pos={st[('Player', 'position')]}", flush=True)
+              f"pos={pos}", flush=True)
+        if label == "walk" and not walking and abs(ey) < tol:
+            steps += [{"frame": t, "touch": "down", "id": 6, "at": STICK},
+                      {"frame": t + 1, "touch": "move", "id": 6, "by": [0, 140]}]
+            walking = True
+            t += 2
+            continue
+        if label == "walk" and walking and abs(ey) < 3:
+            t += CHUNK
+            continue
         if abs(ey) < tol and abs(ep) < tol and label == "hook":
             steps += [{"frame": t, "touch": "down", "id": 5, "at": HOOK}, {"frame": t, "touch": "up", "id": 5}]
             hooked = True
             t += CHUNK
             continue
         # Fire held 3 frames (the button is read while pressed), then 20 frames for the shot to play.
-        if abs(ey) < tol and abs(ep) < tol and t - last_fire > 20:
+        if label != "walk" and abs(ey) < tol and abs(ep) < tol and t - last_fire > 20:
             steps += [{"frame": t, "touch": "down", "id": 3, "at": FIRE}, {"frame": t + 3, "touch": "up", "id": 3}]
             last_fire = t
             t += 5
@@ -112,12 +154,12 @@ def main():
             steps.append({"frame": t + k, "touch": "move", "id": 2, "by": [round(px, 2), round(py, 2)]})
         steps.append({"frame": t + CHUNK - 1, "touch": "up", "id": 2})
         t += CHUNK
-    final = scenario(steps, t + 30, 10)
+    final = scenario(level, steps, t + 30, 10)
     # The checked-in file dumps only what the test reads.
     final["dump"] = [d for d in final["dump"]
                      if "/" not in d["object"] and d["object"] != "tag:MainCamera" and d["field"] != "isGrounded"]
-    json.dump(final, open(OUT, "w"), indent=2)
-    print("wrote", OUT, "frames", t + 30)
+    json.dump(final, open(out_path, "w"), indent=2)
+    print("wrote", out_path, "frames", t + 30)
 
 
 if __name__ == "__main__":
