@@ -46,9 +46,9 @@ def scenario(level, steps, frames, every=1):
 
 
 def run(level, steps, frames):
-    path = "/tmp/level_author.json"
+    path = "/tmp/level_author_%d.json" % level["scene"]
     json.dump(scenario(level, steps, frames, frames - 1 if frames > 1 else 1), open(path, "w"))
-    out = subprocess.run([SIM, "sim", path, "--data-dir", "/tmp/level_author_data"], capture_output=True, text=True)
+    out = subprocess.run([SIM, "sim", path, "--data-dir", path + ".data"], capture_output=True, text=True)
     if out.returncode != 0:
         sys.exit(out.stderr)
     st = {}
