@@ -109,6 +109,8 @@ struct LevelRun {
     float minTravel;  // how far from the spawn at the origin the player ends, at least
 };
 
+void PrintTo(const LevelRun& lv, std::ostream* os) { *os << lv.scenario; }
+
 class PlayerPlaysLevel : public ::testing::TestWithParam<LevelRun> {};
 
 TEST_P(PlayerPlaysLevel, KillsEveryEnemyAndCompletesTheLevelAlive) {
