@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "data/BadDataFolder.h"
 #include "enemies/EnemyConfig.h"
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
@@ -12,29 +13,16 @@
 namespace tb {
 namespace {
 
-namespace fs = std::filesystem;
 
 TEST(EnemyConfigData, BadTuningAndAMissingRecordNameTheFileAndTheField) {
-    fs::path root = fs::temp_directory_path() / ("tb_enemies_" + std::to_string(::getpid()));
-    fs::create_directories(root / "records");
-    fs::create_directories(root / "scenes");
-    auto put = [&](const std::string& name, const std::string& text) { std::ofstream(root / name) << text; };
-    put("build.json", R"({"scenes": ["scenes/enemy.json"]})");
-    put("records/slow.json", R"({"type": "EnemyConfig", "anistopdistance": 11})");
-    put("records/variants.json", R"({"type": "EnemyConfig", "randAttacks": -1})");
-    put("records/ghost.json", R"({"type": "EnemyConfig", "TotalHealth": 0})");
-    put("records/kind.json", R"({"type": "EnemyConfig", "enemyType": "Archer"})");
-    put("scenes/enemy.json", R"({"objects": [{"name": "Enemy", "components": [{"type": "EnemyAI"}]}]})");
-    Engine engine;
-    installData(engine, root.string());
-    auto error = [&](auto&& load) -> std::string {
-        try {
-            load();
-        } catch (const DataError& e) {
-            return e.what();
-        }
-        return "no error";
-    };
+    tbtest::BadDataFolder data(
+        "tb_enemies",
+        {{"build.json", R"({"scenes": ["scenes/enemy.json"]})"},
+         {"records/slow.json", R"({"type": "EnemyConfig", "anistopdistance": 11})"},
+         {"records/variants.json", R"({"type": "EnemyConfig", "randAttacks": -1})"},
+         {"records/ghost.json", R"({"type": "EnemyConfig", "TotalHealth": 0})"},
+         {"records/kind.json", R"({"type": "EnemyConfig", "enemyType": "Archer"})"},
+         {"scenes/enemy.json", R"({"objects": [{"name": "Enemy", "components": [{"type": "EnemyAI"}]}]})"}});
     struct Case {
         const char* key;
         const char* expected;
@@ -45,13 +33,12 @@ TEST(EnemyConfigData, BadTuningAndAMissingRecordNameTheFileAndTheField) {
         {"records/kind.json", "records/kind.json: /enemyType: unknown value \"Archer\""},
     };
     for (const Case& c : cases) {
-        std::string e = error([&] { dataLibrary(engine).record(engine, c.key); });
+        std::string e = data.recordError(c.key);
         EXPECT_NE(e.find(c.expected), std::string::npos) << e;
     }
-    std::string e = error([&] { engine.scenes.loadScene(0); });
+    std::string e = data.sceneError(0);
     EXPECT_NE(e.find("scenes/enemy.json: /objects/0/components/0"), std::string::npos) << e;
     EXPECT_NE(e.find("an enemy needs its enemyConfig"), std::string::npos) << e;
-    fs::remove_all(root);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/BadDataFolder.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/data/DataLibrary.h"
 #include "platform/render/Material.h"
@@ -116,28 +117,15 @@ TEST(ItemRecord, ShippedWeaponsLoadSharedByReference) {
     EXPECT_EQ(knives, data.record<Item>(engine, "records/items/knives.json"));
 }
 
-namespace fs = std::filesystem;
 
 TEST(ItemRecord, BadWeaponDataNamesTheFileAndTheField) {
-    fs::path root = fs::temp_directory_path() / ("tb_items_" + std::to_string(::getpid()));
-    fs::create_directories(root / "records");
-    fs::create_directories(root / "scenes");
-    auto put = [&](const std::string& name, const std::string& text) { std::ofstream(root / name) << text; };
-    put("build.json", R"({"scenes": ["scenes/hand.json"]})");
-    put("records/gun.json", R"({"type": "Item", "weaponType": "Gun", "bulletclipsize": 0})");
-    put("records/sword.json", R"({"type": "Item", "maxAmount": -1})");
-    put("records/row.json", R"({"type": "Item", "bodyPartDamages": [{"bodyPartDamageType": "Tail"}]})");
-    put("scenes/hand.json", R"({"objects": [{"name": "Hand", "components": [{"type": "WeaponHand"}]}]})");
-    Engine engine;
-    installData(engine, root.string());
-    auto error = [&](auto&& load) -> std::string {
-        try {
-            load();
-        } catch (const DataError& e) {
-            return e.what();
-        }
-        return "no error";
-    };
+    tbtest::BadDataFolder data(
+        "tb_items",
+        {{"build.json", R"({"scenes": ["scenes/hand.json"]})"},
+         {"records/gun.json", R"({"type": "Item", "weaponType": "Gun", "bulletclipsize": 0})"},
+         {"records/sword.json", R"({"type": "Item", "maxAmount": -1})"},
+         {"records/row.json", R"({"type": "Item", "bodyPartDamages": [{"bodyPartDamageType": "Tail"}]})"},
+         {"scenes/hand.json", R"({"objects": [{"name": "Hand", "components": [{"type": "WeaponHand"}]}]})"}});
     struct Case {
         const char* key;
         const char* expected;
@@ -148,13 +136,12 @@ TEST(ItemRecord, BadWeaponDataNamesTheFileAndTheField) {
          "records/row.json: /bodyPartDamages/0/bodyPartDamageType: unknown value \"Tail\""},
     };
     for (const Case& c : cases) {
-        std::string e = error([&] { dataLibrary(engine).record(engine, c.key); });
+        std::string e = data.recordError(c.key);
         EXPECT_NE(e.find(c.expected), std::string::npos) << e;
     }
-    std::string e = error([&] { engine.scenes.loadScene(0); });
+    std::string e = data.sceneError(0);
     EXPECT_NE(e.find("scenes/hand.json: /objects/0/components/0"), std::string::npos) << e;
     EXPECT_NE(e.find("a weapon hand needs its item"), std::string::npos) << e;
-    fs::remove_all(root);
 }
 
 }  // namespace
