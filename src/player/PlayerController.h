@@ -23,6 +23,7 @@ class CameraShakePreset;
 class CanvasGroup;
 class CharacterController;
 class Collider;
+class RectTransform;
 class GameManager;
 class GameObject;
 class GrappleHand;
@@ -154,6 +155,12 @@ class PlayerController : public Component {
     void onCreate() override;
     void onSceneStart() override;
     void onFrame() override;
+
+  private:
+    // The crosshair element's rectangle, looked up once per crosshair rather than every frame.
+    RectTransform* crossHairRect();
+    Ref<RectTransform> crossHairRect_;
+    Ref<Animator> crossHairRectOf_;  // the crosshair crossHairRect_ was taken from
 };
 
 }  // namespace tb

@@ -49,8 +49,8 @@ void PlayerController::GrappleHandler() {
     if (found) grappleCollider = hit->collider;
 
     Collider* target = grappleCollider.get();
-    if (cam && target && grappleCrossHair)
-        if (auto* mark = grappleCrossHair->gameObject().getComponent<RectTransform>())
+    if (cam && target)
+        if (RectTransform* mark = crossHairRect())
             mark->setPivotScreenPoint(vec2(cam->worldToScreenPoint(target->transform().position())));
 
     float charge = bar ? bar->fillAmount() : 0;
@@ -93,6 +93,16 @@ void PlayerController::GrappleHandler() {
         bar->setFillAmount(charge);
         bar->color = grapplebarColor.evaluate(charge);
     }
+}
+
+RectTransform* PlayerController::crossHairRect() {
+    Animator* cross = grappleCrossHair.get();
+    if (!cross) return nullptr;
+    if (!(crossHairRectOf_ == cross)) {
+        crossHairRect_ = cross->gameObject().getComponent<RectTransform>();
+        crossHairRectOf_ = cross;
+    }
+    return crossHairRect_.get();
 }
 
 void PlayerController::Grapple() {
