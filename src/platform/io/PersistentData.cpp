@@ -44,13 +44,17 @@ std::optional<std::string> PersistentData::read(const std::string& name) const {
 
 bool PersistentData::writeAtomic(const std::string& name, const std::string& bytes,
                                  std::string* error) const {
+    return createFolder(error) && writeFileAtomic(pathOf(name), bytes, error);
+}
+
+bool PersistentData::createFolder(std::string* error) const {
     std::error_code ec;
     fs::create_directories(folder_, ec);
     if (ec) {
         if (error) *error = "cannot create " + folder_ + ": " + ec.message();
         return false;
     }
-    return writeFileAtomic(pathOf(name), bytes, error);
+    return true;
 }
 
 bool PersistentData::remove(const std::string& name) const {
