@@ -17,7 +17,6 @@
 #include "progress/DeprecatedSaveSystem.h"
 #include "progress/SaveFileError.h"
 #include "progress/UpdatedSaveSystem.h"
-#include "weapons/Item.h"
 
 namespace tb {
 
