@@ -46,16 +46,21 @@ std::optional<std::string> PersistentData::read(const std::string& name) const {
 
 bool PersistentData::writeAtomic(const std::string& name, const std::string& bytes,
                                  std::string* error) const {
+    if (!createFolder(error)) return false;
+    const std::string path = pathOf(name);
+    if (writeFileAtomic(path, bytes, error)) return true;
+    if (error) *error = path + ": " + *error;
+    return false;
+}
+
+bool PersistentData::createFolder(std::string* error) const {
     std::error_code ec;
     fs::create_directories(folder_, ec);
     if (ec) {
         if (error) *error = "cannot create " + folder_ + ": " + ec.message();
         return false;
     }
-    const std::string path = pathOf(name);
-    if (writeFileAtomic(path, bytes, error)) return true;
-    if (error) *error = path + ": " + *error;
-    return false;
+    return true;
 }
 
 bool PersistentData::remove(const std::string& name) const {

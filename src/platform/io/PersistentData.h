@@ -24,6 +24,8 @@ class PersistentData {
     // Creates the folder when needed; false (with the reason in `error`) when the write failed.
     bool writeAtomic(const std::string& name, const std::string& bytes, std::string* error = nullptr) const;
     bool remove(const std::string& name) const;
+    // Makes the folder when it is not there yet; false (with the reason in `error`) when it cannot be.
+    bool createFolder(std::string* error = nullptr) const;
 
   private:
     std::string folder_;
