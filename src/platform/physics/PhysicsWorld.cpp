@@ -23,6 +23,8 @@ PhysicsWorldImpl::~PhysicsWorldImpl() {
         if (bp->inWorld) world.removeRigidBody(bp->body.get());
     for (auto& cp : colliders) cp->collider->proxy_ = nullptr;
     for (auto& bp : bodies) bp->rb->proxy_ = nullptr;
+    for (auto& cp : parkedColliders) cp->parkedFor->kept_ = nullptr;
+    for (auto& bp : parkedBodies) bp->parkedFor->kept_ = nullptr;
 }
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<PhysicsWorldImpl>(*this, engine)) {

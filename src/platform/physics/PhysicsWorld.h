@@ -72,11 +72,15 @@ class PhysicsWorld : public EngineSystem {
     void objectActiveChanged(GameObject& go, bool active) override;
     void sceneActivated() override;
 
-    // Called by the components themselves.
+    // Called by the components themselves. Removing (on disabling) keeps the component's
+    // records and Bullet objects out of the world, so enabling it again (a pooled object coming
+    // back) allocates nothing; dropping (on destruction) frees them.
     void addCollider(Collider& c);
     void removeCollider(Collider& c);
+    void dropCollider(Collider& c);
     void addRigidbody(Rigidbody& rb);
     void removeRigidbody(Rigidbody& rb);
+    void dropRigidbody(Rigidbody& rb);
     void addJoint(Joint& j);
     void removeJoint(Joint& j);
 

@@ -58,8 +58,9 @@ struct TriangleArrays {
 };
 
 struct ColliderProxy {
-    Collider* collider = nullptr;
-    GameObject* go = nullptr;  // the collider's object, read beside it each sync
+    Collider* collider = nullptr;   // null while parked
+    Collider* parkedFor = nullptr;  // the disabled collider this record waits for
+    GameObject* go = nullptr;       // the collider's object, read beside it each sync
     uint64_t serial = 0;
     ShapeKey key;
     bool built = false;
@@ -90,7 +91,8 @@ struct ColliderProxy {
 struct BodyProxy {
     struct PhysicsWorldImpl* world = nullptr;  // owner
     Rigidbody* rb = nullptr;
-    GameObject* go = nullptr;  // the body's object
+    Rigidbody* parkedFor = nullptr;  // the disabled body this record waits for
+    GameObject* go = nullptr;        // the body's object
     uint64_t serial = 0;
     std::unique_ptr<btRigidBody> body;
     btCompoundShape compound{true, 0};
@@ -110,7 +112,7 @@ struct BodyProxy {
     vec3 lastPos{NAN};
     quat lastRot{NAN, NAN, NAN, NAN};
     uint32_t seenVersion = 0;                // transform version of that pose
-    int depth = 0;  // ancestors of the body's object, as last ordered
+    int depth = 0;                           // ancestors of the body's object, as last ordered
     std::vector<struct JointProxy*> joints;  // joints whose constraint is built on this body
 };
 
@@ -164,6 +166,9 @@ struct PhysicsWorldImpl {
     std::vector<std::unique_ptr<ColliderProxy>> colliders;
     std::vector<std::unique_ptr<BodyProxy>> bodies;
     std::vector<std::unique_ptr<JointProxy>> joints;  // declared after bodies: destroyed first
+    // Records of disabled colliders and bodies, out of the Bullet world, shapes and bodies kept.
+    std::vector<std::unique_ptr<ColliderProxy>> parkedColliders;
+    std::vector<std::unique_ptr<BodyProxy>> parkedBodies;
 
     // Sleeping and change tracking (PhysicsWorldSync.cpp).
     uint64_t epoch = 1;                  // bumped when colliders or bodies join or leave the world
@@ -213,9 +218,11 @@ struct PhysicsWorldImpl {
 
     // Registration and pair filtering (PhysicsWorldRegistration.cpp).
     ColliderProxy* addCollider(Collider& c);
-    void removeCollider(Collider& c);
+    void removeCollider(Collider& c);  // parks the record
+    void dropCollider(Collider& c);    // frees a parked record
     BodyProxy* addBody(Rigidbody& rb);
-    void removeBody(Rigidbody& rb);
+    void removeBody(Rigidbody& rb);  // parks the record
+    void dropBody(Rigidbody& rb);    // frees a parked record
     void addObject(btCollisionObject& o, bool body);
     void removeObject(btCollisionObject& o, bool body);
     bool pairAllowed(const ProxyInfo& a, const ProxyInfo& b) const;

@@ -402,7 +402,11 @@ void PhysicsWorldImpl::sortBodiesParentsFirst() {
         bp->depth = 0;
         for (GameObject* g = bp->rb->transform().parent(); g; g = g->transform().parent()) ++bp->depth;
     }
-    std::stable_sort(bodies.begin(), bodies.end(), [](auto& a, auto& b) { return a->depth < b->depth; });
+    // Insertion sort: stable without std::stable_sort's scratch buffer, and a pass over a list
+    // that is already nearly in order.
+    for (size_t i = 1; i < bodies.size(); ++i)
+        for (size_t j = i; j > 0 && bodies[j - 1]->depth > bodies[j]->depth; --j)
+            std::swap(bodies[j - 1], bodies[j]);
 }
 
 void PhysicsWorldImpl::writeBack() {
