@@ -1,10 +1,11 @@
-// tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR]
-// tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N]]
+// tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR] [--debug-overlay]
+// tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N]] [--debug-overlay]
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "Play.h"
+#include "level/DebugOverlay.h"
 #include "platform/sim/ScenarioRunner.h"
 
 namespace {
@@ -13,8 +14,10 @@ namespace {
 // error with status 1.
 int usage(bool asked = false) {
     (asked ? std::cout : std::cerr)
-        << "usage: tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR]\n"
-           "       tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N]]\n"
+        << "usage: tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR] "
+           "[--debug-overlay]\n"
+           "       tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N]] "
+           "[--debug-overlay]\n"
            "       tetherblade --help\n"
            "sim exits 0 when the scenario ran, 1 for a bad command line, 2 when the scenario is at\n"
            "fault, 3 when the game data did not load (docs/scenarios.md)\n";
@@ -31,6 +34,7 @@ int main(int argc, char** argv) {
     if (isHelp(mode)) return usage(true);
     std::string dataDir, record, scenario, shots;
     int scene = -1, every = 30;
+    bool debugOverlay = false;  // the editor aids (F3 in a window)
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -48,6 +52,8 @@ int main(int argc, char** argv) {
             record = value();
         else if (a == "--shots")
             shots = value();
+        else if (a == "--debug-overlay")
+            debugOverlay = true;
         else if (a == "--every" && mode == "sim") {
             std::string v = value();
             size_t used = 0;
@@ -79,6 +85,7 @@ int main(int argc, char** argv) {
     }
     if (mode == "sim") {
         if (scenario.empty()) return usage();
+        tb::DebugOverlay::enabled = debugOverlay;
         if (!shots.empty()) return tb::simWithShots(scenario, dataDir, shots, every);
         tb::ScenarioOptions options;
         options.persistentDir = dataDir;
@@ -90,6 +97,7 @@ int main(int argc, char** argv) {
         options.recordPath = record;
         options.scene = scene;
         options.shotsDir = shots;
+        options.debugOverlay = debugOverlay;
         return tb::play(options);
     }
     return usage();
