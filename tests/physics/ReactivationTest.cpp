@@ -91,6 +91,36 @@ TEST_F(PhysicsReactivation, AColliderOffAloneLeavesItsBodyAndComesBackIntoItsSha
     }
 }
 
+TEST_F(PhysicsReactivation, ABodyOffAloneLeavesItsCollidersStaticAndTakesThemBackWhenOn) {
+    ground();
+    // The body's object and a child holding a second collider: both are its parts while it is on.
+    Rigidbody* crate = ball("Crate", {0, 4, -4}, 0.5f);
+    GameObject* side = object("Side", {1.5f, 4, -4});
+    side->transform().setParent(&crate->gameObject());
+    side->addComponent<BoxCollider>()->size = vec3(0.5f);
+    auto topAt = [&](float x) {
+        auto hit = world.raycast({x, 9, -4}, {0, -1, 0}, 10);
+        return hit ? hit->point.y : -1.0f;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        crate->setEnabled(false);
+        crate->gameObject().transform().setPosition({0, 4, -4});
+        step(30);
+        EXPECT_EQ(crate->transform().position().y, 4) << "off, it stays where it was put";
+        EXPECT_NEAR(topAt(0), 4.5f, 1e-3f);
+        EXPECT_NEAR(topAt(1.5f), 4.25f, 1e-3f);
+        crate->setEnabled(true);
+        step(90);
+        // On again, both shapes fell with it: the ball rests on the ground, the child's box beside it.
+        const float y = crate->transform().position().y;
+        EXPECT_NEAR(y, 0.5f, 0.05f);
+        EXPECT_NEAR(topAt(0), y + 0.5f, 0.05f);
+        EXPECT_NEAR(topAt(1.5f), side->transform().position().y + 0.25f, 1e-3f);
+        EXPECT_LT(side->transform().position().y, 1.5f);
+    }
+}
+
 TEST_F(PhysicsReactivation, DestroyingAnObjectWhileItIsOffFreesItsRecords) {
     ASSERT_TRUE(fire());
     engine.destroy(go);

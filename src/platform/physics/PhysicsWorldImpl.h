@@ -171,12 +171,16 @@ struct PhysicsWorldImpl {
     std::vector<std::unique_ptr<BodyProxy>> parkedBodies;
 
     // Sleeping and change tracking (PhysicsWorldSync.cpp).
-    uint64_t epoch = 1;                  // bumped when colliders or bodies join or leave the world
+    uint64_t epoch = 1;  // bumped when colliders or bodies join or leave the world, or a compound changes
     std::vector<btVector3> wakeRegions;  // world boxes (min, max) whose sleeping bodies wake
     bool delivering = false;
     std::vector<std::unique_ptr<ColliderProxy>> retired;  // removed while notifications run
-    // Owner lookups and listener hooks hold while this stays the same.
     uint64_t structureStamp() const;
+    // Owner lookups and listener hooks hold while this stays the same; a body joining or leaving
+    // re-looks only the colliders on its own objects (relookSubtree), not every collider.
+    uint64_t lookupStamp() const;
+    uint64_t lookupEpoch = 1;  // bumped when a character capsule joins or leaves
+    void relookSubtree(GameObject& go);
     bool refreshOwners(ColliderProxy& cp, uint64_t stamp);  // true when it looked them up again
     uint32_t listenerHooks(ColliderProxy& cp, uint64_t stamp);
     uint32_t objectHooks(const btCollisionObject& o, uint64_t stamp);  // over all its colliders

@@ -70,6 +70,7 @@ ColliderProxy* PhysicsWorldImpl::addCollider(Collider& c) {
     c.proxy_ = cp;
     structureDirty = true;
     ++epoch;
+    if (c.shapeKind() == ColliderShape::Character) ++lookupEpoch;  // colliders below move with it
     return cp;
 }
 
@@ -89,6 +90,7 @@ void PhysicsWorldImpl::removeCollider(Collider& c) {
     c.kept_ = moveRecord(colliders, parkedColliders, cp);
     structureDirty = true;
     ++epoch;
+    if (c.shapeKind() == ColliderShape::Character) ++lookupEpoch;
 }
 
 void PhysicsWorldImpl::dropCollider(Collider& c) {
@@ -125,6 +127,7 @@ BodyProxy* PhysicsWorldImpl::addBody(Rigidbody& rb) {
     bp->body->setWorldTransform(makeTransform(rb.transform().position(), rb.transform().rotation()));
     bp->body->setInterpolationWorldTransform(bp->body->getWorldTransform());
     rb.proxy_ = bp;
+    relookSubtree(rb.gameObject());  // its colliders, and those below it, become its parts
     structureDirty = true;
     ++epoch;
     return bp;
@@ -157,6 +160,7 @@ void PhysicsWorldImpl::removeBody(Rigidbody& rb) {
     bp->parkedFor = &rb;
     rb.proxy_ = nullptr;
     rb.kept_ = moveRecord(bodies, parkedBodies, bp);
+    relookSubtree(rb.gameObject());
     std::erase(reshaped, bp);
     structureDirty = true;
     ++epoch;

@@ -91,6 +91,15 @@ void PhysicsWorld::objectActiveChanged(GameObject&, bool) { impl_->structureDirt
 
 uint64_t PhysicsWorldImpl::structureStamp() const { return epoch + engine.structureVersion(); }
 
+uint64_t PhysicsWorldImpl::lookupStamp() const { return lookupEpoch + engine.structureVersion(); }
+
+void PhysicsWorldImpl::relookSubtree(GameObject& go) {
+    for (auto& comp : go.components())
+        if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->proxy_)
+            c->proxy_->ownersStamp = c->proxy_->listenersStamp = 0;
+    for (GameObject* child : go.transform().children()) relookSubtree(*child);
+}
+
 bool PhysicsWorldImpl::refreshOwners(ColliderProxy& cp, uint64_t stamp) {
     if (cp.ownersStamp == stamp) return false;
     cp.ownersStamp = stamp;
@@ -161,7 +170,7 @@ void PhysicsWorldImpl::sync() {
         }
     }
     for (auto& bp : bodies) syncBody(*bp);
-    uint64_t stamp = structureStamp();
+    uint64_t stamp = lookupStamp();
     for (size_t i = 0; i < colliders.size(); ++i) syncCollider(*colliders[i], stamp);
     for (BodyProxy* bp : reshaped) {
         if (bp->direct) {
