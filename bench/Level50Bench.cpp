@@ -15,8 +15,10 @@
 // physics_us / physics_ref_us / physics_ratio and nav_us / nav_ref_us / nav_ratio per frame,
 // rest_us (the frame less those two parts), attacks, player hits and gun shots per second, the
 // agents moving faster than 0.5 m/s, living and dead enemies, loose props, heap allocations per
-// frame; ratio_100_50 compares the two mean frame times. The two sizes run one after the other
-// (the game reaches its engine through a process-wide current engine, so two cannot interleave).
+// frame; ratio_100_50 compares the two mean frame times, ref_physics_100_50, ref_nav_100_50 and
+// ref_100_50 the bare references' growth, engine_100_50 the engine's physics and navigation parts'. The two
+// sizes run one after the other (the game reaches its engine through a process-wide current engine, so two
+// cannot interleave).
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMeshQuery.h>
@@ -468,9 +470,8 @@ struct Figures {
     Counts counts;
     int frames = 0, living = 0, dead = 0, props = 0, bareMoving = 0;
     size_t bareBodies = 0, bareJoints = 0;
-    double contactsPerTick = 0;
-    int64_t allocations =
-        0;  // heap allocations over the project's frames  // touching contact points in the bare world
+    double contactsPerTick = 0;  // touching contact points in the bare world
+    int64_t allocations = 0;     // heap allocations over the project's frames
 };
 
 // Alternating batches: kBatch project frames, each timed on its own, then the references
@@ -560,6 +561,13 @@ void BM_LevelFrame50And100Enemies(benchmark::State& state) {
         report(state, "e50_", fifty);
         report(state, "e100_", hundred);
         state.counters["ratio_100_50"] = hundred.mean / fifty.mean;
+        // How the bare libraries alone grow from 50 to 100 enemies on the same scenes: the floor
+        // under ratio_100_50 where their parts dominate the frame.
+        state.counters["ref_physics_100_50"] = hundred.barePhysics / fifty.barePhysics;
+        state.counters["ref_nav_100_50"] = hundred.bareNav / fifty.bareNav;
+        state.counters["ref_100_50"] =
+            (hundred.barePhysics + hundred.bareNav) / (fifty.barePhysics + fifty.bareNav);
+        state.counters["engine_100_50"] = (hundred.physics + hundred.nav) / (fifty.physics + fifty.nav);
         state.SetIterationTime(fifty.mean);
     }
 }

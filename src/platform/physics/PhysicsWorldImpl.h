@@ -250,12 +250,14 @@ struct PhysicsWorldImpl {
     void applyCcd(BodyProxy& bp);
 
     // Syncing objects and Bullet (PhysicsWorldSync.cpp).
-    void sync();
+    // Everything (before a step, syncTransforms), or only what joined, left or changed its
+    // settings (`poses` false: queries and body calls between steps see poses as of the last step).
+    void sync(bool poses = true);
     void ensureBuilt() {
-        if (structureDirty) sync();
+        if (structureDirty) sync(false);
     }
-    void syncCollider(ColliderProxy& cp, uint64_t stamp);
-    void syncBody(BodyProxy& bp);
+    void syncCollider(ColliderProxy& cp, uint64_t stamp, bool poses);
+    void syncBody(BodyProxy& bp, bool poses);
     void syncPose(BodyProxy& bp, const Transform& tr);  // the transform moved: follow it
     void writeBack();
     void sortBodiesParentsFirst();

@@ -159,7 +159,7 @@ void PhysicsWorldImpl::processWakes() {
     wakeRegions.clear();
 }
 
-void PhysicsWorldImpl::sync() {
+void PhysicsWorldImpl::sync(bool poses) {
     structureDirty = false;
     if (appliedGravity != owner.gravity) {
         world.setGravity(toBt(owner.gravity));
@@ -169,9 +169,9 @@ void PhysicsWorldImpl::sync() {
             wakeBody(*bp);
         }
     }
-    for (auto& bp : bodies) syncBody(*bp);
+    for (auto& bp : bodies) syncBody(*bp, poses);
     uint64_t stamp = lookupStamp();
-    for (size_t i = 0; i < colliders.size(); ++i) syncCollider(*colliders[i], stamp);
+    for (size_t i = 0; i < colliders.size(); ++i) syncCollider(*colliders[i], stamp, poses);
     for (BodyProxy* bp : reshaped) {
         if (bp->direct) {
             rebuildCompound(*bp);
@@ -185,14 +185,14 @@ void PhysicsWorldImpl::sync() {
     processWakes();
 }
 
-void PhysicsWorldImpl::syncBody(BodyProxy& bp) {
+void PhysicsWorldImpl::syncBody(BodyProxy& bp, bool poses) {
     Rigidbody& rb = *bp.rb;
     const Transform& tr = bp.go->transform();
     int layer = bp.go->layer();
     if (bp.settingsApplied && rb.isKinematic == bp.kinematic && rb.mass == bp.mass && rb.drag == bp.drag &&
         rb.angularDrag == bp.angularDrag && rb.useGravity == bp.useGravity &&
         rb.constraints == bp.constraints && rb.collisionDetectionMode == bp.ccd && layer == bp.info.layer) {
-        if (tr.version() != bp.seenVersion) syncPose(bp, tr);
+        if (poses && tr.version() != bp.seenVersion) syncPose(bp, tr);
         return;
     }
     btRigidBody& b = *bp.body;
@@ -273,7 +273,7 @@ void PhysicsWorldImpl::syncBody(BodyProxy& bp) {
         wakeBody(bp);
     }
     // Poses: kinematic bodies follow their transform; dynamic ones only when code moved them.
-    if (tr.version() != bp.seenVersion) syncPose(bp, tr);
+    if (poses && tr.version() != bp.seenVersion) syncPose(bp, tr);
 }
 
 void PhysicsWorldImpl::syncPose(BodyProxy& bp, const Transform& tr) {
@@ -292,7 +292,7 @@ void PhysicsWorldImpl::syncPose(BodyProxy& bp, const Transform& tr) {
     wakeBody(bp);
 }
 
-void PhysicsWorldImpl::syncCollider(ColliderProxy& cp, uint64_t stamp) {
+void PhysicsWorldImpl::syncCollider(ColliderProxy& cp, uint64_t stamp, bool poses) {
     Collider& c = *cp.collider;
     GameObject& go = *cp.go;
     const Transform& t = go.transform();
@@ -306,7 +306,7 @@ void PhysicsWorldImpl::syncCollider(ColliderProxy& cp, uint64_t stamp) {
     ShapeKey k = keyOf(c, kind, mesh, child, moved ? glm::abs(t.lossyScale()) : cp.key.scale);
     int layer = go.layer();
     if (!relooked && k == cp.key && c.isTrigger == cp.trigger && layer == cp.info.layer) {
-        if (!moved) return;
+        if (!moved || !poses) return;  // a move alone waits for the next full sync
         // A shape on its body's own object moves with the body and nothing else.
         if (child && cp.body == bp && &t == &bp->go->transform()) {
             cp.seenVersion = t.version();
