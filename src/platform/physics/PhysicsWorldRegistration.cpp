@@ -191,12 +191,14 @@ void PhysicsWorldImpl::removeObject(btCollisionObject& o, bool body) {
 }
 
 bool PhysicsWorldImpl::pairAllowed(const ProxyInfo& a, const ProxyInfo& b) const {
+    // Cheapest first: the broadphase asks for every overlapping pair of boxes, and in a crowd
+    // most of them are limbs of layers that ignore each other.
+    if (!layersCollide(a.layer, b.layer)) return false;
     if (a.moverId && a.moverId == b.moverId) return false;  // parts of one body or character
+    if (!isMoving(a) && !isMoving(b)) return false;
     // A body without solid colliders (triggers only, or none) touches nothing. Bullet would
     // pair its empty shape with everything around, and a kinematic one wakes what it pairs with.
     if ((a.body && a.body->children.empty()) || (b.body && b.body->children.empty())) return false;
-    if (!layersCollide(a.layer, b.layer)) return false;
-    if (!isMoving(a) && !isMoving(b)) return false;
     if (a.role != ProxyRole::Trigger && b.role != ProxyRole::Trigger)
         return a.role == ProxyRole::Dynamic || b.role == ProxyRole::Dynamic;
     return true;
