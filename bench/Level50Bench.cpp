@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "BareBroadphase.h"
 #include "enemies/BodyPart.h"
 #include "enemies/EnemyAI.h"
 #include "input/AllocationCounter.h"
@@ -390,7 +391,7 @@ class BarePhysics {
 
     btDefaultCollisionConfiguration config_;
     btCollisionDispatcher dispatcher_{&config_};
-    btDbvtBroadphase broadphase_;
+    tbbench::BareBroadphase broadphase_;
     btSequentialImpulseConstraintSolver solver_;
     btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
     Filter filter_;

@@ -13,6 +13,7 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o, Engine& e) : owner(o), engin
     world.getPairCache()->setOverlapFilterCallback(filter.get());
     world.setGravity(toBt(owner.gravity));
     appliedGravity = owner.gravity;
+    broadphase.setVelocityPrediction(PhysicsWorld::kBroadphasePrediction);
 }
 
 PhysicsWorldImpl::~PhysicsWorldImpl() {
