@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "BareBroadphase.h"
 #include "ReferenceRatio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -52,7 +53,7 @@ Destroyable* buildProject(Engine& engine) {
 struct Reference {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    tbbench::BareBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     btBoxShape box{btVector3(kHalf, kHalf, kHalf)};

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "BareBroadphase.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CharacterController.h"
@@ -34,7 +35,7 @@ struct Scene {
 
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    tbbench::BareBroadphase broadphase;
     btCollisionWorld bare{&dispatcher, &broadphase, &config};
     btCapsuleShape capsule{kRadius, kHeight - 2 * kRadius};
     std::vector<std::unique_ptr<btBoxShape>> shapes;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BareBroadphase.h"
 #include "ReferenceRatio.h"
 #include "enemies/EnemyAI.h"
 #include "enemies/EnemyConfig.h"
@@ -170,7 +171,7 @@ class Bare {
     std::vector<Limb> shapes_;
     btDefaultCollisionConfiguration config_;
     btCollisionDispatcher dispatcher_{&config_};
-    btDbvtBroadphase broadphase_;
+    tbbench::BareBroadphase broadphase_;
     btSequentialImpulseConstraintSolver solver_;
     btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
     btBoxShape floorShape_{btVector3(80, 0.5f, 80)};

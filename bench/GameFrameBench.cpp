@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "BareBroadphase.h"
 #include "ReferenceRatio.h"
 #include "input/AllocationCounter.h"
 #include "platform/core/Engine.h"
@@ -122,7 +123,7 @@ struct Game {
 struct BareFrame {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    tbbench::BareBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     std::vector<std::unique_ptr<btCollisionShape>> shapes;

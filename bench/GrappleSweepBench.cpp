@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "BareBroadphase.h"
 #include "ReferenceRatio.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/BoxCollider.h"
@@ -55,7 +56,7 @@ struct Scene {
 
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    tbbench::BareBroadphase broadphase;
     btCollisionWorld bare{&dispatcher, &broadphase, &config};
     btSphereShape sphere{kRadius};
     std::vector<std::unique_ptr<btBoxShape>> shapes;

@@ -15,8 +15,11 @@
 // physics_us / physics_ref_us / physics_ratio and nav_us / nav_ref_us / nav_ratio per frame,
 // rest_us (the frame less those two parts), attacks, player hits and gun shots per second, the
 // agents moving faster than 0.5 m/s, living and dead enemies, loose props, heap allocations per
-// frame; ratio_100_50 compares the two mean frame times. The two sizes run one after the other
-// (the game reaches its engine through a process-wide current engine, so two cannot interleave).
+// frame, from the round with the median mean frame time; ratio_100_50 compares the two mean frame
+// times (median over the rounds, with the lowest and highest), ref_physics_100_50, ref_nav_100_50
+// and ref_100_50 the bare references' growth, engine_100_50 that of the engine's physics and
+// navigation parts. The two sizes run one after the other in each round (the game reaches its
+// engine through a process-wide current engine, so two cannot interleave).
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMeshQuery.h>
@@ -29,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "BareBroadphase.h"
 #include "enemies/BodyPart.h"
 #include "enemies/EnemyAI.h"
 #include "input/AllocationCounter.h"
@@ -68,6 +72,7 @@ constexpr int kDeadEvery = 5;         // one enemy in five is killed before the 
 constexpr int kCrates = 60, kBarrels = 40;
 constexpr int kKnockEvery = 30;  // frames between pushes on a few crates
 constexpr int kHuge = 1 << 29;   // health that outlasts any measurement
+constexpr int kRounds = 3;       // both sizes measured in turn this often
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 btVector3 bt(vec3 v) { return {v.x, v.y, v.z}; }
@@ -386,7 +391,7 @@ class BarePhysics {
 
     btDefaultCollisionConfiguration config_;
     btCollisionDispatcher dispatcher_{&config_};
-    btDbvtBroadphase broadphase_;
+    tbbench::BareBroadphase broadphase_;
     btSequentialImpulseConstraintSolver solver_;
     btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
     Filter filter_;
@@ -468,9 +473,8 @@ struct Figures {
     Counts counts;
     int frames = 0, living = 0, dead = 0, props = 0, bareMoving = 0;
     size_t bareBodies = 0, bareJoints = 0;
-    double contactsPerTick = 0;
-    int64_t allocations =
-        0;  // heap allocations over the project's frames  // touching contact points in the bare world
+    double contactsPerTick = 0;  // touching contact points in the bare world
+    int64_t allocations = 0;     // heap allocations over the project's frames
 };
 
 // Alternating batches: kBatch project frames, each timed on its own, then the references
@@ -552,15 +556,48 @@ void report(benchmark::State& state, const std::string& prefix, const Figures& f
     c[prefix + "ref_joints"] = double(f.bareJoints);
 }
 
-// Both sizes in one run, so the 100/50 ratio comes from the same machine state.
+// The median of a few values.
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The figures of the round whose mean frame time is the median.
+const Figures& medianRound(const std::vector<Figures>& rounds) {
+    std::vector<const Figures*> order;
+    for (const Figures& f : rounds) order.push_back(&f);
+    std::sort(order.begin(), order.end(),
+              [](const Figures* a, const Figures* b) { return a->mean < b->mean; });
+    return *order[order.size() / 2];
+}
+
+// Both sizes in one run, in turn for a few rounds, so each 100/50 ratio comes from the same
+// machine state; on a machine shared with other work the medians are reported.
 void BM_LevelFrame50And100Enemies(benchmark::State& state) {
     for (auto _ : state) {
-        const Figures fifty = measure(50);
-        const Figures hundred = measure(100);
-        report(state, "e50_", fifty);
-        report(state, "e100_", hundred);
-        state.counters["ratio_100_50"] = hundred.mean / fifty.mean;
-        state.SetIterationTime(fifty.mean);
+        std::vector<Figures> fifty, hundred;
+        std::vector<double> frame, refPhysics, refNav, ref, engine;
+        for (int r = 0; r < kRounds; ++r) {
+            const Figures& a = fifty.emplace_back(measure(50));
+            const Figures& b = hundred.emplace_back(measure(100));
+            frame.push_back(b.mean / a.mean);
+            refPhysics.push_back(b.barePhysics / a.barePhysics);
+            refNav.push_back(b.bareNav / a.bareNav);
+            ref.push_back((b.barePhysics + b.bareNav) / (a.barePhysics + a.bareNav));
+            engine.push_back((b.physics + b.nav) / (a.physics + a.nav));
+        }
+        report(state, "e50_", medianRound(fifty));
+        report(state, "e100_", medianRound(hundred));
+        state.counters["ratio_100_50"] = median(frame);
+        state.counters["ratio_100_50_min"] = *std::min_element(frame.begin(), frame.end());
+        state.counters["ratio_100_50_max"] = *std::max_element(frame.begin(), frame.end());
+        // How the bare libraries alone grow from 50 to 100 enemies on the same scenes: the floor
+        // under ratio_100_50 where their parts dominate the frame.
+        state.counters["ref_physics_100_50"] = median(refPhysics);
+        state.counters["ref_nav_100_50"] = median(refNav);
+        state.counters["ref_100_50"] = median(ref);
+        state.counters["engine_100_50"] = median(engine);
+        state.SetIterationTime(medianRound(fifty).mean);
     }
 }
 BENCHMARK(BM_LevelFrame50And100Enemies)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "BareBroadphase.h"
 #include "ReferenceRatio.h"
 #include "platform/core/Engine.h"
 #include "platform/geometry/MeshFilter.h"
@@ -155,7 +156,7 @@ struct ProjectScene {
 struct BareScene {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    tbbench::BareBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     std::shared_ptr<Mesh> levelMesh = terrain(kLevelQuads, kLevelSize);
@@ -355,7 +356,7 @@ void BM_1000RayCasts(benchmark::State& state) {
 
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
+    tbbench::BareBroadphase broadphase;
     btCollisionWorld bare(&dispatcher, &broadphase, &config);
     btBoxShape floorShape(btVector3(30, 0.5f, 30)), pillarShape(btVector3(0.5f, 2, 0.5f));
     std::vector<std::unique_ptr<btCollisionObject>> boxes;

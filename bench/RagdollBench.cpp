@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "BareBroadphase.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
@@ -183,7 +184,7 @@ btMatrix3x3 hingeBasis(btVector3 axis) {
 struct BulletScene {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    tbbench::BareBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     std::vector<std::unique_ptr<btCollisionShape>> shapes;

@@ -9,6 +9,8 @@
 #include <optional>
 #include <thread>
 
+#include "level/DebugOverlay.h"
+#include "level/DebugOverlaySwitch.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/SdlAudioBackend.h"
 #include "platform/core/Engine.h"
@@ -76,6 +78,8 @@ void setUp(Engine& engine, const PlayOptions& options) {
     installData(engine, defaultDataRoot());
     if (!options.persistentDir.empty()) setPersistentFolder(engine, options.persistentDir);
     preferences(engine);  // opened now, so a damaged store is set aside before play
+    DebugOverlay::enabled = options.debugOverlay;
+    engine.system<DebugOverlaySwitch>();
 }
 
 int playHeadless(const PlayOptions& options) {

@@ -8,6 +8,7 @@ struct PlayOptions {
     std::string recordPath;     // when set, the session's touches are written there as a scenario
     std::string shotsDir;       // headless screenshots go here; empty: out/screenshots in the current folder
     int scene = -1;             // build index to start in; -1: the main menu (window) or the demo (headless)
+    bool debugOverlay = false;  // the editor aids drawn from the start; F3 switches them either way
 };
 
 // Plays in a window when a display is there; otherwise runs a scene headless for a few seconds

@@ -1,5 +1,5 @@
-// tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR]
-// tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N]]
+// tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR] [--debug-overlay]
+// tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N]] [--debug-overlay]
 // tetherblade dev COMMAND [--data-dir DIR]
 // tetherblade save dump FILE | save pack FILE < TEXT
 #include <cstdlib>
@@ -8,6 +8,7 @@
 
 #include "Dev.h"
 #include "Play.h"
+#include "level/DebugOverlay.h"
 #include "platform/sim/ScenarioRunner.h"
 #include "progress/SaveTool.h"
 
@@ -17,8 +18,10 @@ namespace {
 // error with status 1.
 int usage(bool asked = false) {
     (asked ? std::cout : std::cerr)
-        << "usage: tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR]\n"
-           "       tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N]]\n"
+        << "usage: tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR] "
+           "[--debug-overlay]\n"
+           "       tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N]] "
+           "[--debug-overlay]\n"
            "       tetherblade dev COMMAND [--data-dir DIR]   (COMMAND: "
         << tb::devCommands()
         << ")\n"
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
     if (mode == "save") return tb::runSaveTool({argv + 2, argv + argc}, std::cin, std::cout, std::cerr);
     std::string dataDir, record, scenario, shots, command;
     int scene = -1, every = 30;
+    bool debugOverlay = false;  // the editor aids (F3 in a window)
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -57,6 +61,8 @@ int main(int argc, char** argv) {
             record = value();
         else if (a == "--shots")
             shots = value();
+        else if (a == "--debug-overlay")
+            debugOverlay = true;
         else if (a == "--every" && mode == "sim") {
             std::string v = value();
             size_t used = 0;
@@ -90,6 +96,7 @@ int main(int argc, char** argv) {
     }
     if (mode == "sim") {
         if (scenario.empty()) return usage();
+        tb::DebugOverlay::enabled = debugOverlay;
         if (!shots.empty()) return tb::simWithShots(scenario, dataDir, shots, every);
         tb::ScenarioOptions options;
         options.persistentDir = dataDir;
@@ -102,6 +109,7 @@ int main(int argc, char** argv) {
         options.recordPath = record;
         options.scene = scene;
         options.shotsDir = shots;
+        options.debugOverlay = debugOverlay;
         return tb::play(options);
     }
     return usage();

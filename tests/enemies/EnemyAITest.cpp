@@ -252,6 +252,37 @@ TEST_F(EnemyAIBehaviour, TheFrameStepAllocatesNothingWhileChasingAndAttacking) {
     EXPECT_GT(enemyPosition().z, 10.0f);
 }
 
+TEST_F(EnemyAIBehaviour, FiringFromItsPoolAllocatesNothingOnceEachBulletHasFlownOnce) {
+    loadLevel({0, 1.05f, 8});
+    player->totalHealth = player->currentHealth = 1 << 29;
+    // Warm-up: every slot is shown, hits and is hidden at least once.
+    int warmupShots = 0;
+    for (int i = 0, slot = enemy->currentbullet; i < 900 && warmupShots < 4; ++i) {
+        frames(1);
+        warmupShots += enemy->currentbullet != slot;
+        slot = enemy->currentbullet;
+    }
+    ASSERT_GE(warmupShots, 4);
+    int64_t allocations = 0;
+    int shots = 0, hits = 0, slot = enemy->currentbullet, health = player->currentHealth;
+    for (int i = 0; i < 720; ++i) {
+        AllocationCount count;
+        engine.frame(kDt);
+        count.stop();
+        allocations += count.allocations();
+        shots += enemy->currentbullet != slot;
+        hits += player->currentHealth < health;
+        slot = enemy->currentbullet;
+        health = player->currentHealth;
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GE(shots, 5);
+    EXPECT_GE(hits, shots - 1);  // the last shot may still be in flight
+    int shown = 0;
+    for (auto& b : enemy->bullets) shown += b->activeSelf();
+    EXPECT_LE(shown, 1);
+}
+
 }  // namespace
 }  // namespace tbtest
 

@@ -106,6 +106,39 @@ TEST(NavAgent, StandsOnThePhysicsGroundAcrossLowSteps) {
     }
 }
 
+TEST(NavAgent, ACornerCreepingOverLowStepsKeepsToThePhysicsGround) {
+    // The destination creeps a centimetre a frame over the strip while a slow agent follows far
+    // behind: the next corner is the destination, and its ground is probed again only once it has
+    // crept a little way or the mesh under it rises or falls.
+    for (float height : {0.25f, 0.05f}) {
+        SCOPED_TRACE(testing::Message() << "step " << height << " m");
+        Engine e;
+        NavMeshSystem& sys = e.system<NavMeshSystem>();
+        Triangles level = navtest::floor20().box({-10, 0, -1}, {10, height, 1});
+        navtest::addColliders(e, level);
+        ASSERT_TRUE(sys.bake(level.vertices, level.indices, {}).ok());
+        GameObject* go = e.createObject("Agent");
+        go->transform().setPosition({0, 0, -9});
+        auto* a = go->addComponent<NavMeshAgent>();
+        a->speed = 0.2f;
+        int onStep = 0, checked = 0;
+        for (int i = 0; i <= 700; ++i) {
+            const vec3 goal{0, 0, -3.5f + 0.01f * float(i)};
+            a->setDestination(goal);
+            e.frame(kDt);
+            const vec3 s = a->steeringTarget();
+            if (flatDistance(s, goal) > 0.02f) continue;  // not heading straight at it yet
+            if (std::abs(std::abs(s.z) - 1) < NavMeshAgent::kGroundReuseDistance + 0.1f) continue;
+            const bool over = std::abs(s.z) < 1;
+            onStep += over;
+            ++checked;
+            EXPECT_NEAR(s.y, over ? height : 0.0f, 0.01f) << "corner at z = " << s.z;
+        }
+        EXPECT_GT(onStep, 50);
+        EXPECT_GT(checked, 400);
+    }
+}
+
 TEST_F(NavAgentTest, SteersAtTheNextCornerWhileThePathBends) {
     bake(navtest::wallLevel());
     NavMeshAgent* a = agentAt({0, 0, -5});

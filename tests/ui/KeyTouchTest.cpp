@@ -272,7 +272,10 @@ TEST(KeyTouch, SdlKeycodesMapToPortableNames) {
         {kScancodeBit | 88, "Return"},  // the keypad's enter
         {'W', nullptr},
         {';', nullptr},
-        {kScancodeBit | 58, nullptr},  // F1
+        {kScancodeBit | 58, "F1"},
+        {kScancodeBit | 60, "F3"},
+        {kScancodeBit | 69, "F12"},
+        {kScancodeBit | 104, nullptr},  // F13
     };
     for (const Case& c : cases) {
         const char* got = keyNameOf(c.keycode);

@@ -254,13 +254,17 @@ vec3 NavMeshAgent::groundUnder(const dtCrowdAgent& ag) {
 }
 
 vec3 NavMeshAgent::cornerGround(vec3 corner) {
-    // A corner stays put, bit for bit, for many frames while the agent walks towards it.
-    if (!cornerProbed_ || corner != probedCorner_) {
-        probedCorner_ = corner;
-        cornerGround_ = system_->groundPoint(corner);
-        cornerProbed_ = true;
-    }
-    return cornerGround_;
+    // A bend of the path stays put while the agent walks towards it; the last corner follows a
+    // moving destination a little each frame. Either keeps the ground's height below the mesh
+    // until it has moved a little way or the mesh under it rises or falls, as groundUnder does.
+    if (cornerProbed_ && std::fabs(corner.y - probedCorner_.y) <= kFlatTolerance &&
+        glm::length(vec2(corner.x - probedCorner_.x, corner.z - probedCorner_.z)) <= kGroundReuseDistance)
+        return {corner.x, corner.y + cornerDrop_, corner.z};
+    probedCorner_ = corner;
+    const vec3 g = system_->groundPoint(corner);
+    cornerDrop_ = g.y - corner.y;
+    cornerProbed_ = true;
+    return g;
 }
 
 void NavMeshAgent::afterCrowdUpdate(float dt) {

@@ -89,9 +89,10 @@ class NavMeshAgent : public Component {
     vec3 groundFrom_{0};
     uint32_t groundPoly_ = 0;
     float groundDrop_ = 0;
-    // The corner last probed, bit for bit, and the ground under it.
+    // Where a corner's ground was last probed, and how far it lay below the mesh there.
     bool cornerProbed_ = false;
-    vec3 probedCorner_{0}, cornerGround_{0};
+    vec3 probedCorner_{0};
+    float cornerDrop_ = 0;
     float remaining_ = 0;
 };
 

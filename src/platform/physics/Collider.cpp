@@ -37,6 +37,10 @@ void Collider::onDisable() {
     if (auto* w = engine().findSystem<PhysicsWorld>()) w->removeCollider(*this);
 }
 
+void Collider::onDestroy() {
+    if (auto* w = engine().findSystem<PhysicsWorld>()) w->dropCollider(*this);
+}
+
 void BoxCollider::fitToMesh(const Mesh& mesh) {
     Bounds b = mesh.bounds();
     center = b.center;

@@ -32,11 +32,13 @@ class Collider : public Component {
 
     void onEnable() override;
     void onDisable() override;
+    void onDestroy() override;
 
   private:
     friend class PhysicsWorld;
     friend struct PhysicsWorldImpl;
     ColliderProxy* proxy_ = nullptr;  // owned by the physics world while enabled
+    ColliderProxy* kept_ = nullptr;   // the world's record while disabled, reused on enabling
 };
 
 }  // namespace tb

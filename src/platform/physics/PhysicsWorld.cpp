@@ -13,6 +13,7 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o, Engine& e) : owner(o), engin
     world.getPairCache()->setOverlapFilterCallback(filter.get());
     world.setGravity(toBt(owner.gravity));
     appliedGravity = owner.gravity;
+    broadphase.setVelocityPrediction(PhysicsWorld::kBroadphasePrediction);
 }
 
 PhysicsWorldImpl::~PhysicsWorldImpl() {
@@ -23,6 +24,8 @@ PhysicsWorldImpl::~PhysicsWorldImpl() {
         if (bp->inWorld) world.removeRigidBody(bp->body.get());
     for (auto& cp : colliders) cp->collider->proxy_ = nullptr;
     for (auto& bp : bodies) bp->rb->proxy_ = nullptr;
+    for (auto& cp : parkedColliders) cp->parkedFor->kept_ = nullptr;
+    for (auto& bp : parkedBodies) bp->parkedFor->kept_ = nullptr;
 }
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<PhysicsWorldImpl>(*this, engine)) {

@@ -44,6 +44,11 @@ class PhysicsWorld : public EngineSystem {
 
     vec3 gravity{0, -9.81f, 0};  // metres per second squared
 
+    // The broadphase stretches a moving object's box ahead of it by this share of its half size,
+    // so limbs running in a crowd are re-sorted (and searched for new pairs) every few steps
+    // instead of every step. Pairs stay exact: only more candidates reach the narrow phase.
+    static constexpr float kBroadphasePrediction = 0.5f;
+
     // Layer collision matrix; every pair collides until told otherwise.
     void setLayerCollision(int a, int b, bool collide);
     bool layersCollide(int a, int b) const;
@@ -72,11 +77,15 @@ class PhysicsWorld : public EngineSystem {
     void objectActiveChanged(GameObject& go, bool active) override;
     void sceneActivated() override;
 
-    // Called by the components themselves.
+    // Called by the components themselves. Removing (on disabling) keeps the component's
+    // records and Bullet objects out of the world, so enabling it again (a pooled object coming
+    // back) allocates nothing; dropping (on destruction) frees them.
     void addCollider(Collider& c);
     void removeCollider(Collider& c);
+    void dropCollider(Collider& c);
     void addRigidbody(Rigidbody& rb);
     void removeRigidbody(Rigidbody& rb);
+    void dropRigidbody(Rigidbody& rb);
     void addJoint(Joint& j);
     void removeJoint(Joint& j);
 

@@ -58,8 +58,9 @@ struct TriangleArrays {
 };
 
 struct ColliderProxy {
-    Collider* collider = nullptr;
-    GameObject* go = nullptr;  // the collider's object, read beside it each sync
+    Collider* collider = nullptr;   // null while parked
+    Collider* parkedFor = nullptr;  // the disabled collider this record waits for
+    GameObject* go = nullptr;       // the collider's object, read beside it each sync
     uint64_t serial = 0;
     ShapeKey key;
     bool built = false;
@@ -90,7 +91,8 @@ struct ColliderProxy {
 struct BodyProxy {
     struct PhysicsWorldImpl* world = nullptr;  // owner
     Rigidbody* rb = nullptr;
-    GameObject* go = nullptr;  // the body's object
+    Rigidbody* parkedFor = nullptr;  // the disabled body this record waits for
+    GameObject* go = nullptr;        // the body's object
     uint64_t serial = 0;
     std::unique_ptr<btRigidBody> body;
     btCompoundShape compound{true, 0};
@@ -110,7 +112,7 @@ struct BodyProxy {
     vec3 lastPos{NAN};
     quat lastRot{NAN, NAN, NAN, NAN};
     uint32_t seenVersion = 0;                // transform version of that pose
-    int depth = 0;  // ancestors of the body's object, as last ordered
+    int depth = 0;                           // ancestors of the body's object, as last ordered
     std::vector<struct JointProxy*> joints;  // joints whose constraint is built on this body
 };
 
@@ -164,14 +166,21 @@ struct PhysicsWorldImpl {
     std::vector<std::unique_ptr<ColliderProxy>> colliders;
     std::vector<std::unique_ptr<BodyProxy>> bodies;
     std::vector<std::unique_ptr<JointProxy>> joints;  // declared after bodies: destroyed first
+    // Records of disabled colliders and bodies, out of the Bullet world, shapes and bodies kept.
+    std::vector<std::unique_ptr<ColliderProxy>> parkedColliders;
+    std::vector<std::unique_ptr<BodyProxy>> parkedBodies;
 
     // Sleeping and change tracking (PhysicsWorldSync.cpp).
-    uint64_t epoch = 1;                  // bumped when colliders or bodies join or leave the world
+    uint64_t epoch = 1;  // bumped when colliders or bodies join or leave the world, or a compound changes
     std::vector<btVector3> wakeRegions;  // world boxes (min, max) whose sleeping bodies wake
     bool delivering = false;
     std::vector<std::unique_ptr<ColliderProxy>> retired;  // removed while notifications run
-    // Owner lookups and listener hooks hold while this stays the same.
     uint64_t structureStamp() const;
+    // Owner lookups and listener hooks hold while this stays the same; a body joining or leaving
+    // re-looks only the colliders on its own objects (relookSubtree), not every collider.
+    uint64_t lookupStamp() const;
+    uint64_t lookupEpoch = 1;  // bumped when a character capsule joins or leaves
+    void relookSubtree(GameObject& go);
     bool refreshOwners(ColliderProxy& cp, uint64_t stamp);  // true when it looked them up again
     uint32_t listenerHooks(ColliderProxy& cp, uint64_t stamp);
     uint32_t objectHooks(const btCollisionObject& o, uint64_t stamp);  // over all its colliders
@@ -213,9 +222,11 @@ struct PhysicsWorldImpl {
 
     // Registration and pair filtering (PhysicsWorldRegistration.cpp).
     ColliderProxy* addCollider(Collider& c);
-    void removeCollider(Collider& c);
+    void removeCollider(Collider& c);  // parks the record
+    void dropCollider(Collider& c);    // frees a parked record
     BodyProxy* addBody(Rigidbody& rb);
-    void removeBody(Rigidbody& rb);
+    void removeBody(Rigidbody& rb);  // parks the record
+    void dropBody(Rigidbody& rb);    // frees a parked record
     void addObject(btCollisionObject& o, bool body);
     void removeObject(btCollisionObject& o, bool body);
     bool pairAllowed(const ProxyInfo& a, const ProxyInfo& b) const;
@@ -239,12 +250,14 @@ struct PhysicsWorldImpl {
     void applyCcd(BodyProxy& bp);
 
     // Syncing objects and Bullet (PhysicsWorldSync.cpp).
-    void sync();
+    // Everything (before a step, syncTransforms), or only what joined, left or changed its
+    // settings (`poses` false: queries and body calls between steps see poses as of the last step).
+    void sync(bool poses = true);
     void ensureBuilt() {
-        if (structureDirty) sync();
+        if (structureDirty) sync(false);
     }
-    void syncCollider(ColliderProxy& cp, uint64_t stamp);
-    void syncBody(BodyProxy& bp);
+    void syncCollider(ColliderProxy& cp, uint64_t stamp, bool poses);
+    void syncBody(BodyProxy& bp, bool poses);
     void syncPose(BodyProxy& bp, const Transform& tr);  // the transform moved: follow it
     void writeBack();
     void sortBodiesParentsFirst();

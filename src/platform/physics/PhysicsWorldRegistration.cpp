@@ -33,20 +33,45 @@ std::unique_ptr<btOverlapFilterCallback> makePairFilter(const PhysicsWorldImpl& 
 
 void PhysicsWorld::addCollider(Collider& c) { impl_->addCollider(c); }
 void PhysicsWorld::removeCollider(Collider& c) { impl_->removeCollider(c); }
+void PhysicsWorld::dropCollider(Collider& c) { impl_->dropCollider(c); }
 void PhysicsWorld::addRigidbody(Rigidbody& rb) { impl_->addBody(rb); }
 void PhysicsWorld::removeRigidbody(Rigidbody& rb) { impl_->removeBody(rb); }
+void PhysicsWorld::dropRigidbody(Rigidbody& rb) { impl_->dropBody(rb); }
+
+namespace {
+
+// Moves the record `p` to the end of another list, keeping the order of both (the order
+// colliders and bodies are synced in is the order Bullet meets them).
+template <class T>
+T* moveRecord(std::vector<std::unique_ptr<T>>& from, std::vector<std::unique_ptr<T>>& to, const T* p) {
+    auto it = std::find_if(from.begin(), from.end(), [&](auto& q) { return q.get() == p; });
+    to.push_back(std::move(*it));
+    from.erase(it);
+    return to.back().get();
+}
+
+}  // namespace
 
 ColliderProxy* PhysicsWorldImpl::addCollider(Collider& c) {
     if (c.proxy_) return c.proxy_;
-    auto cp = std::make_unique<ColliderProxy>();
+    ColliderProxy* cp = nullptr;
+    if (c.kept_) {
+        cp = moveRecord(parkedColliders, colliders, c.kept_);
+        c.kept_ = nullptr;
+        cp->parkedFor = nullptr;
+    } else {
+        colliders.push_back(std::make_unique<ColliderProxy>());
+        cp = colliders.back().get();
+        cp->go = &c.gameObject();
+    }
     cp->collider = &c;
-    cp->go = &c.gameObject();
+    // A fresh serial: touches from before the collider was disabled end, later ones are new.
     cp->serial = nextSerial++;
-    c.proxy_ = cp.get();
-    colliders.push_back(std::move(cp));
+    c.proxy_ = cp;
     structureDirty = true;
     ++epoch;
-    return c.proxy_;
+    if (c.shapeKind() == ColliderShape::Character) ++lookupEpoch;  // colliders below move with it
+    return cp;
 }
 
 void PhysicsWorldImpl::removeCollider(Collider& c) {
@@ -55,33 +80,57 @@ void PhysicsWorldImpl::removeCollider(Collider& c) {
     detach(*cp);
     c.proxy_ = nullptr;
     cp->collider = nullptr;
-    auto it = std::find_if(colliders.begin(), colliders.end(), [&](auto& p) { return p.get() == cp; });
-    // Pairs being delivered point at the proxy: it is kept until the delivery ends.
-    if (delivering) retired.push_back(std::move(*it));
-    colliders.erase(it);
+    // Pairs being delivered point at the record: parked, it outlives the delivery.
+    cp->parkedFor = &c;
+    cp->ownersStamp = cp->listenersStamp = 0;
+    cp->owner = nullptr;
+    cp->bodyObject = nullptr;
+    cp->lastPos = vec3(NAN);
+    cp->lastRot = quat(NAN, NAN, NAN, NAN);
+    c.kept_ = moveRecord(colliders, parkedColliders, cp);
     structureDirty = true;
     ++epoch;
+    if (c.shapeKind() == ColliderShape::Character) ++lookupEpoch;
+}
+
+void PhysicsWorldImpl::dropCollider(Collider& c) {
+    ColliderProxy* cp = c.kept_;
+    if (!cp) return;
+    c.kept_ = nullptr;
+    cp->parkedFor = nullptr;
+    auto it =
+        std::find_if(parkedColliders.begin(), parkedColliders.end(), [&](auto& p) { return p.get() == cp; });
+    if (delivering) retired.push_back(std::move(*it));
+    parkedColliders.erase(it);
 }
 
 BodyProxy* PhysicsWorldImpl::addBody(Rigidbody& rb) {
     if (rb.proxy_) return rb.proxy_;
-    auto bp = std::make_unique<BodyProxy>();
-    bp->world = this;
-    bp->rb = &rb;
-    bp->go = &rb.gameObject();
+    BodyProxy* bp = nullptr;
+    if (rb.kept_) {
+        bp = moveRecord(parkedBodies, bodies, rb.kept_);
+        rb.kept_ = nullptr;
+        bp->parkedFor = nullptr;
+    } else {
+        bodies.push_back(std::make_unique<BodyProxy>());
+        bp = bodies.back().get();
+        bp->world = this;
+        bp->rb = &rb;
+        bp->go = &rb.gameObject();
+        btRigidBody::btRigidBodyConstructionInfo ci(1, nullptr, &bp->empty, btVector3(1, 1, 1));
+        bp->body = std::make_unique<btRigidBody>(ci);
+        bp->body->setUserPointer(&bp->info);
+        bp->info.body = bp;
+    }
     bp->serial = nextSerial++;
-    btRigidBody::btRigidBodyConstructionInfo ci(1, nullptr, &bp->empty, btVector3(1, 1, 1));
-    bp->body = std::make_unique<btRigidBody>(ci);
-    bp->body->setUserPointer(&bp->info);
-    bp->info.body = bp.get();
     bp->info.moverId = bp->serial;
     bp->body->setWorldTransform(makeTransform(rb.transform().position(), rb.transform().rotation()));
     bp->body->setInterpolationWorldTransform(bp->body->getWorldTransform());
-    rb.proxy_ = bp.get();
-    bodies.push_back(std::move(bp));
+    rb.proxy_ = bp;
+    relookSubtree(rb.gameObject());  // its colliders, and those below it, become its parts
     structureDirty = true;
     ++epoch;
-    return rb.proxy_;
+    return bp;
 }
 
 void PhysicsWorldImpl::removeBody(Rigidbody& rb) {
@@ -93,17 +142,35 @@ void PhysicsWorldImpl::removeBody(Rigidbody& rb) {
     if (bp->inWorld) {
         wakeAround(*bp->body);
         removeObject(*bp->body, true);
+        bp->inWorld = false;
     }
     for (ColliderProxy* cp : bp->children) {
         cp->body = nullptr;
         cp->childIndex = -1;
     }
+    bp->children.clear();
     while (bp->compound.getNumChildShapes() > 0)
         bp->compound.removeChildShapeByIndex(bp->compound.getNumChildShapes() - 1);
+    // Parked: its children's shapes may go while it waits. Enabling re-applies every setting.
+    bp->body->setCollisionShape(&bp->empty);
+    bp->direct = false;
+    bp->settingsApplied = false;
+    bp->lastPos = vec3(NAN);
+    bp->lastRot = quat(NAN, NAN, NAN, NAN);
+    bp->parkedFor = &rb;
     rb.proxy_ = nullptr;
-    std::erase_if(bodies, [&](auto& p) { return p.get() == bp; });
+    rb.kept_ = moveRecord(bodies, parkedBodies, bp);
+    relookSubtree(rb.gameObject());
+    std::erase(reshaped, bp);
     structureDirty = true;
     ++epoch;
+}
+
+void PhysicsWorldImpl::dropBody(Rigidbody& rb) {
+    BodyProxy* bp = rb.kept_;
+    if (!bp) return;
+    rb.kept_ = nullptr;
+    std::erase_if(parkedBodies, [&](auto& p) { return p.get() == bp; });
 }
 
 void PhysicsWorldImpl::addObject(btCollisionObject& o, bool body) {
@@ -124,12 +191,14 @@ void PhysicsWorldImpl::removeObject(btCollisionObject& o, bool body) {
 }
 
 bool PhysicsWorldImpl::pairAllowed(const ProxyInfo& a, const ProxyInfo& b) const {
+    // Cheapest first: the broadphase asks for every overlapping pair of boxes, and in a crowd
+    // most of them are limbs of layers that ignore each other.
+    if (!layersCollide(a.layer, b.layer)) return false;
     if (a.moverId && a.moverId == b.moverId) return false;  // parts of one body or character
+    if (!isMoving(a) && !isMoving(b)) return false;
     // A body without solid colliders (triggers only, or none) touches nothing. Bullet would
     // pair its empty shape with everything around, and a kinematic one wakes what it pairs with.
     if ((a.body && a.body->children.empty()) || (b.body && b.body->children.empty())) return false;
-    if (!layersCollide(a.layer, b.layer)) return false;
-    if (!isMoving(a) && !isMoving(b)) return false;
     if (a.role != ProxyRole::Trigger && b.role != ProxyRole::Trigger)
         return a.role == ProxyRole::Dynamic || b.role == ProxyRole::Dynamic;
     return true;

@@ -57,11 +57,12 @@ uint32_t PhysicsWorldImpl::objectHooks(const btCollisionObject& o, uint64_t stam
     const ProxyInfo* i = infoOf(&o);
     uint32_t h = 0;
     btCollisionObject* own = nullptr;
+    const uint64_t lookups = lookupStamp();
     if (i && i->collider) {
-        h = listenerHooks(*i->collider, stamp);
+        h = listenerHooks(*i->collider, lookups);
         own = i->collider->object.get();
     } else if (i && i->body) {
-        for (ColliderProxy* cp : i->body->children) h |= listenerHooks(*cp, stamp);
+        for (ColliderProxy* cp : i->body->children) h |= listenerHooks(*cp, lookups);
         own = i->body->body.get();
     }
     if (own) {
@@ -88,10 +89,10 @@ void PhysicsWorldImpl::collectPairs() {
     current.clear();
     points.clear();
     // Whether a component on either side takes trigger or contact calls, as the pair is.
-    uint64_t stamp = structureStamp();
+    const uint64_t stamp = structureStamp(), lookups = lookupStamp();
     auto followed = [&](ColliderProxy& a, ColliderProxy& b) {
         uint32_t wanted = a.trigger || b.trigger ? kTriggerHooks : kContactHooks;
-        return ((listenerHooks(a, stamp) | listenerHooks(b, stamp)) & wanted) != 0;
+        return ((listenerHooks(a, lookups) | listenerHooks(b, lookups)) & wanted) != 0;
     };
     int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
@@ -201,7 +202,7 @@ void PhysicsWorldImpl::deliver() {
             // Proxies of this step's pairs outlive the delivery; a side none of whose components
             // takes the call is passed over. Exits may name proxies gone since the last step.
             ColliderProxy* sp = e.kind == EventKind::Exit ? nullptr : side == 0 ? p.pa : p.pb;
-            if (sp && sp->collider && !(listenerHooks(*sp, structureStamp()) & hook)) continue;
+            if (sp && sp->collider && !(listenerHooks(*sp, lookupStamp()) & hook)) continue;
             Collider* self = side == 0 ? p.a.get() : p.b.get();
             Collider* other = side == 0 ? p.b.get() : p.a.get();
             if (!self || !other || !self->isActiveAndEnabled()) continue;

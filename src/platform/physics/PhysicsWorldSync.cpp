@@ -91,6 +91,15 @@ void PhysicsWorld::objectActiveChanged(GameObject&, bool) { impl_->structureDirt
 
 uint64_t PhysicsWorldImpl::structureStamp() const { return epoch + engine.structureVersion(); }
 
+uint64_t PhysicsWorldImpl::lookupStamp() const { return lookupEpoch + engine.structureVersion(); }
+
+void PhysicsWorldImpl::relookSubtree(GameObject& go) {
+    for (auto& comp : go.components())
+        if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->proxy_)
+            c->proxy_->ownersStamp = c->proxy_->listenersStamp = 0;
+    for (GameObject* child : go.transform().children()) relookSubtree(*child);
+}
+
 bool PhysicsWorldImpl::refreshOwners(ColliderProxy& cp, uint64_t stamp) {
     if (cp.ownersStamp == stamp) return false;
     cp.ownersStamp = stamp;
@@ -150,7 +159,7 @@ void PhysicsWorldImpl::processWakes() {
     wakeRegions.clear();
 }
 
-void PhysicsWorldImpl::sync() {
+void PhysicsWorldImpl::sync(bool poses) {
     structureDirty = false;
     if (appliedGravity != owner.gravity) {
         world.setGravity(toBt(owner.gravity));
@@ -160,9 +169,9 @@ void PhysicsWorldImpl::sync() {
             wakeBody(*bp);
         }
     }
-    for (auto& bp : bodies) syncBody(*bp);
-    uint64_t stamp = structureStamp();
-    for (size_t i = 0; i < colliders.size(); ++i) syncCollider(*colliders[i], stamp);
+    for (auto& bp : bodies) syncBody(*bp, poses);
+    uint64_t stamp = lookupStamp();
+    for (size_t i = 0; i < colliders.size(); ++i) syncCollider(*colliders[i], stamp, poses);
     for (BodyProxy* bp : reshaped) {
         if (bp->direct) {
             rebuildCompound(*bp);
@@ -176,14 +185,14 @@ void PhysicsWorldImpl::sync() {
     processWakes();
 }
 
-void PhysicsWorldImpl::syncBody(BodyProxy& bp) {
+void PhysicsWorldImpl::syncBody(BodyProxy& bp, bool poses) {
     Rigidbody& rb = *bp.rb;
     const Transform& tr = bp.go->transform();
     int layer = bp.go->layer();
     if (bp.settingsApplied && rb.isKinematic == bp.kinematic && rb.mass == bp.mass && rb.drag == bp.drag &&
         rb.angularDrag == bp.angularDrag && rb.useGravity == bp.useGravity &&
         rb.constraints == bp.constraints && rb.collisionDetectionMode == bp.ccd && layer == bp.info.layer) {
-        if (tr.version() != bp.seenVersion) syncPose(bp, tr);
+        if (poses && tr.version() != bp.seenVersion) syncPose(bp, tr);
         return;
     }
     btRigidBody& b = *bp.body;
@@ -264,7 +273,7 @@ void PhysicsWorldImpl::syncBody(BodyProxy& bp) {
         wakeBody(bp);
     }
     // Poses: kinematic bodies follow their transform; dynamic ones only when code moved them.
-    if (tr.version() != bp.seenVersion) syncPose(bp, tr);
+    if (poses && tr.version() != bp.seenVersion) syncPose(bp, tr);
 }
 
 void PhysicsWorldImpl::syncPose(BodyProxy& bp, const Transform& tr) {
@@ -283,7 +292,7 @@ void PhysicsWorldImpl::syncPose(BodyProxy& bp, const Transform& tr) {
     wakeBody(bp);
 }
 
-void PhysicsWorldImpl::syncCollider(ColliderProxy& cp, uint64_t stamp) {
+void PhysicsWorldImpl::syncCollider(ColliderProxy& cp, uint64_t stamp, bool poses) {
     Collider& c = *cp.collider;
     GameObject& go = *cp.go;
     const Transform& t = go.transform();
@@ -297,7 +306,7 @@ void PhysicsWorldImpl::syncCollider(ColliderProxy& cp, uint64_t stamp) {
     ShapeKey k = keyOf(c, kind, mesh, child, moved ? glm::abs(t.lossyScale()) : cp.key.scale);
     int layer = go.layer();
     if (!relooked && k == cp.key && c.isTrigger == cp.trigger && layer == cp.info.layer) {
-        if (!moved) return;
+        if (!moved || !poses) return;  // a move alone waits for the next full sync
         // A shape on its body's own object moves with the body and nothing else.
         if (child && cp.body == bp && &t == &bp->go->transform()) {
             cp.seenVersion = t.version();
@@ -402,7 +411,11 @@ void PhysicsWorldImpl::sortBodiesParentsFirst() {
         bp->depth = 0;
         for (GameObject* g = bp->rb->transform().parent(); g; g = g->transform().parent()) ++bp->depth;
     }
-    std::stable_sort(bodies.begin(), bodies.end(), [](auto& a, auto& b) { return a->depth < b->depth; });
+    // Insertion sort: stable without std::stable_sort's scratch buffer, and a pass over a list
+    // that is already nearly in order.
+    for (size_t i = 1; i < bodies.size(); ++i)
+        for (size_t j = i; j > 0 && bodies[j - 1]->depth > bodies[j]->depth; --j)
+            std::swap(bodies[j - 1], bodies[j]);
 }
 
 void PhysicsWorldImpl::writeBack() {

@@ -84,6 +84,10 @@ void Rigidbody::onDisable() {
     if (auto* w = engine().findSystem<PhysicsWorld>()) w->removeRigidbody(*this);
 }
 
+void Rigidbody::onDestroy() {
+    if (auto* w = engine().findSystem<PhysicsWorld>()) w->dropRigidbody(*this);
+}
+
 vec3 Rigidbody::velocity() const {
     if (proxy_ && proxy_->inWorld) return toGlm(proxy_->body->getLinearVelocity());
     return velocity_;

@@ -39,10 +39,12 @@ class Rigidbody : public Component {
 
     void onEnable() override;
     void onDisable() override;
+    void onDestroy() override;
 
   private:
     friend struct PhysicsWorldImpl;
     BodyProxy* proxy_ = nullptr;  // owned by the physics world while enabled
+    BodyProxy* kept_ = nullptr;   // the world's record while disabled, reused on enabling
     vec3 velocity_{0};            // kept while the body is out of the world
     vec3 angularVelocity_{0};
 };

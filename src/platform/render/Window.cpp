@@ -116,6 +116,11 @@ const char* keyNameOf(int32_t k) {
         static const char* const digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
         return digits[k - SDLK_0];
     }
+    if (k >= SDLK_F1 && k <= SDLK_F12) {
+        static const char* const functions[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                                "F7", "F8", "F9", "F10", "F11", "F12"};
+        return functions[k - SDLK_F1];
+    }
     switch (k) {
         case SDLK_UP:
             return "Up";

@@ -14,6 +14,7 @@ constexpr std::string_view kKeyNames[] = {
     "M",  "N",    "O",    "P",     "Q",     "R",      "S",     "T",    "U",   "V",   "W",         "X",
     "Y",  "Z",    "0",    "1",     "2",     "3",      "4",     "5",    "6",   "7",   "8",         "9",
     "Up", "Down", "Left", "Right", "Space", "Return", "Shift", "Ctrl", "Alt", "Tab", "Backspace", "Escape",
+    "F1", "F2",   "F3",   "F4",    "F5",    "F6",     "F7",    "F8",   "F9",  "F10", "F11",       "F12",
 };
 }  // namespace
 
@@ -46,11 +47,14 @@ void KeyboardInput::setKey(std::string_view name, bool down) {
 void KeyboardInput::releaseAll() {
     held_.fill(false);
     wentDown_.fill(false);
+    pressed_.fill(false);
 }
 
 bool KeyboardInput::held(int index) const { return index >= 0 && index < keyCount() && held_[index]; }
 
 bool KeyboardInput::wentDown(int index) const { return index >= 0 && index < keyCount() && wentDown_[index]; }
+
+bool KeyboardInput::pressed(int index) const { return index >= 0 && index < keyCount() && pressed_[index]; }
 
 void KeyboardInput::add(KeyTouch& t) {
     if (std::find(controls_.begin(), controls_.end(), &t) == controls_.end()) controls_.push_back(&t);
@@ -64,6 +68,7 @@ void KeyboardInput::frameStart() {
     for (const PendingUp& u : pendingUps_) touches_.up(u.id, u.position);
     pendingUps_.clear();
     for (size_t i = 0; i < controls_.size(); ++i) controls_[i]->step(*this, touches_);
+    pressed_ = wentDown_;
     wentDown_.fill(false);
 }
 

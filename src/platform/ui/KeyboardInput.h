@@ -37,6 +37,8 @@ class KeyboardInput : public EngineSystem {
     bool held(int index) const;
     // Went down since the previous frame start, even if it has been released again since.
     bool wentDown(int index) const;
+    // What wentDown read at this frame's start, for the rest of the frame.
+    bool pressed(int index) const;
 
     void frameStart() override;
 
@@ -52,6 +54,7 @@ class KeyboardInput : public EngineSystem {
     TouchInput& touches_;  // systems live as long as the engine
     std::array<bool, kMaxKeys> held_{};
     std::array<bool, kMaxKeys> wentDown_{};
+    std::array<bool, kMaxKeys> pressed_{};
     std::vector<KeyTouch*> controls_;
     struct PendingUp {
         int id;

@@ -1,0 +1,16 @@
+#include "level/DebugOverlaySwitch.h"
+
+#include "level/DebugOverlay.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/KeyboardInput.h"
+
+namespace tb {
+
+DebugOverlaySwitch::DebugOverlaySwitch(Engine& engine)
+    : keys_(engine.system<KeyboardInput>()), key_(KeyboardInput::keyIndex(kKey)) {}
+
+void DebugOverlaySwitch::beforeFrameStep() {
+    if (keys_.pressed(key_)) DebugOverlay::enabled = !DebugOverlay::enabled;
+}
+
+}  // namespace tb
