@@ -58,7 +58,9 @@ class LoadContext : public ReadContext {
         return dataLibrary(engine).record(engine, key);
     }
     void checkTemplate(const std::string& key) override {
-        fs::path p = underRoot(dataLibrary(engine).root, key);
+        DataLibrary& library = dataLibrary(engine);
+        if (library.files().count(key)) return;  // read already (a scene's reader, an earlier use)
+        fs::path p = underRoot(library.root, key);
         std::error_code ec;
         if (fs::is_directory(p, ec))
             fail("template \"" + key + "\" is a folder (" + p.string() + "), not a file");
