@@ -36,7 +36,8 @@ class LevelFlowScenario : public ::testing::Test {
 };
 
 TEST_F(LevelFlowScenario, LevelOneFromTheFirstSceneEndsInTheCompletePanelWithTheNextLevelUnlockedAndSaved) {
-    tbtest::Run r = sim(std::string(TB_TESTS_DIR) + "/scenarios/level1_flow.scenario.json", true, folder.string());
+    tbtest::Run r =
+        sim(std::string(TB_TESTS_DIR) + "/scenarios/level1_flow.scenario.json", true, folder.string());
     ASSERT_EQ(r.status, 0) << r.out;
     // "object.field" -> value by frame
     std::map<std::string, std::map<int, json>> dumps;
