@@ -6,7 +6,9 @@
 
 #include "camera/CameraController.h"
 #include "level/EndMenuManager.h"
+#include "level/EndMenuProbe.h"
 #include "level/GameManager.h"
+#include "level/LoadingManager.h"
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
 #include "platform/io/Storage.h"
@@ -109,6 +111,7 @@ class GameManagerLevel : public ::testing::Test {
                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     Engine engine;
     GameManager* gm = nullptr;
+    tbtest::EndMenuProbe probe;
 
     void SetUp() override {
         std::filesystem::remove_all(folder);
@@ -122,12 +125,19 @@ class GameManagerLevel : public ::testing::Test {
         gm = GameManager::gameManager();
         ASSERT_EQ(gm->gameObject().name, "GameManager");
         ASSERT_NE(gm->saveManager.get(), nullptr);
+        probe.look();
     }
     void seconds(float s) {
         for (int i = 0; i < int(s * 60 + 0.5f); ++i) engine.frame(1 / 60.0f);
     }
-    int completedShown() { return EndMenuManager::instance->levelCompletedShown; }
-    int failedShown() { return EndMenuManager::instance->levelFailedShown; }
+    int completedShown() {
+        probe.look();
+        return probe.completed;
+    }
+    int failedShown() {
+        probe.look();
+        return probe.failed;
+    }
     PlayerController& player() { return *gm->Player->getComponent<PlayerController>(); }
     std::string coinText() {
         return engine.findByPath("Player/Canvas/Hud/CoinText")->getComponent<Text>()->text;
@@ -246,6 +256,7 @@ void checkLongLived(Engine& engine, T* (*accessor)(), const char* name) {
 TEST_F(GameManagerLevel, SaveEndMenuAndSettingsServicesLiveThroughSceneLoadsAndDropLaterCopies) {
     checkLongLived<SaveManager>(engine, &SaveManager::saveManager, "SaveManager");
     checkLongLived<EndMenuManager>(engine, &EndMenuManager::endMenuManager, "EndMenuManager");
+    checkLongLived<LoadingManager>(engine, &LoadingManager::loadingManager, "LoadingManager");
     checkLongLived<SettingsManager>(engine, &SettingsManager::settingsManager, "SettingsManager");
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/FramesUntil.h"
+#include "level/LoadingManager.h"
 #include "platform/services/AdvertService.h"
 #include "platform/services/LocalAdverts.h"
 #include "platform/ui/RectTransform.h"
@@ -15,13 +17,17 @@ class LocalAdvertsTest : public tbtest::SaveFixture {
     void frames(float seconds) {
         for (int i = 0; i < int(seconds * 60 + 0.5f); ++i) engine->frame(1 / 60.0f);
     }
-    // Taps the title's play button, which loads the first level.
+    // Taps the title's play button, which loads the first level, and lets a load it started finish
+    // (it is read on the loader thread, which takes its own time).
     void tapPlay() {
         vec2 at = engine->findByPath("Canvas/PlayButton")->getComponent<RectTransform>()->centre();
         engine->system<TouchInput>().down(0, at);
         engine->frame(1 / 60.0f);
         engine->system<TouchInput>().up(0, at);
         frames(0.1f);
+        LoadingManager* loading = LoadingManager::instance.get();
+        ASSERT_TRUE(
+            tbtest::framesUntil(*engine, [&] { return !loading->loadScene || loading->loadScene->isDone; }));
     }
 };
 
