@@ -19,7 +19,8 @@ void TextureQualityButton::ShowLevel() {
     const SettingsManager* settings = SettingsManager::instance.get();
     if (!text || !settings || !settings->settingsPreset) return;
     const int level = settings->settingsPreset->textureQuality;
-    text->text = level >= 0 && level < int(levelNames.size()) ? levelNames[size_t(level)] : std::to_string(level);
+    text->text =
+        level >= 0 && level < int(levelNames.size()) ? levelNames[size_t(level)] : std::to_string(level);
 }
 
 void TextureQualityButton::onEnable() { ShowLevel(); }
