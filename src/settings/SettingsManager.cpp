@@ -188,12 +188,14 @@ void SettingsManager::UpdateCameraPostProcessing() {
         if (Camera* c = cam.get()) c->renderPostProcessing = settingsPreset->usePostProcessing;
 }
 
+// Before the start step takes the services, the registered ones serve (texture detail can change then).
 void SettingsManager::playButtonSound() {
-    if (SoundManager* s = soundManager.get()) s->PlayButtonSound();
+    if (SoundManager* s = soundManager ? soundManager.get() : SoundManager::instance.get())
+        s->PlayButtonSound();
 }
 
 void SettingsManager::save() {
-    if (SaveManager* s = saveManager.get()) s->Save();
+    if (SaveManager* s = saveManager ? saveManager.get() : SaveManager::instance.get()) s->Save();
 }
 
 TB_REGISTER(SettingsManager) {
