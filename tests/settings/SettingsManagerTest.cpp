@@ -282,7 +282,8 @@ TEST_F(SettingsLaunch, ASceneChangeDropsOldSubscribersAndBindsTheNewSettingsButt
     ASSERT_EQ(settings().cameras.size(), 1u);
     EXPECT_EQ(settings().cameras[0].get(), camera);
 
-    tap(button);
+    // The open panel covers the level's button; its close button hides it, then the level's opens it.
+    tap(panel()->transform().find("Window/CloseButton"));
     EXPECT_FALSE(panel()->activeSelf());
     tap(button);
     EXPECT_TRUE(panel()->activeSelf());
