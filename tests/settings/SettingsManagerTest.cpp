@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "input/UIButton.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -296,6 +297,44 @@ TEST_F(SettingsLaunch, ASceneChangeDropsOldSubscribersAndBindsTheNewSettingsButt
     settings().UpdateCameraPostProcessing();
     EXPECT_FALSE(late->renderPostProcessing);
     EXPECT_EQ(settings().cameras.size(), 2u);
+}
+
+TEST_F(SettingsLaunch, TheEffectsSliderScalesEveryGameSoundAndTheMusicSliderTheMusic) {
+    launch();
+    auto& lib = dataLibrary(*engine);
+    auto music = lib.record<AudioMixer>(*engine, "records/mixers/music.json");
+    auto sfx = lib.record<AudioMixer>(*engine, "records/mixers/sfx.json");
+    // Every sound source of the shipped templates plays through one of the two mixers: music only
+    // from the sound service's music player.
+    int sources = 0;
+    for (auto& entry : fs::recursive_directory_iterator(defaultDataRoot() + "/templates")) {
+        const std::string key = fs::relative(entry.path(), defaultDataRoot()).string();
+        if (entry.path().extension() != ".json") continue;
+        SCOPED_TRACE(key);
+        GameObject* root = instantiate(*engine, TemplateRef{key}, vec3(0, -50, 0));
+        const SoundManager* service = root->getComponent<SoundManager>();
+        for (AudioSource* s : root->getComponentsInChildren<AudioSource>(true)) {
+            ++sources;
+            const bool isMusic = service && s == service->musicAd.get();
+            EXPECT_EQ(s->outputAudioMixerGroup, isMusic ? music : sfx) << s->gameObject().path();
+        }
+        engine->destroyImmediate(root);
+    }
+    EXPECT_GE(sources, 10);
+
+    AudioSource* shot =
+        instantiate(*engine, TemplateRef{"templates/knife.json"}, vec3(0))->getComponent<AudioSource>();
+    auto clip = std::make_shared<AudioClip>();
+    clip->decay = 0;
+    shot->playOneShot(clip);
+    const float loud = shot->mix(0.0007);
+    ASSERT_NE(loud, 0.f);
+    settings().sfxSlider->setValue(0.1f);
+    EXPECT_NEAR(shot->mix(0.0007), loud * 0.1f, std::abs(loud) * 1e-4f);
+    settings().sfxSlider->setValue(0);
+    EXPECT_EQ(shot->mix(0.0007), 0.f) << "-80 dB is silence";
+    settings().musicSlider->setValue(0.5f);
+    EXPECT_NEAR(music->gain(), 0.5f, 1e-4f);
 }
 
 TEST(SettingsAccessor, AServiceMadeByItsAccessorWithoutRecordPanelOrControlsRunsQuietly) {
