@@ -45,7 +45,8 @@ constexpr const char* kLevel = R"([
 ])";
 
 // Launches of the game sharing one persistent folder: each launch is a fresh engine that loads the
-// title scene (its save, sound and settings services and settings button) from the shipped data.
+// first scene of the build list (its save, sound and settings services and settings button) from
+// the shipped data.
 class SettingsLaunch : public ::testing::Test {
   protected:
     std::string folder = [] {
@@ -82,9 +83,9 @@ class SettingsLaunch : public ::testing::Test {
         setPersistentFolder(*engine, folder);
         installData(*engine, defaultDataRoot());
         logSink(*engine).write = [this](const std::string& line) { log.push_back(line); };
+        std::ifstream first(defaultDataRoot() + "/" + engine->scenes.buildList.at(0));
         scenes = std::make_unique<tbtest::ServiceScenes>(*engine);
-        std::ifstream title(defaultDataRoot() + "/scenes/title.json");
-        scenes->set(0, json::parse(title)["objects"].dump());
+        scenes->set(0, json::parse(first)["objects"].dump());
         scenes->set(2, kLevel);
         scenes->set(3, kLevel);
         int hook = 0;
@@ -175,14 +176,14 @@ TEST_F(SettingsLaunch, StartingPutsTheSavedValuesIntoTheControlsAndSavesNothing)
     EXPECT_FLOAT_EQ(render().shadowDistance, 12);
     EXPECT_FLOAT_EQ(render().qualityShadowDistance, 12);
     EXPECT_EQ(render().textureDetailLimit, 2);
-    Camera* camera = engine->findByPath("Camera")->getComponent<Camera>();
+    Camera* camera = engine->findComponent<Camera>();
     EXPECT_FALSE(camera->renderPostProcessing);
     EXPECT_FALSE(buttonSoundPlaying()) << "no control event got through to a handler";
 }
 
 TEST_F(SettingsLaunch, EachChangeHandlerStoresAppliesAndSaves) {
     launch();
-    Camera* camera = engine->findByPath("Camera")->getComponent<Camera>();
+    Camera* camera = engine->findComponent<Camera>();
     struct Case {
         const char* what;
         std::function<void()> change;
@@ -218,7 +219,7 @@ TEST_F(SettingsLaunch, EachChangeHandlerStoresAppliesAndSaves) {
     EXPECT_EQ(record().textureQuality, 1);
     EXPECT_EQ(render().textureDetailLimit, 1);
     EXPECT_FLOAT_EQ(render().shadowDistance, 7);
-    EXPECT_FALSE(engine->findByPath("Camera")->getComponent<Camera>()->renderPostProcessing);
+    EXPECT_FALSE(engine->findComponent<Camera>()->renderPostProcessing);
 }
 
 TEST_F(SettingsLaunch, TextureDetailSavesAndAppliesBeforeTheStartStepEndsWhileTheOtherHandlersWait) {
@@ -253,7 +254,7 @@ TEST_F(SettingsLaunch, TheSettingsButtonOpensAndClosesThePanelRaisingEachEventOn
         events.push_back("close");
         EXPECT_TRUE(panel()->activeSelf());
     });
-    tap(engine->findByPath("Canvas/SettingsButton"));
+    tap(engine->findByName("SettingsButton"));
     EXPECT_TRUE(panel()->activeSelf());
     EXPECT_TRUE(buttonSoundPlaying()) << "the button sound";
     tap(panel()->transform().find("Window/CloseButton"));
@@ -267,7 +268,7 @@ TEST_F(SettingsLaunch, ASceneChangeDropsOldSubscribersAndBindsTheNewSettingsButt
     int oldCalls = 0, newCalls = 0;
     settings().OnSettingsOpen.add([&] { ++oldCalls; });
     settings().OnSettingsClose.add([&] { ++oldCalls; });
-    tap(engine->findByPath("Canvas/SettingsButton"));
+    tap(engine->findByName("SettingsButton"));
     ASSERT_EQ(oldCalls, 1);
     settings().postProcessingtoggle->setIsOn(false);
 
@@ -276,7 +277,7 @@ TEST_F(SettingsLaunch, ASceneChangeDropsOldSubscribersAndBindsTheNewSettingsButt
     EXPECT_EQ(settings().OnSettingsOpen.count() + settings().OnSettingsClose.count(), 0);
     settings().OnSettingsOpen.add([&] { ++newCalls; });
     settings().OnSettingsClose.add([&] { ++newCalls; });
-    GameObject* button = engine->findByPath("Canvas/SettingsButton");
+    GameObject* button = engine->findByName("SettingsButton");
     EXPECT_EQ(settings().settingsbutton.get(), button->getComponent<UIButton>());
     Camera* camera = engine->findByPath("LevelCamera")->getComponent<Camera>();
     EXPECT_FALSE(camera->renderPostProcessing) << "the new scene's camera takes the setting";
