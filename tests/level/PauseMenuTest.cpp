@@ -90,6 +90,30 @@ TEST_F(PauseMenuLevel, PausingStopsTimeAndHidesTheTouchControlsUntilResumed) {
     }
 }
 
+TEST_F(PauseMenuLevel, SettingsDuringPlayHideTheTouchControlsAndWhilePausedTakeThePauseMenusPlace) {
+    {
+        SCOPED_TRACE("during play");
+        tap("SettingsButton");
+        EXPECT_FALSE(shown("InputPanel"));
+        EXPECT_TRUE(shown("Hud"));
+        EXPECT_EQ(float(engine.time.timeScale), 1);
+        tap("SettingsButton");
+        expectPlaying();
+    }
+    {
+        SCOPED_TRACE("while paused");
+        tap("Hud/PauseButton");
+        tap("SettingsButton");
+        EXPECT_FALSE(shown("PauseMenu"));
+        EXPECT_FALSE(shown("InputPanel"));  // pausing hid them
+        EXPECT_EQ(float(engine.time.timeScale), 0);
+        tap("SettingsButton");
+        expectPaused();
+        tap("PauseMenu/ResumeButton");
+        expectPlaying();
+    }
+}
+
 TEST_F(PauseMenuLevel, RestartAndMainMenuLeaveWithTimeRunning) {
     struct Case {
         const char* button;

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/services/UrlOpener.h"
 
 namespace {
@@ -16,16 +16,18 @@ namespace {
 namespace fs = std::filesystem;
 using Argv = std::vector<std::string>;
 
-// Captures what is written to std::clog while it lives.
+// Collects the engine's log lines while it lives.
 class LogCapture {
   public:
-    LogCapture() : old_(std::clog.rdbuf(text_.rdbuf())) {}
-    ~LogCapture() { std::clog.rdbuf(old_); }
-    std::string text() const { return text_.str(); }
+    explicit LogCapture(tb::Engine& engine) : engine_(engine) {
+        tb::logSink(engine).write = [this](const std::string& line) { text_ += line + "\n"; };
+    }
+    ~LogCapture() { tb::logSink(engine_).write = nullptr; }
+    const std::string& text() const { return text_; }
 
   private:
-    std::ostringstream text_;
-    std::streambuf* old_;
+    tb::Engine& engine_;
+    std::string text_;
 };
 
 TEST(UrlOpener, TheOpenerGetsTheAddressAsItsOneArgumentWhateverItHolds) {
@@ -49,7 +51,7 @@ TEST(UrlOpener, TheOpenerGetsTheAddressAsItsOneArgumentWhateverItHolds) {
 TEST(UrlOpener, AMissingOpenerIsLoggedAndReportedNotFatal) {
     tb::Engine engine;
     tb::urlOpener(engine).program = "tb-no-such-opener";
-    LogCapture log;
+    LogCapture log(engine);
     EXPECT_FALSE(tb::openUrl(engine, "https://example.com/"));
     EXPECT_NE(log.text().find("tb-no-such-opener"), std::string::npos) << log.text();
     EXPECT_NE(log.text().find("https://example.com/"), std::string::npos) << log.text();
@@ -67,7 +69,7 @@ TEST(UrlOpener, ARealLaunchPassesTheAddressUnsplitAndUnexpanded) {
     tb::Engine engine;
     tb::urlOpener(engine).program = script.string();
     const std::string url = "https://example.com/a b;echo $HOME";
-    LogCapture log;
+    LogCapture log(engine);
     ASSERT_TRUE(tb::openUrl(engine, url)) << log.text();
     for (int i = 0; i < 500 && !fs::exists(out); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
