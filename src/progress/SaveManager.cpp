@@ -15,6 +15,7 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Text.h"
 #include "progress/DeprecatedSaveSystem.h"
+#include "progress/SaveFileError.h"
 #include "progress/UpdatedSaveSystem.h"
 #include "weapons/Item.h"
 
@@ -129,6 +130,8 @@ bool guarded(Engine& engine, const char* what, const std::string& progress, Op&&
     try {
         op();
         return true;
+    } catch (const SaveFileError& e) {
+        logLine(engine, std::string("progress not ") + what + ": " + e.what());
     } catch (const std::exception& e) {
         logLine(engine, std::string("progress not ") + what + ": " + progress + ": " + e.what());
     }
@@ -145,7 +148,8 @@ bool SaveManager::save() {
         return false;
     }
     return guarded(engine(), "saved", progress, [&] {
-        // The records' own file writing is not in yet.
+        if (deprecatedSaveSystem) deprecatedSaveSystem->Save(progress, settings);
+        if (updatedSaveSystem) updatedSaveSystem->Save(progress, settings);
     });
 }
 
@@ -158,7 +162,8 @@ bool SaveManager::load() {
         return false;
     }
     return guarded(engine(), "loaded", progress, [&] {
-        // The records' own file reading is not in yet.
+        if (deprecatedSaveSystem) deprecatedSaveSystem->Load(progress, settings);
+        if (updatedSaveSystem) updatedSaveSystem->Load(progress, settings);
     });
 }
 
@@ -166,8 +171,8 @@ bool SaveManager::updateChanges() {
     if (deprecatedSaveSystem) deprecatedSaveSystem->boughtitems.clear();
     if (updatedSaveSystem) updatedSaveSystem->boughtitems.clear();
     for (const StoreItem& entry : defaultitems) {
-        if (deprecatedSaveSystem) deprecatedSaveSystem->boughtitems.push_back(entry);
-        if (updatedSaveSystem) updatedSaveSystem->boughtitems.push_back(entry);
+        if (deprecatedSaveSystem) deprecatedSaveSystem->AddBoughtItem(entry);
+        if (updatedSaveSystem) updatedSaveSystem->AddBoughtItem(entry);
     }
     return save();
 }
