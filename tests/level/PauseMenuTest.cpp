@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "input/PlayerInputs.h"
+#include "core/FramesUntil.h"
 #include "level/PauseMenuManager.h"
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
@@ -131,7 +131,7 @@ TEST_F(PauseMenuLevel, RestartAndMainMenuLeaveWithTimeRunning) {
         tap("Hud/PauseButton");
         tap(c.button);
         EXPECT_EQ(float(engine.time.timeScale), 1);
-        for (int i = 0; i < 120 && changes == 0; ++i) engine.frame(kDt);
+        EXPECT_TRUE(tbtest::framesUntil(engine, [&] { return changes > 0; }));
         engine.scenes.activeSceneChanged.remove(id);
         EXPECT_EQ(changes, 1);
         EXPECT_EQ(engine.scenes.activeScene().buildIndex, c.buildIndex);

@@ -120,14 +120,15 @@ TEST(ScenarioRunner, DemoBodiesComeToRestOnTheLevelAndTheAgentWalksRoundTheWallT
     EXPECT_GT(crateEnd[1].get<float>(), 0.35f);
 }
 
-TEST(ScenarioRunner, StandInMenusLeadByTapsToTheFirstLevel) {
+TEST(ScenarioRunner, MainMenuLeadsByTapsThroughTheLevelSelectionToTheFirstLevel) {
     auto r = tbtest::sim(std::string(TB_TESTS_DIR) + "/scenarios/menus.scenario.json");
     ASSERT_EQ(r.status, 0);
     auto v = lines(r.out);
-    ASSERT_EQ(v.size(), 5u);
-    EXPECT_EQ(v[1]["value"], "TETHERBLADE");  // a tap loads between frames, not inside the event
-    EXPECT_EQ(v[2]["value"], "LEVELS");
-    EXPECT_EQ(v[4]["value"], "Player");
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0]["value"], "TETHERBLADE");
+    EXPECT_EQ(v[1]["value"], false);
+    EXPECT_EQ(v[2]["value"], true);  // the level selection opened by the tap at frame 2
+    EXPECT_EQ(v[3]["value"], "Player");
 }
 
 TEST_F(ScenarioFiles, StepAndDumpMistakesExitWithStatusTwoNamingTheStep) {

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/FramesUntil.h"
+#include "input/UIButton.h"
+#include "level/LoadingManager.h"
+#include "level/MainMenuManager.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/data/DataLibrary.h"
+#include "platform/io/Storage.h"
+#include "platform/services/Application.h"
+#include "platform/services/UrlOpener.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/TouchInput.h"
+#include "settings/SettingsManager.h"
+#include "settings/SoundManager.h"
+
+namespace tb {
+namespace {
+
+constexpr float kDt = 1 / 60.0f;
+using Argv = std::vector<std::string>;
+
+// The game launched into its main menu (build index 0) with the saves in a folder of the test's
+// own, its interface driven by taps.
+class MainMenuScene : public ::testing::Test {
+  protected:
+    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
+                                   ("tb_menu_" + std::to_string(::getpid()) + "_" +
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::unique_ptr<Engine> engine;
+
+    void SetUp() override { std::filesystem::remove_all(folder); }
+    void TearDown() override {
+        engine.reset();
+        std::filesystem::remove_all(folder);
+    }
+    // A fresh launch; `storedLevel` >= 0 is put under "Level" first, as an earlier run would have.
+    void launch(int storedLevel = -1) {
+        engine.reset();
+        engine = std::make_unique<Engine>();
+        installData(*engine, defaultDataRoot());
+        setPersistentFolder(*engine, folder.string());
+        if (storedLevel >= 0) preferences(*engine).setInt("Level", storedLevel);
+        engine->scenes.loadScene(0);
+        engine->frame(kDt);
+    }
+    GameObject* at(const std::string& path) {
+        GameObject* go = engine->findByPath(path);
+        EXPECT_NE(go, nullptr) << path;
+        return go;
+    }
+    bool shown(const std::string& path) { return at(path)->activeInHierarchy(); }
+    void tap(const std::string& path) {
+        vec2 p = at(path)->getComponent<RectTransform>()->centre();
+        auto& touches = engine->system<TouchInput>();
+        touches.down(3, p);
+        touches.up(3, p);
+        engine->frame(kDt);
+    }
+    void seconds(float s) {
+        for (int i = 0; i < int(s / kDt + 0.5f); ++i) engine->frame(kDt);
+    }
+    MainMenuManager& menu() { return *at("MainMenu")->getComponent<MainMenuManager>(); }
+    bool loadingShown() { return shown("LoadingManager/LoadingCanvas"); }
+    // Button sounds sounding now.
+    int clicks() {
+        int n = 0;
+        for (auto& v : SoundManager::instance->buttonAd->voices()) n += v.clip != nullptr;
+        return n;
+    }
+};
+
+TEST_F(MainMenuScene, LevelButtonsAreUsableUpToTheHighestLevelReached) {
+    struct Case {
+        int storedLevel;  // -1: a first start, nothing stored
+        int usable;
+    } cases[] = {{-1, 1}, {0, 1}, {1, 2}, {2, 3}, {9, 3}};
+    for (Case c : cases) {
+        SCOPED_TRACE(c.storedLevel);
+        std::filesystem::remove_all(folder);
+        launch(c.storedLevel);
+        auto& buttons = menu().allsceneButton;
+        ASSERT_EQ(buttons.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            UIButton* b = buttons[size_t(i)].get();
+            EXPECT_EQ(b->Interactable(), i < c.usable);
+            EXPECT_EQ(b->gameObject().getComponent<CanvasGroup>()->blocksRaycasts, i < c.usable);
+        }
+        tap("Canvas/MainPanel/PlayButton");
+        ASSERT_TRUE(shown("Canvas/LevelSelect"));
+        if (c.usable < 3) {
+            // A locked button takes no touch: nothing loads.
+            tap("Canvas/LevelSelect/Level" + std::to_string(c.usable + 1) + "Button");
+            EXPECT_FALSE(loadingShown());
+            EXPECT_TRUE(shown("Canvas/LevelSelect"));
+        }
+        tap("Canvas/LevelSelect/Level" + std::to_string(c.usable) + "Button");
+        EXPECT_TRUE(loadingShown());
+        EXPECT_TRUE(
+            tbtest::framesUntil(*engine, [&] { return engine->scenes.activeScene().buildIndex != 0; }));
+        EXPECT_EQ(engine->scenes.activeScene().buildIndex, c.usable + 1);
+    }
+}
+
+TEST_F(MainMenuScene, ChoosingALevelClicksTwiceClosesTheSelectionAndLoadsBehindTheLoadingScreen) {
+    launch();
+    EXPECT_FALSE(shown("Canvas/LevelSelect"));
+    EXPECT_EQ(clicks(), 0);
+    tap("Canvas/MainPanel/PlayButton");
+    EXPECT_EQ(clicks(), 1);
+    EXPECT_TRUE(shown("Canvas/LevelSelect"));
+    seconds(1);  // the click has died away
+    ASSERT_EQ(clicks(), 0);
+
+    tap("Canvas/LevelSelect/Level1Button");
+    EXPECT_EQ(clicks(), 2);
+    EXPECT_FALSE(shown("Canvas/LevelSelect"));
+    EXPECT_TRUE(loadingShown());
+    ASSERT_TRUE(tbtest::framesUntil(*engine, [&] { return engine->scenes.activeScene().buildIndex == 2; }));
+    engine->frame(kDt);
+    EXPECT_FALSE(loadingShown());
+    EXPECT_NE(engine->findWithTag("Player"), nullptr);
+}
+
+TEST_F(MainMenuScene, TheSettingsPanelTakesTheMainPanelsPlaceAndGivesItBack) {
+    launch();
+    const std::string panel = "SettingsManager/Canvas/SettingsPanel";
+    tap("Canvas/MainPanel/SettingsButton");
+    EXPECT_TRUE(shown(panel));
+    EXPECT_FALSE(shown("Canvas/MainPanel"));
+    tap(panel + "/Window/CloseButton");
+    EXPECT_FALSE(shown(panel));
+    EXPECT_TRUE(shown("Canvas/MainPanel"));
+
+    // Each open and close flips the main panel: hidden beforehand, opening the settings shows it.
+    menu().ToggleMainMenu();
+    EXPECT_FALSE(shown("Canvas/MainPanel"));
+    SettingsManager::instance->ToggleSettingsPanel();
+    EXPECT_TRUE(shown("Canvas/MainPanel"));
+}
+
+TEST_F(MainMenuScene, WebLinkButtonsHandTheirAddressToTheOpenerAndAMissingOpenerIsLogged) {
+    launch();
+    std::vector<Argv> spawned;
+    urlOpener(*engine).spawn = [&](const Argv& argv) {
+        spawned.push_back(argv);
+        return 0;
+    };
+    struct Case {
+        const char* button;
+        const char* url;
+    } cases[] = {{"Canvas/MainPanel/RateButton", "https://example.com/tetherblade/rate"},
+                 {"Canvas/MainPanel/PrivacyButton", "https://example.com/tetherblade/privacy"}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        seconds(1);
+        spawned.clear();
+        tap(c.button);
+        EXPECT_EQ(clicks(), 1);
+        EXPECT_EQ(spawned, (std::vector<Argv>{{"xdg-open", c.url}}));
+    }
+
+    std::vector<std::string> log;
+    logSink(*engine).write = [&](const std::string& line) { log.push_back(line); };
+    urlOpener(*engine).program = "tb-no-such-opener";
+    urlOpener(*engine).spawn = UrlOpener::spawnDetached;
+    tap("Canvas/MainPanel/RateButton");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("tb-no-such-opener"), std::string::npos) << log[0];
+    EXPECT_TRUE(shown("Canvas/MainPanel"));  // the menu goes on
+    logSink(*engine).write = nullptr;
+}
+
+TEST_F(MainMenuScene, TheQuitButtonAsksTheApplicationToEnd) {
+    launch();
+    EXPECT_FALSE(quitRequested(*engine));
+    tap("Canvas/MainPanel/QuitButton");
+    EXPECT_TRUE(quitRequested(*engine));
+    EXPECT_EQ(clicks(), 1);
+}
+
+}  // namespace
+}  // namespace tb
