@@ -1,7 +1,8 @@
 // SaveManager::Save() of the placed manager (both records: the settings file and the progress
 // file each, four atomic writes) against the bare POSIX sequence of the same file operations on
 // the same paths with the same bytes: write a temporary file, flush it, rename it over the old
-// one, flush the folder. Goal: ratio at most 1.2.
+// one, flush the folder. Goal: ratio at most 1.2. Run on the disk (temporary folder), where the
+// flushes dominate, and in memory (/dev/shm), where what the game adds to the calls shows.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,7 +46,13 @@ void bareAtomicWrite(const std::string& path, const std::string& folder, const s
 }
 
 void SaveManagerSaveAgainstBareAtomicWrites(benchmark::State& state) {
-    const fs::path folder = fs::temp_directory_path() / ("tb_bench_save_" + std::to_string(::getpid()));
+    const bool inMemory = state.range(0) != 0;
+    if (inMemory && !fs::is_directory("/dev/shm")) {
+        state.SkipWithError("no /dev/shm");
+        return;
+    }
+    const fs::path folder = (inMemory ? fs::path("/dev/shm") : fs::temp_directory_path()) /
+                            ("tb_bench_save_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     {
         Engine engine;
@@ -70,11 +77,16 @@ void SaveManagerSaveAgainstBareAtomicWrites(benchmark::State& state) {
         auto reference = [&] {
             for (auto& [path, bytes] : writes) bareAtomicWrite(path, folder.string(), bytes);
         };
-        for (auto _ : state) tbbench::timeAgainstReference(project, reference, 5).report(state);
+        for (auto _ : state) tbbench::timeAgainstReference(project, reference, 15).report(state);
         state.counters["bytes"] = double(writes[0].second.size() + writes[1].second.size()) * 2;
     }
     fs::remove_all(folder);
 }
-BENCHMARK(SaveManagerSaveAgainstBareAtomicWrites)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveManagerSaveAgainstBareAtomicWrites)
+    ->ArgName("inMemory")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
