@@ -6,9 +6,11 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/FramesUntil.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 namespace {
 
@@ -78,8 +80,10 @@ class SceneLoading : public ::testing::Test {
   protected:
     Script script;
     Engine engine;
+    std::vector<std::string> logged;
 
     void SetUp() override {
+        logSink(engine).write = [this](const std::string& line) { logged.push_back(line); };
         engine.scenes.buildList = {"scenes/first.json", "scenes/second.json"};
         engine.scenes.prepare = [this](const std::string& path) -> std::unique_ptr<SceneContent> {
             return std::make_unique<ScriptedScene>(script, path == "scenes/first.json" ? "First" : "Second");
@@ -155,6 +159,9 @@ TEST_F(SceneLoading, AFailedLoadNamesTheFileAndLeavesTheRunningScene) {
         script.allowed = 99;
         ASSERT_TRUE(framesUntil(engine, [&] { return op->isDone; }));
         EXPECT_EQ(op->error, c.expected);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find(c.expected), std::string::npos) << logged[0];
+        logged.clear();
         EXPECT_EQ(changes, 0);
         EXPECT_EQ(engine.scenes.activeScene().buildIndex, 0);
         EXPECT_NE(engine.findByName("FirstObject"), nullptr);

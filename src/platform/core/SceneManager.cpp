@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 namespace tb {
 
@@ -111,7 +111,7 @@ void SceneManager::update() {
 void SceneManager::fail(Pending& p, const std::string& message) {
     p.op->error = message;
     p.op->isDone = true;
-    std::fprintf(stderr, "scene load failed, the current scene stays: %s\n", message.c_str());
+    logLine(engine_, "scene load failed, the current scene stays: " + message);
     if (pending_.get() == &p) pending_.reset();
 }
 
