@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "input/UIButton.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -44,7 +45,8 @@ constexpr const char* kLevel = R"([
 ])";
 
 // Launches of the game sharing one persistent folder: each launch is a fresh engine that loads the
-// title scene (its save, sound and settings services and settings button) from the shipped data.
+// first scene of the build list (its save, sound and settings services and settings button) from
+// the shipped data.
 class SettingsLaunch : public ::testing::Test {
   protected:
     std::string folder = [] {
@@ -81,9 +83,9 @@ class SettingsLaunch : public ::testing::Test {
         setPersistentFolder(*engine, folder);
         installData(*engine, defaultDataRoot());
         logSink(*engine).write = [this](const std::string& line) { log.push_back(line); };
+        std::ifstream first(defaultDataRoot() + "/" + engine->scenes.buildList.at(0));
         scenes = std::make_unique<tbtest::ServiceScenes>(*engine);
-        std::ifstream title(defaultDataRoot() + "/scenes/title.json");
-        scenes->set(0, json::parse(title)["objects"].dump());
+        scenes->set(0, json::parse(first)["objects"].dump());
         scenes->set(2, kLevel);
         scenes->set(3, kLevel);
         int hook = 0;
@@ -174,14 +176,14 @@ TEST_F(SettingsLaunch, StartingPutsTheSavedValuesIntoTheControlsAndSavesNothing)
     EXPECT_FLOAT_EQ(render().shadowDistance, 12);
     EXPECT_FLOAT_EQ(render().qualityShadowDistance, 12);
     EXPECT_EQ(render().textureDetailLimit, 2);
-    Camera* camera = engine->findByPath("Camera")->getComponent<Camera>();
+    Camera* camera = engine->findComponent<Camera>();
     EXPECT_FALSE(camera->renderPostProcessing);
     EXPECT_FALSE(buttonSoundPlaying()) << "no control event got through to a handler";
 }
 
 TEST_F(SettingsLaunch, EachChangeHandlerStoresAppliesAndSaves) {
     launch();
-    Camera* camera = engine->findByPath("Camera")->getComponent<Camera>();
+    Camera* camera = engine->findComponent<Camera>();
     struct Case {
         const char* what;
         std::function<void()> change;
@@ -217,7 +219,7 @@ TEST_F(SettingsLaunch, EachChangeHandlerStoresAppliesAndSaves) {
     EXPECT_EQ(record().textureQuality, 1);
     EXPECT_EQ(render().textureDetailLimit, 1);
     EXPECT_FLOAT_EQ(render().shadowDistance, 7);
-    EXPECT_FALSE(engine->findByPath("Camera")->getComponent<Camera>()->renderPostProcessing);
+    EXPECT_FALSE(engine->findComponent<Camera>()->renderPostProcessing);
 }
 
 TEST_F(SettingsLaunch, TextureDetailSavesAndAppliesBeforeTheStartStepEndsWhileTheOtherHandlersWait) {
@@ -252,7 +254,7 @@ TEST_F(SettingsLaunch, TheSettingsButtonOpensAndClosesThePanelRaisingEachEventOn
         events.push_back("close");
         EXPECT_TRUE(panel()->activeSelf());
     });
-    tap(engine->findByPath("Canvas/SettingsButton"));
+    tap(engine->findByName("SettingsButton"));
     EXPECT_TRUE(panel()->activeSelf());
     EXPECT_TRUE(buttonSoundPlaying()) << "the button sound";
     tap(panel()->transform().find("Window/CloseButton"));
@@ -266,7 +268,7 @@ TEST_F(SettingsLaunch, ASceneChangeDropsOldSubscribersAndBindsTheNewSettingsButt
     int oldCalls = 0, newCalls = 0;
     settings().OnSettingsOpen.add([&] { ++oldCalls; });
     settings().OnSettingsClose.add([&] { ++oldCalls; });
-    tap(engine->findByPath("Canvas/SettingsButton"));
+    tap(engine->findByName("SettingsButton"));
     ASSERT_EQ(oldCalls, 1);
     settings().postProcessingtoggle->setIsOn(false);
 
@@ -275,14 +277,15 @@ TEST_F(SettingsLaunch, ASceneChangeDropsOldSubscribersAndBindsTheNewSettingsButt
     EXPECT_EQ(settings().OnSettingsOpen.count() + settings().OnSettingsClose.count(), 0);
     settings().OnSettingsOpen.add([&] { ++newCalls; });
     settings().OnSettingsClose.add([&] { ++newCalls; });
-    GameObject* button = engine->findByPath("Canvas/SettingsButton");
+    GameObject* button = engine->findByName("SettingsButton");
     EXPECT_EQ(settings().settingsbutton.get(), button->getComponent<UIButton>());
     Camera* camera = engine->findByPath("LevelCamera")->getComponent<Camera>();
     EXPECT_FALSE(camera->renderPostProcessing) << "the new scene's camera takes the setting";
     ASSERT_EQ(settings().cameras.size(), 1u);
     EXPECT_EQ(settings().cameras[0].get(), camera);
 
-    tap(button);
+    // The open panel covers the level's button; its close button hides it, then the level's opens it.
+    tap(panel()->transform().find("Window/CloseButton"));
     EXPECT_FALSE(panel()->activeSelf());
     tap(button);
     EXPECT_TRUE(panel()->activeSelf());
@@ -295,6 +298,44 @@ TEST_F(SettingsLaunch, ASceneChangeDropsOldSubscribersAndBindsTheNewSettingsButt
     settings().UpdateCameraPostProcessing();
     EXPECT_FALSE(late->renderPostProcessing);
     EXPECT_EQ(settings().cameras.size(), 2u);
+}
+
+TEST_F(SettingsLaunch, TheEffectsSliderScalesEveryGameSoundAndTheMusicSliderTheMusic) {
+    launch();
+    auto& lib = dataLibrary(*engine);
+    auto music = lib.record<AudioMixer>(*engine, "records/mixers/music.json");
+    auto sfx = lib.record<AudioMixer>(*engine, "records/mixers/sfx.json");
+    // Every sound source of the shipped templates plays through one of the two mixers: music only
+    // from the sound service's music player.
+    int sources = 0;
+    for (auto& entry : fs::recursive_directory_iterator(defaultDataRoot() + "/templates")) {
+        const std::string key = fs::relative(entry.path(), defaultDataRoot()).string();
+        if (entry.path().extension() != ".json") continue;
+        SCOPED_TRACE(key);
+        GameObject* root = instantiate(*engine, TemplateRef{key}, vec3(0, -50, 0));
+        const SoundManager* service = root->getComponent<SoundManager>();
+        for (AudioSource* s : root->getComponentsInChildren<AudioSource>(true)) {
+            ++sources;
+            const bool isMusic = service && s == service->musicAd.get();
+            EXPECT_EQ(s->outputAudioMixerGroup, isMusic ? music : sfx) << s->gameObject().path();
+        }
+        engine->destroyImmediate(root);
+    }
+    EXPECT_GE(sources, 10);
+
+    AudioSource* shot =
+        instantiate(*engine, TemplateRef{"templates/knife.json"}, vec3(0))->getComponent<AudioSource>();
+    auto clip = std::make_shared<AudioClip>();
+    clip->decay = 0;
+    shot->playOneShot(clip);
+    const float loud = shot->mix(0.0007);
+    ASSERT_NE(loud, 0.f);
+    settings().sfxSlider->setValue(0.1f);
+    EXPECT_NEAR(shot->mix(0.0007), loud * 0.1f, std::abs(loud) * 1e-4f);
+    settings().sfxSlider->setValue(0);
+    EXPECT_EQ(shot->mix(0.0007), 0.f) << "-80 dB is silence";
+    settings().musicSlider->setValue(0.5f);
+    EXPECT_NEAR(music->gain(), 0.5f, 1e-4f);
 }
 
 TEST(SettingsAccessor, AServiceMadeByItsAccessorWithoutRecordPanelOrControlsRunsQuietly) {

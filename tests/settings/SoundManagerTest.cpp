@@ -239,7 +239,7 @@ TEST(SoundManagerAccessor, AServiceMadeByItsAccessorWithoutPlayersOrListsRunsQui
 }
 
 // The shipped service: its music and clicks are composed clips on the music and sfx mixers.
-TEST(SoundManagerData, TheTitleScenePlacesTheServiceWithMusicListsAndClicksOnTheirMixers) {
+TEST(SoundManagerData, TheServiceTemplateHoldsMusicListsAndClicksOnTheirMixers) {
     Engine engine;
     installData(engine, defaultDataRoot());
     GameObject* go = instantiate(engine, TemplateRef{"templates/services/sound_manager.json"}, vec3(0));
