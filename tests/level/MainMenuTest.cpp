@@ -68,7 +68,7 @@ class MainMenuScene : public ::testing::Test {
     void seconds(float s) {
         for (int i = 0; i < int(s / kDt + 0.5f); ++i) engine->frame(kDt);
     }
-    MainMenuManager& menu() { return *at("MainMenu")->getComponent<MainMenuManager>(); }
+    MainMenuManager& menu() { return *at("Canvas")->getComponent<MainMenuManager>(); }
     bool loadingShown() { return shown("LoadingManager/LoadingCanvas"); }
     // Button sounds sounding now.
     int clicks() {

@@ -15,13 +15,18 @@ class LocalAdvertsTest : public tbtest::SaveFixture {
     void frames(float seconds) {
         for (int i = 0; i < int(seconds * 60 + 0.5f); ++i) engine->frame(1 / 60.0f);
     }
-    // Taps the title's play button, which loads the first level.
+    // Taps the main menu's play button and then the first level's, and lets a load that starts
+    // run to its end (the loading screen gone).
     void tapPlay() {
-        vec2 at = engine->findByPath("Canvas/PlayButton")->getComponent<RectTransform>()->centre();
-        engine->system<TouchInput>().down(0, at);
-        engine->frame(1 / 60.0f);
-        engine->system<TouchInput>().up(0, at);
-        frames(0.1f);
+        for (const char* button : {"Canvas/MainPanel/PlayButton", "Canvas/LevelSelect/Level1Button"}) {
+            vec2 at = engine->findByPath(button)->getComponent<RectTransform>()->centre();
+            engine->system<TouchInput>().down(0, at);
+            engine->frame(1 / 60.0f);
+            engine->system<TouchInput>().up(0, at);
+            frames(0.1f);
+        }
+        auto loading = [&] { return engine->findByPath("LoadingManager/LoadingCanvas")->activeSelf(); };
+        for (int i = 0; i < 600 && loading(); ++i) engine->frame(1 / 60.0f);
     }
 };
 
