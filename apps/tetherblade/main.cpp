@@ -1,9 +1,11 @@
 // tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR]
 // tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N]]
+// tetherblade dev COMMAND [--data-dir DIR]
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include "Dev.h"
 #include "Play.h"
 #include "platform/sim/ScenarioRunner.h"
 
@@ -15,6 +17,9 @@ int usage(bool asked = false) {
     (asked ? std::cout : std::cerr)
         << "usage: tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR]\n"
            "       tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N]]\n"
+           "       tetherblade dev COMMAND [--data-dir DIR]   (COMMAND: "
+        << tb::devCommands()
+        << ")\n"
            "       tetherblade --help\n"
            "sim exits 0 when the scenario ran, 1 for a bad command line, 2 when the scenario is at\n"
            "fault, 3 when the game data did not load (docs/scenarios.md)\n";
@@ -29,7 +34,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string mode = argv[1];
     if (isHelp(mode)) return usage(true);
-    std::string dataDir, record, scenario, shots;
+    std::string dataDir, record, scenario, shots, command;
     int scene = -1, every = 30;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
@@ -74,6 +79,8 @@ int main(int argc, char** argv) {
             }
         } else if (mode == "sim" && scenario.empty() && a.rfind("--", 0) != 0)
             scenario = a;
+        else if (mode == "dev" && command.empty() && a.rfind("--", 0) != 0)
+            command = a;
         else
             return usage();
     }
@@ -84,6 +91,7 @@ int main(int argc, char** argv) {
         options.persistentDir = dataDir;
         return tb::runScenarioFile(scenario, options, std::cout, std::cerr);
     }
+    if (mode == "dev") return command.empty() ? usage() : tb::dev(command, dataDir);
     if (mode == "play") {
         tb::PlayOptions options;
         options.persistentDir = dataDir;

@@ -2,6 +2,8 @@
 
 #include "input/SwipeButton.h"
 #include "input/UIButton.h"
+#include "level/PauseMenuManager.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/data/Registry.h"
 #include "platform/ui/DragButton.h"
@@ -40,6 +42,19 @@ void PlayerInputs::UpdateInputs() {
         UIButton* next = weaponchangeButton.get();
         if (!next) return;
         changeWeaponright = next->OnClicked();
+    }
+}
+
+void PlayerInputs::onSceneStart() {
+    pauseMenu = PauseMenuManager::pauseMenuManager();
+    if (GameObject* panel = inputPanel.get()) panel->setActive(true);
+}
+
+void PlayerInputs::TogglePanel() {
+    if (engine().time.timeScale == 0) {
+        if (PauseMenuManager* menu = pauseMenu.get()) menu->TogglePauseMenu();
+    } else if (GameObject* panel = inputPanel.get()) {
+        panel->flipActive();
     }
 }
 

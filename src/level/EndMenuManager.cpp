@@ -1,26 +1,157 @@
 #include "level/EndMenuManager.h"
 
+#include <string>
+
+#include "level/GameManager.h"
+#include "level/LoadingManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Service.h"
 #include "platform/data/Registry.h"
+#include "platform/ui/Text.h"
+#include "progress/SaveManager.h"
 
 namespace tb {
+
+namespace {
+// Seconds of game time from a result panel opening to its late buttons appearing.
+constexpr float kLateButtonDelay = 2;
+// Build index 0 is the main menu and 1 another menu scene; levels start at 2.
+constexpr int kMainMenuScene = 0;
+constexpr int kFirstLevelScene = 2;
+}  // namespace
 
 Ref<EndMenuManager> EndMenuManager::instance;
 
 EndMenuManager* EndMenuManager::endMenuManager() { return serviceInstance(instance, "EndMenuManager"); }
 
-void EndMenuManager::onCreate() { registerLongLivedService(instance, *this); }
+void EndMenuManager::onCreate() {
+    if (!registerLongLivedService(instance, *this)) return;
+    hidePanels();
+    setLateButtons(false);
+}
 
-void EndMenuManager::LevelCompleted() { ++levelCompletedShown; }
-void EndMenuManager::LevelFailed() { ++levelFailedShown; }
+void EndMenuManager::onSceneStart() {
+    saveManager = SaveManager::saveManager();
+    loadingManager = LoadingManager::loadingManager();
+    sceneChangedSubscription_ = engine().scenes.activeSceneChanged.add(
+        [this](const std::pair<Scene, Scene>& change) { OnGameScene(change.first, change.second); });
+}
+
+void EndMenuManager::onDestroy() {
+    if (sceneChangedSubscription_ > 0) engine().scenes.activeSceneChanged.remove(sceneChangedSubscription_);
+    sceneChangedSubscription_ = -1;
+}
+
+void EndMenuManager::showResult(GameObject* shown, GameObject* hidden) {
+    save();
+    const int coins = gameManager ? gameManager->currentCoinAmount : 0;
+    const std::string text = std::to_string(coins);
+    for (auto& ref : coinTexts)
+        if (Text* t = ref.get()) t->text = text;
+    if (hidden) hidden->setActive(false);
+    if (shown) shown->setActive(true);
+    startSequence(SetActiveLateActiveButton());
+}
+
+void EndMenuManager::LevelCompleted() { showResult(levelCompletePanel.get(), levelFailedPanel.get()); }
+
+void EndMenuManager::LevelFailed() { showResult(levelFailedPanel.get(), levelCompletePanel.get()); }
+
+Sequence EndMenuManager::SetActiveLateActiveButton() {
+    co_await WaitSeconds{kLateButtonDelay};
+    setLateButtons(true);
+}
+
+void EndMenuManager::GoToMainMenu() {
+    save();
+    engine().time.timeScale = 1;
+    hidePanels();
+    load(kMainMenuScene);
+}
+
+void EndMenuManager::GoToNextLevel() {
+    save();
+    hidePanels();
+    const int next = engine().scenes.activeScene().buildIndex + 1;
+    if (next >= engine().scenes.sceneCountInBuildSettings()) return;  // the last scene: no next level
+    load(next);
+}
+
+void EndMenuManager::Retry() {
+    save();
+    hidePanels();
+    load(engine().scenes.activeScene().buildIndex);
+}
+
+void EndMenuManager::GetDoubleReward() {
+    stopAllSequences();
+    bool adShown = false;
+    showRewardedAd(adShown);
+    if (adShown)
+        if (GameManager* gm = gameManager.get()) gm->SaveCoins(gm->currentCoinAmount);
+    hidePanels();
+    load(kMainMenuScene);
+}
+
+void EndMenuManager::ContinueWithLife() {
+    save();
+    stopAllSequences();
+    bool adShown = false;
+    showRewardedAd(adShown);
+    if (!adShown) return;  // the failed panel stays open
+    if (GameManager* gm = gameManager.get()) gm->RestartReferences();
+    hidePanels();
+}
+
+void EndMenuManager::OnGameScene(const Scene&, const Scene&) {
+    if (engine().scenes.activeScene().buildIndex < kFirstLevelScene) {
+        hidePanels();
+        return;
+    }
+    gameManager = GameManager::gameManager();
+    setLateButtons(false);
+}
+
+void EndMenuManager::hidePanels() {
+    if (GameObject* p = levelFailedPanel.get()) p->setActive(false);
+    if (GameObject* p = levelCompletePanel.get()) p->setActive(false);
+}
+
+void EndMenuManager::setLateButtons(bool visible) {
+    for (auto& ref : lateactivebuttons)
+        if (GameObject* b = ref.get()) b->setActive(visible);
+}
+
+void EndMenuManager::load(int buildIndex) {
+    if (!loadingManager) loadingManager = LoadingManager::loadingManager();
+    loadingManager->LoadScene(buildIndex);
+}
+
+void EndMenuManager::save() {
+    // Written by the save manager once its file operations are in.
+}
+
+void EndMenuManager::showRewardedAd(bool& adShown) { adShown = false; }
 
 TB_REGISTER(EndMenuManager) {
     t.property<Ref<EndMenuManager>>(
         "instance", [](const EndMenuManager&) { return EndMenuManager::instance; }, nullptr);
-    t.field("levelCompletedShown", &EndMenuManager::levelCompletedShown);
-    t.field("levelFailedShown", &EndMenuManager::levelFailedShown);
+    t.field("saveManager", &EndMenuManager::saveManager);
+    t.field("gameManager", &EndMenuManager::gameManager);
+    t.field("loadingManager", &EndMenuManager::loadingManager);
+    t.field("levelCompletePanel", &EndMenuManager::levelCompletePanel);
+    t.field("levelFailedPanel", &EndMenuManager::levelFailedPanel);
+    t.field("coinTexts", &EndMenuManager::coinTexts);
+    t.field("lateactivebuttons", &EndMenuManager::lateactivebuttons);
     t.method("LevelCompleted", &EndMenuManager::LevelCompleted);
     t.method("LevelFailed", &EndMenuManager::LevelFailed);
+    t.method("GoToMainMenu", &EndMenuManager::GoToMainMenu);
+    t.method("GoToNextLevel", &EndMenuManager::GoToNextLevel);
+    t.method("Retry", &EndMenuManager::Retry);
+    t.method("GetDoubleReward", &EndMenuManager::GetDoubleReward);
+    t.method("ContinueWithLife", &EndMenuManager::ContinueWithLife);
+    t.method("SetActiveLateActiveButton", &EndMenuManager::SetActiveLateActiveButton);
 }
 
 }  // namespace tb

@@ -1,10 +1,23 @@
 #pragma once
-// The end-of-level menu for the whole run. For now it only counts what it was asked to show; the
-// panels come later. One instance, kept across scene loads; a later duplicate destroys itself.
+// The result of a level: the level-complete or level-failed panel with the level's coins, and
+// buttons that appear only 2 s after a panel opens (the late buttons). Its button actions leave
+// the level, double the coins for a rewarded advertisement, or buy another life with one. One
+// instance, kept across scene loads; a later duplicate destroys itself. It hides itself on the
+// menu scenes and takes each new level's game manager.
+#include <utility>
+#include <vector>
+
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
 namespace tb {
+
+class GameManager;
+class GameObject;
+class LoadingManager;
+class SaveManager;
+class Text;
+struct Scene;
 
 class EndMenuManager : public Component {
   public:
@@ -12,13 +25,41 @@ class EndMenuManager : public Component {
     // Get-or-create: makes an "EndMenuManager" object when no live instance is registered.
     static EndMenuManager* endMenuManager();
 
-    int levelCompletedShown = 0;  // LevelCompleted calls so far
-    int levelFailedShown = 0;     // LevelFailed calls so far
+    Ref<SaveManager> saveManager;
+    Ref<GameManager> gameManager;  // of the current level, taken on every change to a level scene
+    Ref<LoadingManager> loadingManager;
+    Ref<GameObject> levelCompletePanel;
+    Ref<GameObject> levelFailedPanel;
+    std::vector<Ref<Text>> coinTexts;                // show the level's coins
+    std::vector<Ref<GameObject>> lateactivebuttons;  // shown 2 s after a panel opens
 
+    // Save, show the coins and the result panel, and start the late-button reveal.
     void LevelCompleted();
     void LevelFailed();
 
+    // Button actions.
+    void GoToMainMenu();
+    void GoToNextLevel();  // at the last scene of the build list it only saves and hides
+    void Retry();
+    void GetDoubleReward();   // an advertisement doubles the level's coins; then the main menu
+    void ContinueWithLife();  // an advertisement buys a new player in this level
+
+    // Active scene changed: menu scenes hide both panels, levels give the new game manager.
+    void OnGameScene(const Scene& current, const Scene& next);
+    Sequence SetActiveLateActiveButton();
+
     void onCreate() override;
+    void onSceneStart() override;
+    void onDestroy() override;
+
+  private:
+    void showResult(GameObject* shown, GameObject* hidden);
+    void hidePanels();
+    void setLateButtons(bool visible);
+    void load(int buildIndex);
+    void save();
+    void showRewardedAd(bool& adShown);
+    int sceneChangedSubscription_ = -1;
 };
 
 }  // namespace tb

@@ -1,5 +1,6 @@
 #include "level/LoadSceneOnClick.h"
 
+#include "level/LoadingManager.h"
 #include "platform/core/Engine.h"
 #include "platform/data/Registry.h"
 
@@ -9,8 +10,7 @@ void LoadSceneOnClick::onPointerClick(const PointerEventData&) { Load(); }
 
 void LoadSceneOnClick::Load() {
     if (buildIndex < 0 || buildIndex >= engine().scenes.sceneCountInBuildSettings()) return;
-    // Asynchronous: the switch happens between frames, not inside the event dispatch.
-    engine().scenes.loadSceneAsync(buildIndex);
+    LoadingManager::loadingManager()->LoadScene(buildIndex);
 }
 
 TB_REGISTER(LoadSceneOnClick) {

@@ -1,30 +1,92 @@
 #pragma once
-// The player's progress for the whole run: the coin balance and the highest unlocked level,
-// kept in the preferences store under "Coin" and "Level", and the player template a continued
-// level is given. One instance, kept across scene loads; a later duplicate destroys itself.
+// The player's progress for the whole run: the coin balance and the highest unlocked level in the
+// preferences store ("Coin", "Level", and "Version", the data version that last set up the owned
+// items), the owned items and settings through the two save records and their files, the coin
+// and level texts of the scene showing, the start-up screen and the rewarded advert. Placed in
+// the first scene with its editor values; one instance, kept across scene loads, and a later
+// duplicate destroys itself.
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/data/Record.h"
+#include "weapons/StoreItem.h"
 
 namespace tb {
+
+class CanvasGroup;
+class DeprecatedSaveSystem;
+class Text;
+class UpdatedSaveSystem;
+struct Scene;
 
 class SaveManager : public Component {
   public:
     static Ref<SaveManager> instance;
-    // Get-or-create: makes a "SaveManager" object when no live instance is registered.
+    // Get-or-create: makes a "SaveManager" object when no live instance is registered. One made
+    // so has only the defaults: no records, no default items, no start-up screen.
     static SaveManager* saveManager();
 
-    int currentCoinamount = 0;   // the stored balance as last read, unclamped
-    int currentLevel = 0;        // highest unlocked level, counted from 1
-    int maxLevel = 0;            // number of the last level; currentLevel never rises above it
-    TemplateRef playerTemplate;  // a continued level creates the player from it
+    Ref<Text> pricetext;                                        // coin text of the current scene
+    Ref<Text> leveltext;                                        // level text of the current scene
+    int currentCoinamount = 0;                                  // stored balance as last read, unclamped
+    int currentLevel = 0;                                       // highest unlocked level, counted from 1
+    float version = 0.1f;                                       // data version of this build
+    int maxLevel = 0;                                           // number of the last level
+    std::string savedatapath = "G:/player.data";                // progress file, under the persistent folder
+    std::string savesettingsdatapath = "G:/playerConfig.data";  // settings file, under the persistent folder
+    std::string pricetextname = "CurrentCoinText";              // object carrying the coin text
+    std::string leveltextname = "LevelText";                    // object carrying the level text
+    RecordRef<DeprecatedSaveSystem> deprecatedSaveSystem;
+    RecordRef<UpdatedSaveSystem> updatedSaveSystem;
+    std::vector<StoreItem> defaultitems;          // owned at the first start of a version
+    TemplateRef playerTemplate;                   // a continued level creates the player from it
+    std::string playStoreID;                      // game identifier for the advertising service
+    std::string rewardvideoID = "rewardedVideo";  // placement of the rewarded video advert
+    bool adTestMode = true;
+    Ref<CanvasGroup> startUpCanvas;  // covers the first seconds after launch
 
-    // Adds a signed amount to the stored balance.
+    // Adds a signed amount to the stored balance and shows it.
     void SaveCoins(int extraCoin);
-    // Unlocks the next level, up to maxLevel, and stores it.
+    // Takes a price off the stored balance; the stored value may go below 0, the shown one does not.
+    void DecreaseCoins(int coinAmount);
+    // Unlocks the next level, up to maxLevel, stores it and shows it.
     void IncreaseLevel();
+    // Both records write the progress and settings files.
+    void Save();
+    // Both records read the progress and settings files.
+    void Load();
+    // Owned items back to defaultitems, then saved.
+    void UpdateChanges();
+    // Sets the time scale to 1 and shows the rewarded advert when its placement is ready;
+    // adShown tells whether it was. Returns at once.
+    void ShowRewardedAd(bool& adShown);
+    // Developer commands.
+    void GetCoins();
+    void Reset();
+    // Active-scene-changed handler: re-binds the coin and level texts. Both scenes are ignored.
+    void UpdateSaveChange(const Scene& current, const Scene& next);
 
     void onCreate() override;
+    void onSceneStart() override;
+    void onApplicationQuit() override;
+    void onDestroy() override;
+
+  private:
+    std::string progressPath() const;
+    std::string settingsPath() const;
+    bool save();
+    bool load();
+    bool updateChanges();
+    // Creation steps 8 and 9: false when the coin text is absent.
+    void bindTexts();
+    void showCoins();
+    void showLevel();
+    Sequence ShowStartUpScreen();
+
+    int sceneChangedHandler_ = 0;  // id in the active-scene-changed list, 0 when not subscribed
 };
 
 }  // namespace tb

@@ -1,6 +1,7 @@
 #pragma once
 // The player's settings: one shared record, so a change made by one holder is seen by all.
 #include <cstdint>
+#include <string>
 
 #include "platform/data/Record.h"
 #include "settings/TargetFps.h"
@@ -19,6 +20,13 @@ class SettingsPreset : public Record {
     int32_t textureQuality = 0;              // 0 full resolution, each step halves it, 0..3
     float music = 1;                         // linear volume, 0..1
     float sfx = 1;                           // linear volume, 0..1
+
+    // Writes the settings file (a full path); SaveFileError when it cannot be written, and the
+    // old file is kept whole.
+    void Save(const std::string& datapath);
+    // Reads the settings file; with no file there, saves instead. A damaged file throws
+    // SaveFileError and leaves every field as it was. Keys the text lacks keep their field.
+    void Load(const std::string& datapath);
 };
 
 }  // namespace tb

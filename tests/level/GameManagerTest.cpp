@@ -6,6 +6,7 @@
 
 #include "camera/CameraController.h"
 #include "level/EndMenuManager.h"
+#include "level/EndMenuProbe.h"
 #include "level/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
@@ -109,6 +110,7 @@ class GameManagerLevel : public ::testing::Test {
                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     Engine engine;
     GameManager* gm = nullptr;
+    tbtest::EndMenuProbe probe;
 
     void SetUp() override {
         std::filesystem::remove_all(folder);
@@ -122,12 +124,19 @@ class GameManagerLevel : public ::testing::Test {
         gm = GameManager::gameManager();
         ASSERT_EQ(gm->gameObject().name, "GameManager");
         ASSERT_NE(gm->saveManager.get(), nullptr);
+        probe.look();
     }
     void seconds(float s) {
         for (int i = 0; i < int(s * 60 + 0.5f); ++i) engine.frame(1 / 60.0f);
     }
-    int completedShown() { return EndMenuManager::instance->levelCompletedShown; }
-    int failedShown() { return EndMenuManager::instance->levelFailedShown; }
+    int completedShown() {
+        probe.look();
+        return probe.completed;
+    }
+    int failedShown() {
+        probe.look();
+        return probe.failed;
+    }
     PlayerController& player() { return *gm->Player->getComponent<PlayerController>(); }
     std::string coinText() {
         return engine.findByPath("Player/Canvas/Hud/CoinText")->getComponent<Text>()->text;

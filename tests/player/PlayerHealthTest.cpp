@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "input/AllocationCounter.h"
-#include "level/EndMenuManager.h"
+#include "level/EndMenuProbe.h"
 #include "level/GameManager.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/CanvasGroup.h"
@@ -22,9 +22,14 @@ class PlayerHealth : public PlayerFixture {
         load(std::string("[") + kFloor + "]", {0, 1.05f, 0},
              R"({"totalHealth": 100, "hitEffectShowTime": 0.5})");
         frames(2);
+        probe.look();
     }
     float overlay() const { return player->hitEffect->alpha; }
-    int failuresShown() const { return tb::EndMenuManager::instance->levelFailedShown; }
+    int failuresShown() {
+        probe.look();
+        return probe.failed;
+    }
+    EndMenuProbe probe;
 };
 
 TEST_F(PlayerHealth, HitsClampHealthToItsRangeAndEveryHitOnTheDeadBodyReportsTheFailureAgain) {

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace tbtest {
@@ -24,12 +26,22 @@ inline Run runCommand(const std::string& cmd) {
     return r;
 }
 
-// `tetherblade sim` on a scenario, stdout captured (stderr too when asked).
+// `tetherblade sim` on a scenario, stdout captured (stderr too when asked). Without a persistent
+// folder of its own the run gets a fresh one, removed afterwards, so scene 0's save manager
+// never writes into the user's folder and every run is a first start.
 inline Run sim(const std::string& scenario, bool withStderr = false, const std::string& dataDir = "") {
+    std::string fresh;
+    if (dataDir.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tb_sim_run_XXXXXX").string();
+        if (::mkdtemp(pattern.data())) fresh = pattern;
+    }
+    const std::string& folder = dataDir.empty() ? fresh : dataDir;
     std::string cmd = std::string(TB_EXE) + " sim '" + scenario + "'";
-    if (!dataDir.empty()) cmd += " --data-dir '" + dataDir + "'";
+    if (!folder.empty()) cmd += " --data-dir '" + folder + "'";
     cmd += withStderr ? " 2>&1" : " 2>/dev/null";
-    return runCommand(cmd);
+    Run r = runCommand(cmd);
+    if (!fresh.empty()) std::filesystem::remove_all(fresh);
+    return r;
 }
 
 }  // namespace tbtest

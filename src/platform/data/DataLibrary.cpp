@@ -356,6 +356,7 @@ std::shared_ptr<Record> DataLibrary::record(Engine& engine, const std::string& k
     }
     auto rec = type->createRecord();
     rec->key = key;
+    rec->engine = &engine;
     records_[key] = rec;  // before the fields: records may refer to each other
     try {
         for (auto& [k, value] : j.items()) {

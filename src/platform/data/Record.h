@@ -8,9 +8,14 @@
 
 namespace tb {
 
+class Engine;
+
 class Record : public EngineObject {
   public:
     std::string key;
+    // The engine whose data library loaded the record, which resolves the record keys a saved
+    // copy of it names; null for a record made in code.
+    Engine* engine = nullptr;
 };
 
 template <class T>

@@ -24,12 +24,21 @@ class PersistentData {
     // Creates the folder when needed; false (with the reason in `error`) when the write failed.
     bool writeAtomic(const std::string& name, const std::string& bytes, std::string* error = nullptr) const;
     bool remove(const std::string& name) const;
+    // Makes the folder when it is not there yet; false (with the reason in `error`) when it cannot be.
+    bool createFolder(std::string* error = nullptr) const;
 
   private:
     std::string folder_;
 };
 
-// Writes `bytes` to `path` atomically (temporary file in the same folder, flush, rename).
+// Writes `bytes` to `path` atomically: a temporary file in the same folder, flushed, renamed
+// over the old one, then the folder flushed, so the old or the new file survives a crash whole.
+// False (with the step and the reason in `error`) when a step failed; the old file is then untouched, except
+// when only the folder's flush failed (the new file is in place). Runs on fileOps().
 bool writeFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+
+// The bytes of the file at `path`; nullopt (with the reason in `error`) when it is missing, not
+// a regular file, unreadable or larger than any file the game writes.
+std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr);
 
 }  // namespace tb

@@ -1,0 +1,57 @@
+#include "level/LoadingManager.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Service.h"
+#include "platform/data/Registry.h"
+#include "platform/ui/Image.h"
+
+namespace tb {
+
+namespace {
+// The loader reports this once the data is in and only the held switch remains.
+constexpr float kReadyProgress = 0.9f;
+}  // namespace
+
+Ref<LoadingManager> LoadingManager::instance;
+
+LoadingManager* LoadingManager::loadingManager() { return serviceInstance(instance, "LoadingManager"); }
+
+void LoadingManager::onCreate() {
+    if (!registerLongLivedService(instance, *this)) return;
+    if (GameObject* canvas = loadingCanvas.get()) canvas->setActive(false);
+}
+
+void LoadingManager::LoadScene(int index) {
+    if (GameObject* canvas = loadingCanvas.get()) canvas->setActive(true);
+    if (Image* bar = loadingBar.get()) bar->setFillAmount(0);
+    startSequence(LoadingScene(index));
+}
+
+Sequence LoadingManager::LoadingScene(int index) {
+    loadScene = engine().scenes.loadSceneAsync(index);
+    loadScene->allowSceneActivation = false;
+    for (;;) {
+        if (!loadScene || loadScene->isDone) {
+            if (GameObject* canvas = loadingCanvas.get()) canvas->setActive(false);
+            co_return;
+        }
+        Image* bar = loadingBar.get();
+        if (bar) bar->setFillAmount(loadScene->progress);
+        if (loadScene->progress >= kReadyProgress) {
+            if (bar) bar->setFillAmount(1);
+            loadScene->allowSceneActivation = true;
+        }
+        co_await NextFrame{};
+    }
+}
+
+TB_REGISTER(LoadingManager) {
+    t.property<Ref<LoadingManager>>(
+        "instance", [](const LoadingManager&) { return LoadingManager::instance; }, nullptr);
+    t.field("loadingCanvas", &LoadingManager::loadingCanvas);
+    t.field("loadingBar", &LoadingManager::loadingBar);
+    t.method("LoadScene", &LoadingManager::LoadScene);
+}
+
+}  // namespace tb

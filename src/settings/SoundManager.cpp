@@ -1,0 +1,98 @@
+#include "settings/SoundManager.h"
+
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Service.h"
+#include "platform/data/Registry.h"
+
+namespace tb {
+
+namespace {
+constexpr float kMusicStartDelay = 1.6f;  // seconds of game time before the first track
+constexpr int kFirstLevelIndex = 2;       // build indices below it are menu scenes
+}  // namespace
+
+Ref<SoundManager> SoundManager::instance;
+
+SoundManager* SoundManager::soundManager() { return serviceInstance(instance, "SoundManager"); }
+
+void SoundManager::onCreate() {
+    if (!registerLongLivedService(instance, *this)) return;
+    startSequence(PlayBackGroundMusics());
+}
+
+void SoundManager::onSceneStart() {
+    if (instance.get() != this || sceneChangedSubscription_) return;
+    Ref<SoundManager> self(this);
+    sceneChangedSubscription_ =
+        engine().scenes.activeSceneChanged.add([self](const std::pair<Scene, Scene>& s) {
+            if (SoundManager* m = self.get()) m->OnSceneChange(s.first, s.second);
+        });
+}
+
+void SoundManager::onDestroy() {
+    if (sceneChangedSubscription_) engine().scenes.activeSceneChanged.remove(sceneChangedSubscription_);
+    sceneChangedSubscription_ = 0;
+}
+
+Sequence SoundManager::PlayBackGroundMusics() {
+    co_await WaitSeconds{kMusicStartDelay};
+    backgroundmusics = mainmenumusicSounds;
+    AudioSource* player = musicAd.get();
+    if (!backgroundmusics.empty()) {
+        currentmusic = engine().random.range(0, int(backgroundmusics.size()));
+        if (player) player->playOneShot(backgroundmusics[size_t(currentmusic)]);
+    }
+    for (;;) {
+        player = musicAd.get();
+        // Without a music player there is nothing to follow; the list position stays put.
+        if (player && !player->isPlaying() && !backgroundmusics.empty()) {
+            currentmusic += 1;
+            if (currentmusic >= int(backgroundmusics.size())) currentmusic = 0;
+            player->playOneShot(backgroundmusics[size_t(currentmusic)]);
+        }
+        co_await NextFrame{};
+    }
+}
+
+void SoundManager::OnSceneChange(const Scene&, const Scene&) {
+    const int i = engine().scenes.activeScene().buildIndex;
+    if (i >= kFirstLevelIndex && sceneIndex < kFirstLevelIndex) {
+        backgroundmusics = gameplaymusicSounds;
+        currentmusic = 0;
+        sceneIndex = i;
+    } else if (i < kFirstLevelIndex && sceneIndex >= kFirstLevelIndex) {
+        backgroundmusics = mainmenumusicSounds;
+        currentmusic = 0;
+        sceneIndex = i;
+    }
+}
+
+void SoundManager::PlayButtonSound() {
+    AudioSource* player = buttonAd.get();
+    if (!player || buttonsounds.empty()) return;
+    player->playOneShot(buttonsounds[size_t(engine().random.range(0, int(buttonsounds.size())))]);
+}
+
+void SoundManager::PlayBuySound() {
+    if (AudioSource* player = buttonAd.get()) player->playOneShot(buysound);
+}
+
+TB_REGISTER(SoundManager) {
+    t.property<Ref<SoundManager>>(
+        "instance", [](const SoundManager&) { return SoundManager::instance; }, nullptr);
+    t.field("backgroundmusics", &SoundManager::backgroundmusics);
+    t.field("sceneIndex", &SoundManager::sceneIndex);
+    t.field("currentmusic", &SoundManager::currentmusic);
+    t.field("musicAd", &SoundManager::musicAd);
+    t.field("buttonAd", &SoundManager::buttonAd);
+    t.field("mainmenumusicSounds", &SoundManager::mainmenumusicSounds);
+    t.field("gameplaymusicSounds", &SoundManager::gameplaymusicSounds);
+    t.field("buttonsounds", &SoundManager::buttonsounds);
+    t.field("buysound", &SoundManager::buysound);
+    t.method("PlayButtonSound", &SoundManager::PlayButtonSound);
+    t.method("PlayBuySound", &SoundManager::PlayBuySound);
+}
+
+}  // namespace tb
