@@ -5,13 +5,18 @@
 
 #include "camera/StaticCameraController.h"
 #include "input/UIButton.h"
+#include "level/LoadingManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/data/Registry.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/LookPad.h"
 #include "platform/ui/Text.h"
+#include "progress/DeprecatedSaveSystem.h"
 #include "progress/SaveManager.h"
+#include "progress/UpdatedSaveSystem.h"
+#include "settings/SettingsPreset.h"
+#include "settings/SoundManager.h"
 #include "weapons/Item.h"
 
 namespace tb {
@@ -66,12 +71,26 @@ void StoreManager::onCreate() {
 }
 
 void StoreManager::onSceneStart() {
+    soundManager = SoundManager::soundManager();
     saveManager = SaveManager::saveManager();
+    loadingManager = LoadingManager::loadingManager();
     UpdateSaveItems();
     UpdateCurrentItem();
 }
 
-void StoreManager::UpdateSaveItems() {}
+void StoreManager::UpdateSaveItems() {
+    SaveManager* save = saveManager.get();
+    UpdatedSaveSystem* owned = save ? save->updatedSaveSystem.get() : nullptr;
+    if (!owned || owned->boughtitems.empty()) return;
+    for (StoreItem& entry : storeItems) {
+        auto it = std::find_if(owned->boughtitems.begin(), owned->boughtitems.end(),
+                               [&](const StoreItem& o) { return o.item == entry.item; });
+        if (it == owned->boughtitems.end()) continue;
+        // The store keeps its own count of uses sold, so stackableAmount is not copied.
+        entry.requiredLevel = it->requiredLevel;
+        entry.bought = it->bought;
+    }
+}
 
 void StoreManager::UpdateCurrentItem() {
     if (storeItems.empty()) return;
@@ -115,6 +134,7 @@ void StoreManager::ChangeBuyButtonColor(Color color) {
 }
 
 void StoreManager::BuyItem() {
+    if (SoundManager* sound = soundManager.get()) sound->PlayBuySound();  // refused presses too
     SaveManager* save = saveManager.get();
     if (!save || storeItems.empty()) return;
     StoreItem& entry = storeItems[std::clamp(currentItem, 0, int(storeItems.size()) - 1)];
@@ -123,16 +143,20 @@ void StoreManager::BuyItem() {
         // At or past the weapon's maximum another use could not be held: nothing is sold.
         if (entry.stackableAmount >= entry.item->maxAmount) return;
         entry.IncreaseStackAmount();
-        save->SaveCoins(-entry.price);
+        save->DecreaseCoins(entry.price);
     } else {
         entry.bought = true;
-        save->SaveCoins(-entry.price);
+        save->DecreaseCoins(entry.price);
     }
     showAmount(entry);
+    if (DeprecatedSaveSystem* old = save->deprecatedSaveSystem.get()) old->AddBoughtItem(entry);
+    if (UpdatedSaveSystem* current = save->updatedSaveSystem.get()) current->AddBoughtItem(entry);
+    save->Save();
     colourBuyButtonByBalance(entry);
 }
 
 void StoreManager::step(int direction) {
+    if (SoundManager* sound = soundManager.get()) sound->PlayButtonSound();
     if (currentItem >= 0 && currentItem < int(storeobjs.size()))
         if (GameObject* shown = storeobjs[currentItem].get()) shown->transform().setLocalEulerAngles(vec3(0));
     ChangeRotation = vec3(0);
@@ -160,7 +184,10 @@ void StoreManager::GoRight() {
     StaticCameraController::staticCameraController()->InduceStress(1, rightshake);
 }
 
-void StoreManager::LoadScene(int index) { engine().scenes.loadSceneAsync(index); }
+void StoreManager::LoadScene(int index) {
+    if (SoundManager* sound = soundManager.get()) sound->PlayButtonSound();
+    if (LoadingManager* loader = loadingManager.get()) loader->LoadScene(index);
+}
 
 void StoreManager::onFrame() {
     if (GameObject* cam = mainCamera.get()) {
@@ -173,11 +200,14 @@ void StoreManager::onFrame() {
 
 void StoreManager::HandleInspectWeapon() {
     LookPad* pad = lookpad.get();
-    if (!pad) return;
+    SaveManager* save = saveManager.get();
+    UpdatedSaveSystem* records = save ? save->updatedSaveSystem.get() : nullptr;
+    SettingsPreset* settings = records ? records->settingsPreset.get() : nullptr;
+    if (!pad || !settings) return;
     const vec2 look = pad->lookInput();
-    const float dt = engine().time.deltaTime, senstivity = 10;
-    ChangeRotation.x += rotateSpeed * look.y * senstivity * dt;
-    ChangeRotation.y -= rotateSpeed * look.x * senstivity * dt;
+    const float dt = engine().time.deltaTime;
+    ChangeRotation.x += rotateSpeed * look.y * settings->senstivity * dt;
+    ChangeRotation.y -= rotateSpeed * look.x * settings->senstivity * dt;
     if (currentItem >= 0 && currentItem < int(storeobjs.size()))
         if (GameObject* shown = storeobjs[currentItem].get())
             shown->transform().setLocalEulerAngles(ChangeRotation);
@@ -190,6 +220,8 @@ void StoreManager::onApplicationQuit() {
 }
 
 TB_REGISTER(StoreManager) {
+    t.field("soundManager", &StoreManager::soundManager);
+    t.field("loadingManager", &StoreManager::loadingManager);
     t.field("ChangeRotation", &StoreManager::ChangeRotation);
     t.property<StoreItem>(
         "currentstoreitem",
