@@ -17,7 +17,7 @@ constexpr const char* kBuy = "InfoPanel/BuyButton";
 
 Color buyButtonImage(StoreRun& run) { return run.ui(kBuy)->getComponent<tb::Image>()->color; }
 Color buyButtonLabel(StoreRun& run) {
-    return run.ui(kBuy + std::string("/Label"))->getComponent<tb::Text>()->color;
+    return run.ui(kBuy + std::string("/Plate/Label"))->getComponent<tb::Text>()->color;
 }
 
 // The buy button shows one colour on its label and image, pressed, hovered and at rest.
