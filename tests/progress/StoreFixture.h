@@ -36,6 +36,7 @@ struct StoreRun {
     tb::Engine engine;
     tb::StoreManager* store = nullptr;
     std::shared_ptr<tb::AudioClip> buySound = std::make_shared<tb::AudioClip>();
+    std::shared_ptr<tb::AudioClip> clickSound = std::make_shared<tb::AudioClip>();
 
     // Starts scene 0 with the stored balance and unlocked level, then lets `beforeStore` change
     // the loaded progress before the store scene starts.
@@ -46,7 +47,7 @@ struct StoreRun {
         tb::preferences(engine).setInt("Coin", coins);
         tb::preferences(engine).setInt("Level", level - 1);
         engine.scenes.loadScene(0);
-        listenForBuySound();
+        listenForInterfaceSounds();
         if (beforeStore) beforeStore(*this);
         engine.scenes.loadScene(1);
         store = engine.findByPath("StoreManager")->getComponent<tb::StoreManager>();
@@ -95,21 +96,25 @@ struct StoreRun {
         touches.up(9, at);
         frames(1);
     }
-    int buySoundsPlaying() {
-        int n = 0;
-        for (auto& v : soundManager().buttonAd->voices()) n += v.clip == buySound.get();
-        return n;
-    }
+    int buySoundsPlaying() { return playing(*buySound); }
+    int clickSoundsPlaying() { return playing(*clickSound); }
     tb::SoundManager& soundManager() { return *tb::SoundManager::soundManager(); }
 
   private:
-    // Gives the sound service a button player and a long purchase sound, so each purchase
-    // sound started is still sounding when a test counts them.
-    void listenForBuySound() {
+    int playing(const tb::AudioClip& clip) {
+        int n = 0;
+        for (auto& v : soundManager().buttonAd->voices()) n += v.clip == &clip;
+        return n;
+    }
+    // Gives the sound service a button player and long purchase and click sounds, so each one
+    // started is still sounding when a test counts them.
+    void listenForInterfaceSounds() {
         tb::SoundManager& sound = soundManager();
         if (!sound.buttonAd) sound.buttonAd = sound.gameObject().addComponent<tb::AudioSource>();
         buySound->length = 5;
+        clickSound->length = 5;
         sound.buysound = buySound;
+        sound.buttonsounds = {clickSound};
     }
 };
 

@@ -104,6 +104,7 @@ TEST_F(StoreManagerTest, StepButtonsHideAtTheEnds) {
     EXPECT_EQ(buttons(), std::pair(false, true));
     run.tap("GoRightButton");
     EXPECT_EQ(buttons(), std::pair(true, true));
+    EXPECT_EQ(run.clickSoundsPlaying(), 1);
     run.tap("GoRightButton");
     run.tap("GoRightButton");
     EXPECT_EQ(run.store->currentItem, kRapidGun);
@@ -345,8 +346,33 @@ TEST_F(StoreManagerTest, APurchaseIsSavedAndTheNextRunShowsTheWeaponOwned) {
 TEST_F(StoreManagerTest, TheBackButtonLeavesForTheMenuThroughTheLoadingManager) {
     StoreRun run(folder, 0, 1);
     run.tap("BackButton");
+    EXPECT_EQ(run.clickSoundsPlaying(), 1);
     for (int i = 0; i < 10 && run.engine.scenes.activeScene().buildIndex != 0; ++i) run.frames(1);
     EXPECT_EQ(run.engine.scenes.activeScene().buildIndex, 0);
+}
+
+TEST_F(StoreManagerTest, AStoreStartedOnItsOwnSellsWithTheServicesItsAccessorsMake) {
+    tb::Engine engine;
+    tb::installData(engine, tb::defaultDataRoot());
+    tb::setPersistentFolder(engine, folder);
+    tb::preferences(engine).setInt("Coin", 500);
+    engine.scenes.loadScene(1);
+    auto* store = engine.findByPath("StoreManager")->getComponent<tb::StoreManager>();
+    auto& touches = engine.system<tb::TouchInput>();
+    auto tap = [&](const char* path) {
+        tb::vec2 at =
+            engine.findByPath(std::string("Canvas/") + path)->getComponent<tb::RectTransform>()->centre();
+        touches.down(1, at);
+        touches.up(1, at);
+        engine.frame(kStoreDt);
+    };
+    tap("GoRightButton");
+    tap("InfoPanel/BuyButton");
+    EXPECT_EQ(tb::preferences(engine).getInt("Coin"), 500 - 150);
+    EXPECT_EQ(store->storeItems[kKnives].stackableAmount, 4);
+    tap("BackButton");
+    for (int i = 0; i < 10; ++i) engine.frame(kStoreDt);
+    EXPECT_EQ(engine.scenes.activeScene().buildIndex, 0);
 }
 
 TEST_F(StoreManagerTest, QuittingEmptiesTheLiveCountOfStackableWeaponsOnly) {
