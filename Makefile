@@ -30,7 +30,7 @@ build-fuzz:
 	@bash scripts/deps fuzz
 	@cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
 		-DTB_FUZZ=ON -DTB_BUILD_BENCH=OFF >/dev/null
-	@cmake --build build/fuzz --target tb_fuzz_data_loader tb_fuzz_scenario
+	@cmake --build build/fuzz --target tb_fuzz_data_loader tb_fuzz_scenario tb_fuzz_save
 
 fuzz: build-fuzz
 	@bash fuzz/run.sh build/fuzz $(FUZZ_SECONDS)

@@ -15,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> corpus(const char* name) {
+std::vector<fs::path> corpus(const fs::path& folder) {
     std::vector<fs::path> files;
-    for (auto& e : fs::directory_iterator(fs::path(TB_FUZZ_CORPUS) / name))
+    for (auto& e : fs::directory_iterator(folder))
         if (e.is_regular_file()) files.push_back(e.path());
     std::sort(files.begin(), files.end());
     return files;
@@ -29,13 +29,13 @@ std::string bytes(const fs::path& p) {
 }
 
 template <class Entry, class Named>
-void replay(const char* name, Entry entry, Named named) {
-    auto files = corpus(name);
+void replay(const fs::path& folder, Entry entry, Named named) {
+    auto files = corpus(folder);
     ASSERT_FALSE(files.empty());
     for (const fs::path& f : files) {
         SCOPED_TRACE(f.filename().string());
         std::string input = bytes(f);
-        tbfuzz::Outcome out = entry(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+        auto out = entry(reinterpret_cast<const uint8_t*>(input.data()), input.size());
         if (f.filename().string().rfind("reject-", 0) != 0) {
             EXPECT_EQ(out.errors, 0) << out.firstError;  // a good input must stay good
             continue;
@@ -46,13 +46,22 @@ void replay(const char* name, Entry entry, Named named) {
 }
 
 TEST(FuzzCorpus, DataLoaderInputsLoadOrFailWithTheFileAndPathNamed) {
-    replay("data", tbfuzz::loadData,
+    replay(fs::path(TB_FUZZ_CORPUS) / "data", tbfuzz::loadData,
            [](const std::string& e) { return e.find(".json: /") != std::string::npos; });
 }
 
 TEST(FuzzCorpus, ScenarioInputsRunOrFailNamingTheJsonPath) {
-    replay("scenario", tbfuzz::runScenarioInput,
+    replay(fs::path(TB_FUZZ_CORPUS) / "scenario", tbfuzz::runScenarioInput,
            [](const std::string& e) { return e.find(": /") != std::string::npos; });
+}
+
+TEST(FuzzCorpus, SaveFileInputsLoadOrFailNamingTheFileAndKeepTheirPromises) {
+    replay(TB_SAVE_CORPUS, tbfuzz::loadSaveFile, [](const std::string& e) { return e.find(".data: ") != std::string::npos; });
+    for (const fs::path& f : corpus(TB_SAVE_CORPUS)) {
+        SCOPED_TRACE(f.filename().string());
+        std::string input = bytes(f);
+        EXPECT_EQ(tbfuzz::loadSaveFile(reinterpret_cast<const uint8_t*>(input.data()), input.size()).broken, "");
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,11 @@
 #include "platform/data/DataLibrary.h"
 #include "platform/io/Storage.h"
 #include "platform/sim/ScenarioRunner.h"
+#include "progress/DeprecatedSaveSystem.h"
+#include "progress/SaveFileError.h"
+#include "progress/SaveRecordFile.h"
+#include "progress/UpdatedSaveSystem.h"
+#include "settings/SettingsPreset.h"
 
 namespace tbfuzz {
 
@@ -74,7 +80,106 @@ void attempt(Outcome& out, F&& step) {
     }
 }
 
+// The persisted state of a save record and its settings, as text, to tell whether a load changed it.
+template <class R>
+std::string progressState(R& r) {
+    return tb::progressJsonText({r, r.settingsPreset, r.boughtitems}, "state");
+}
+std::string settingsState(const tb::SettingsPreset& s) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%a %d %a %a %d %d %a %a", double(s.senstivity), int(s.targetFps),
+                  double(s.renderScale), double(s.shadowDistance), int(s.usePostProcessing), s.textureQuality,
+                  double(s.music), double(s.sfx));
+    return buf;
+}
+
+struct SaveRun {
+    tb::Engine engine;
+    std::shared_ptr<tb::UpdatedSaveSystem> updated;
+    std::shared_ptr<tb::DeprecatedSaveSystem> deprecated;
+    std::shared_ptr<tb::SettingsPreset> settings;
+    SaveRun() {
+        tb::dataLibrary(engine).root = tb::defaultDataRoot();
+        auto& lib = tb::dataLibrary(engine);
+        updated = lib.record<tb::UpdatedSaveSystem>(engine, "records/saves/updated.json");
+        deprecated = lib.record<tb::DeprecatedSaveSystem>(engine, "records/saves/deprecated.json");
+        settings = lib.record<tb::SettingsPreset>(engine, "records/settings.json");
+    }
+};
+
+// A folder for the save files, made once per process and removed at exit.
+struct SaveFolder {
+    fs::path root = fs::temp_directory_path() / ("tb_fuzz_save_" + std::to_string(::getpid()));
+    SaveFolder() {
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+    ~SaveFolder() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    std::string path(const char* name) const { return (root / name).string(); }
+    void put(const char* name, std::string_view bytes) const {
+        std::ofstream(root / name, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), std::streamsize(bytes.size()));
+    }
+};
+
 }  // namespace
+
+SaveOutcome loadSaveFile(const uint8_t* data, size_t size) {
+    static const SaveFolder folder;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::string progress = folder.path("player.data"), settingsFile = folder.path("playerConfig.data");
+    const std::string again = folder.path("again.data"), againSettings = folder.path("againConfig.data");
+    SaveOutcome out;
+    auto failed = [&](const tb::SaveFileError& e) {
+        if (out.errors++ == 0) out.firstError = e.what();
+    };
+
+    SaveRun run;
+    folder.put("player.data", bytes);
+    folder.put("playerConfig.data", bytes);
+    const std::string before = progressState(*run.updated), settingsBefore = settingsState(*run.settings);
+    bool loaded = false;
+    try {
+        run.updated->Load(progress, settingsFile);
+        loaded = true;
+    } catch (const tb::SaveFileError& e) {
+        failed(e);
+        // The file at fault changed nothing; the settings file is read before the progress file.
+        if (progressState(*run.updated) != before)
+            out.broken = "a failed load changed the owned items: " + std::string(e.what());
+        else if (e.file == settingsFile && settingsState(*run.settings) != settingsBefore)
+            out.broken = "a failed load changed the settings: " + std::string(e.what());
+    }
+    if (loaded) {
+        // What was read saves and reads back the same in a later run.
+        try {
+            run.updated->Save(again, againSettings);
+            SaveRun later;
+            later.updated->Load(again, againSettings);
+            if (progressState(*later.updated) != progressState(*run.updated) ||
+                settingsState(*later.settings) != settingsState(*run.settings))
+                out.broken = "a loaded file did not read back the same after a save";
+        } catch (const tb::SaveFileError& e) {
+            out.broken = std::string("a loaded file did not save and load again: ") + e.what();
+        }
+    }
+
+    // The progress reader on every input: a missing settings file is written from memory.
+    std::error_code ec;
+    fs::remove(settingsFile, ec);
+    const std::string deprecatedBefore = progressState(*run.deprecated);
+    try {
+        run.deprecated->Load(progress, settingsFile);
+    } catch (const tb::SaveFileError& e) {
+        failed(e);
+        if (progressState(*run.deprecated) != deprecatedBefore && out.broken.empty())
+            out.broken = "a failed load changed the owned items: " + std::string(e.what());
+    }
+    return out;
+}
 
 Outcome loadData(const uint8_t* data, size_t size) {
     const Workspace& w = workspace();

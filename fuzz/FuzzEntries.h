@@ -26,4 +26,14 @@ Outcome loadData(const uint8_t* data, size_t size);
 constexpr int kMaxScenarioFrames = 30;
 Outcome runScenarioInput(const uint8_t* data, size_t size);
 
+// The save file readers on the game's shared records: the input is the bytes of a save file,
+// written as both the progress file and the settings file and loaded into a save record, then
+// as the progress file alone beside a missing settings file. A load that fails must leave the
+// file's fields as they were, and one that succeeds must read back the same after a save; a
+// breach of either is reported in `broken`.
+struct SaveOutcome : Outcome {
+    std::string broken;
+};
+SaveOutcome loadSaveFile(const uint8_t* data, size_t size);
+
 }  // namespace tbfuzz

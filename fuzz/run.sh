@@ -10,7 +10,7 @@ build=${1:?usage: fuzz/run.sh BUILD_DIR [SECONDS_EACH]}
 seconds=${2:-60}
 bash "$here/seed.sh" "$build/corpus"
 status=0
-for target in data_loader scenario; do
+for target in data_loader scenario save; do
   corpus=$build/corpus/${target%_loader}
   artifacts=$build/artifacts/$target
   rm -rf "$artifacts"

@@ -5,7 +5,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/.." && pwd)
 out=${1:?usage: fuzz/seed.sh OUT_DIR}
-mkdir -p "$out/data" "$out/scenario"
+mkdir -p "$out/data" "$out/scenario" "$out/save"
 
 n=0
 # Data loader: each data file as the scene part (templates, records and graphs are valid JSON
@@ -35,4 +35,6 @@ done < <(find "$src/tests" -name '*.scenario.json' -print0)
 
 cp "$here"/corpus/data/* "$out/data/"
 cp "$here"/corpus/scenario/* "$out/scenario/"
+# Save file readers: the checked-in save files, good and damaged.
+cp "$src"/tests/progress/save_corpus/* "$out/save/"
 echo "fuzz: seeded $out with $n data files, $m scenarios and the checked-in corpus"

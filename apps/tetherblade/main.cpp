@@ -1,6 +1,7 @@
 // tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR]
 // tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N]]
 // tetherblade dev COMMAND [--data-dir DIR]
+// tetherblade save dump FILE | save pack FILE < TEXT
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -8,6 +9,7 @@
 #include "Dev.h"
 #include "Play.h"
 #include "platform/sim/ScenarioRunner.h"
+#include "progress/SaveTool.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ int usage(bool asked = false) {
            "       tetherblade dev COMMAND [--data-dir DIR]   (COMMAND: "
         << tb::devCommands()
         << ")\n"
+           "       tetherblade save dump FILE | tetherblade save pack FILE < TEXT\n"
            "       tetherblade --help\n"
            "sim exits 0 when the scenario ran, 1 for a bad command line, 2 when the scenario is at\n"
            "fault, 3 when the game data did not load (docs/scenarios.md)\n";
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string mode = argv[1];
     if (isHelp(mode)) return usage(true);
+    if (mode == "save") return tb::runSaveTool({argv + 2, argv + argc}, std::cin, std::cout, std::cerr);
     std::string dataDir, record, scenario, shots, command;
     int scene = -1, every = 30;
     for (int i = 2; i < argc; ++i) {

@@ -15,8 +15,8 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Text.h"
 #include "progress/DeprecatedSaveSystem.h"
+#include "progress/SaveFileError.h"
 #include "progress/UpdatedSaveSystem.h"
-#include "weapons/Item.h"
 
 namespace tb {
 
@@ -122,15 +122,24 @@ std::string SaveManager::settingsPath() const {
 }
 
 namespace {
-// Runs one save or load of both records; a failure ends it, is logged once and the game goes on
-// with what is in memory.
+// Runs one save or load of both records in the platform's persistent folder (made first when it
+// is not there yet: a load without a file writes one). A failure ends it, is logged once naming
+// the file, and the game goes on with what is in memory.
 template <class Op>
 bool guarded(Engine& engine, const char* what, const std::string& progress, Op&& op) {
+    const std::string failed = std::string("progress not ") + what + ": ";
+    std::string why;
+    if (!persistentData(engine).createFolder(&why)) {
+        logLine(engine, failed + progress + ": " + why);
+        return false;
+    }
     try {
         op();
         return true;
+    } catch (const SaveFileError& e) {
+        logLine(engine, failed + e.what());
     } catch (const std::exception& e) {
-        logLine(engine, std::string("progress not ") + what + ": " + progress + ": " + e.what());
+        logLine(engine, failed + progress + ": " + e.what());
     }
     return false;
 }
@@ -138,27 +147,17 @@ bool guarded(Engine& engine, const char* what, const std::string& progress, Op&&
 
 bool SaveManager::save() {
     const std::string progress = progressPath(), settings = settingsPath();
-    std::string why;
-    // The platform's persistent folder exists before anything is written into it.
-    if (!persistentData(engine()).createFolder(&why)) {
-        logLine(engine(), "progress not saved: " + progress + ": " + why);
-        return false;
-    }
     return guarded(engine(), "saved", progress, [&] {
-        // The records' own file writing is not in yet.
+        if (deprecatedSaveSystem) deprecatedSaveSystem->Save(progress, settings);
+        if (updatedSaveSystem) updatedSaveSystem->Save(progress, settings);
     });
 }
 
 bool SaveManager::load() {
     const std::string progress = progressPath(), settings = settingsPath();
-    std::string why;
-    // A load without a file writes one, into the folder the platform provides.
-    if (!persistentData(engine()).createFolder(&why)) {
-        logLine(engine(), "progress not loaded: " + progress + ": " + why);
-        return false;
-    }
     return guarded(engine(), "loaded", progress, [&] {
-        // The records' own file reading is not in yet.
+        if (deprecatedSaveSystem) deprecatedSaveSystem->Load(progress, settings);
+        if (updatedSaveSystem) updatedSaveSystem->Load(progress, settings);
     });
 }
 
@@ -166,8 +165,8 @@ bool SaveManager::updateChanges() {
     if (deprecatedSaveSystem) deprecatedSaveSystem->boughtitems.clear();
     if (updatedSaveSystem) updatedSaveSystem->boughtitems.clear();
     for (const StoreItem& entry : defaultitems) {
-        if (deprecatedSaveSystem) deprecatedSaveSystem->boughtitems.push_back(entry);
-        if (updatedSaveSystem) updatedSaveSystem->boughtitems.push_back(entry);
+        if (deprecatedSaveSystem) deprecatedSaveSystem->AddBoughtItem(entry);
+        if (updatedSaveSystem) updatedSaveSystem->AddBoughtItem(entry);
     }
     return save();
 }

@@ -80,7 +80,7 @@ class SaveManager : public Component {
     bool save();
     bool load();
     bool updateChanges();
-    // Creation steps 8 and 9: false when the coin text is absent.
+    // The coin text, then the level text, of the active scene; an absent coin text ends it.
     void bindTexts();
     void showCoins();
     void showLevel();

@@ -1,0 +1,15 @@
+#pragma once
+// The save file tools of the command line, on the game's own container reader and writer:
+//   save dump FILE   prints the text a save file holds, byte for byte (no newline added)
+//   save pack FILE   writes standard input (UTF-8 text) to FILE as the game writes a save file
+// Returns the exit status: 0 done, 1 for a bad command line or a file that cannot be read or
+// written (the message, naming the file, goes to `err`).
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace tb {
+
+int runSaveTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+
+}  // namespace tb

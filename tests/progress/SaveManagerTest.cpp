@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "level/GameManager.h"
+#include "platform/services/AdvertService.h"
+#include "platform/services/LocalAdverts.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Text.h"
+#include "progress/SaveFixture.h"
+
+namespace tb {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Scene 0 as far as the save manager is concerned: the placed manager and a coin and a level text.
+constexpr const char* kMenuWithTexts = R"([
+  {"template": "templates/services/save_manager.json", "name": "SaveManager"},
+  {"name": "Canvas", "layer": 5, "components": [{"type": "Canvas"}], "children": [
+    {"name": "CurrentCoinText", "components": [{"type": "RectTransform"}, {"type": "Text", "text": "-"}]},
+    {"name": "LevelText", "components": [{"type": "RectTransform"}, {"type": "Text", "text": "-"}]}]}
+])";
+
+std::string bytesOf(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class SaveManagerTest : public tbtest::SaveFixture {
+  protected:
+    void scene(const char* objects) {
+        engine->replaceScene([&] {
+            for (auto& o : json::parse(objects)) instantiateJson(*engine, o, "test scene");
+        });
+    }
+    SaveManager& startWithTexts() {
+        newRun();
+        scene(kMenuWithTexts);
+        engine->frame(1 / 60.0f);
+        return manager();
+    }
+    std::string shown(const char* path) { return engine->findByPath(path)->getComponent<Text>()->text; }
+    std::string coinText() { return shown("Canvas/CurrentCoinText"); }
+    std::string levelText() { return shown("Canvas/LevelText"); }
+    // A run that leaves the gun bought and the effects volume at 0.25 on disk, with a balance of 42,
+    // level 3 unlocked and the given data version stored.
+    void playedBefore(float storedVersion) {
+        SaveManager& save = start();
+        deprecated().AddBoughtItem(entry("gun", 1500));
+        updated().AddBoughtItem(entry("gun", 1500));
+        settings().sfx = 0.25f;
+        save.Save();
+        prefs().setInt("Coin", 42);
+        prefs().setInt("Level", 2);
+        prefs().setFloat("Version", storedVersion);
+        ASSERT_TRUE(logged.empty()) << logged[0];
+    }
+};
+
+TEST_F(SaveManagerTest, AFirstStartOwnsTheDefaultsAtLevelOneWithNoCoinsAndWritesBothFiles) {
+    ASSERT_FALSE(fs::exists(folder));
+    SaveManager& save = start();
+    EXPECT_EQ(save.currentCoinamount, 0);
+    EXPECT_EQ(save.currentLevel, 1);
+    EXPECT_EQ(owned(updated().boughtitems), defaults());
+    EXPECT_EQ(owned(deprecated().boughtitems), defaults());
+    EXPECT_TRUE(fs::is_regular_file(progressFile()));
+    EXPECT_TRUE(fs::is_regular_file(settingsFile()));
+    EXPECT_EQ(prefs().getFloat("Version", -1), 0.1f);
+    EXPECT_TRUE(logged.empty()) << logged[0];
+
+    // A level reached from here continues with the placed manager's player template.
+    engine->scenes.loadScene(2);
+    engine->frame(1 / 60.0f);
+    ASSERT_EQ(GameManager::gameManager()->saveManager.get(), &save);
+    EXPECT_EQ(save.playerTemplate, TemplateRef{"templates/player.json"});
+}
+
+TEST_F(SaveManagerTest,
+       OnlyTheExactStoredVersionLoadsTheFilesAndAnyOtherResetsTheItemsButKeepsCoinsAndLevel) {
+    const float justAbove = 0.10000001f;
+    ASSERT_NE(justAbove, 0.1f);
+    struct Case {
+        float stored;
+        bool loads;
+    };
+    for (Case c : {Case{0.1f, true}, Case{justAbove, false}, Case{0.09999999f, false}, Case{1, false}}) {
+        SCOPED_TRACE(c.stored);
+        fs::remove_all(folder);
+        playedBefore(c.stored);
+
+        SaveManager& save = start();
+        EXPECT_EQ(save.currentCoinamount, 42);
+        EXPECT_EQ(save.currentLevel, 3);
+        EXPECT_EQ(prefs().getFloat("Version"), 0.1f);
+        Owned withGun = defaults();
+        withGun.emplace_back("records/items/gun.json", item("gun").totalAmount);
+        EXPECT_EQ(owned(updated().boughtitems), c.loads ? withGun : defaults());
+        EXPECT_EQ(owned(deprecated().boughtitems), c.loads ? withGun : defaults());
+        // A reset start does not read the settings file: the record's own values overwrite it.
+        EXPECT_EQ(settings().sfx, c.loads ? 0.25f : 1.0f);
+        start();
+        EXPECT_EQ(settings().sfx, c.loads ? 0.25f : 1.0f) << "what the next start reads";
+        EXPECT_EQ(owned(updated().boughtitems), c.loads ? withGun : defaults());
+        EXPECT_TRUE(logged.empty()) << logged[0];
+    }
+}
+
+TEST_F(SaveManagerTest, CoinAndLevelTextsFollowEveryChangeAndTheStoreKeepsTheUnclampedBalance) {
+    newRun();
+    prefs().setInt("Coin", 10);
+    prefs().setInt("Level", 1);
+    SaveManager& save = startWithTexts();
+    EXPECT_EQ(coinText(), "10");
+    EXPECT_EQ(levelText(), "2");
+
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        const char* coinText;
+        int stored, current;
+    };
+    const Step steps[] = {
+        {"SaveCoins(5)", [&] { save.SaveCoins(5); }, "15", 15, 15},
+        {"DecreaseCoins past the balance", [&] { save.DecreaseCoins(20); }, "0", -5, 0},
+        {"SaveCoins onto a negative balance", [&] { save.SaveCoins(3); }, "-2", -2, -2},
+        {"GetCoins", [&] { save.GetCoins(); }, "3", 3, 3},
+        {"DecreaseCoins of a price", [&] { save.DecreaseCoins(3); }, "0", 0, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.run();
+        EXPECT_EQ(coinText(), s.coinText);
+        EXPECT_EQ(prefs().getInt("Coin", 99), s.stored);
+        EXPECT_EQ(save.currentCoinamount, s.current);
+    }
+
+    ASSERT_EQ(save.maxLevel, 3);
+    save.IncreaseLevel();
+    EXPECT_EQ(levelText(), "3(MAX)");
+    EXPECT_EQ(prefs().getInt("Level", 99), 2);
+    save.IncreaseLevel();  // at the top already
+    EXPECT_EQ(save.currentLevel, 3);
+    EXPECT_EQ(levelText(), "3(MAX)");
+    EXPECT_EQ(prefs().getInt("Level", 99), 2);
+}
+
+TEST_F(SaveManagerTest, EachActiveSceneChangeRebindsTheTextsAndAMissingCoinTextSkipsTheLevelText) {
+    SaveManager& save = startWithTexts();
+    save.SaveCoins(7);
+    auto sceneChanged = [&] { engine->scenes.activeSceneChanged.invoke({Scene{}, Scene{}}); };
+
+    // Only a level text: it is not looked up, and the old coin text went with its scene.
+    scene(
+        R"([{"name": "LevelText", "components": [{"type": "RectTransform"}, {"type": "Text", "text": "-"}]}])");
+    sceneChanged();
+    EXPECT_EQ(shown("LevelText"), "-");
+    EXPECT_FALSE(save.pricetext);
+    save.SaveCoins(1);  // with no text to show it on
+    EXPECT_EQ(save.currentCoinamount, 8);
+
+    scene(kMenuWithTexts);  // the placed manager it brings is a duplicate and goes
+    sceneChanged();
+    EXPECT_EQ(coinText(), "8");
+    EXPECT_EQ(levelText(), "1");
+    EXPECT_EQ(save.pricetext.get(), engine->findByPath("Canvas/CurrentCoinText")->getComponent<Text>());
+}
+
+TEST_F(SaveManagerTest, ResetForgetsTheStoredValuesOnlyAndTheNextStartIsAFirstStart) {
+    SaveManager& save = start();
+    save.SaveCoins(30);
+    save.IncreaseLevel();
+    deprecated().AddBoughtItem(entry("gun"));
+    updated().AddBoughtItem(entry("gun"));
+    save.Save();
+    const std::string progress = bytesOf(progressFile());
+
+    save.Reset();
+    EXPECT_EQ(save.currentCoinamount, 30);
+    EXPECT_EQ(save.currentLevel, 2);
+    EXPECT_EQ(updated().boughtitems.size(), 3u);
+    for (const char* key : {"Coin", "Level", "Version"}) EXPECT_FALSE(prefs().hasKey(key)) << key;
+    EXPECT_EQ(bytesOf(progressFile()), progress) << "the files stay as they were";
+    EXPECT_TRUE(fs::is_regular_file(settingsFile()));
+
+    SaveManager& next = start();
+    EXPECT_EQ(next.currentCoinamount, 0);
+    EXPECT_EQ(next.currentLevel, 1);
+    EXPECT_EQ(owned(updated().boughtitems), defaults());
+    EXPECT_NE(bytesOf(progressFile()), progress) << "the first start overwrote the progress file";
+    start();
+    EXPECT_EQ(owned(updated().boughtitems), defaults()) << "what the start after reads";
+}
+
+TEST_F(SaveManagerTest, TheRewardedAdvertRestoresTheTimeScaleAndIsShownOnlyWhenItsPlacementIsReady) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"test mode, initialised at creation", [] {}, true},
+        {"service never initialised", [&] { setAdverts(*engine, std::make_unique<LocalAdverts>(*engine)); },
+         false},
+        {"live mode, which has nothing to show offline",
+         [&] { adverts(*engine).initialize("tetherblade", false); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveManager& save = start();
+        c.prepare();
+        engine->time.timeScale = 0;
+        bool adShown = !c.shown;
+        save.ShowRewardedAd(adShown);
+        EXPECT_EQ(adShown, c.shown);
+        EXPECT_EQ(float(engine->time.timeScale), 1.0f);
+        EXPECT_EQ(engine->findByName(LocalAdverts::kOverlayName) != nullptr, c.shown);
+    }
+    // While the advert runs the placement is not ready again; the call reports so.
+    SaveManager& save = start();
+    bool first = false, second = true;
+    save.ShowRewardedAd(first);
+    save.ShowRewardedAd(second);
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(second);
+}
+
+TEST_F(SaveManagerTest, ADuplicateFromALaterSceneDestroysItselfWithoutTouchingTheProgress) {
+    SaveManager& first = start();
+    updated().AddBoughtItem(entry("gun"));  // bought, not saved yet: a second load would drop it
+    prefs().setInt("Coin", 9);
+    engine->scenes.loadScene(0);
+    engine->frame(1 / 60.0f);
+    EXPECT_EQ(SaveManager::instance.get(), &first);
+    int managers = 0;
+    for (auto& go : engine->objects()) managers += !go->destroyed() && go->getComponent<SaveManager>();
+    EXPECT_EQ(managers, 1);
+    EXPECT_EQ(updated().boughtitems.size(), 3u);
+    ASSERT_TRUE(first.startUpCanvas);
+    EXPECT_TRUE(first.startUpCanvas->gameObject().activeInHierarchy()) << "kept across the load";
+}
+
+TEST_F(SaveManagerTest, AFailedSaveOrLoadIsLoggedOnceNamingTheFileAndTheGameGoesOn) {
+    // A progress file in a folder the game never creates.
+    {
+        SaveManager& save = start();
+        save.savedatapath = "missing/player.data";
+        save.Save();
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find("missing/player.data"), std::string::npos) << logged[0];
+        save.SaveCoins(2);
+        for (int i = 0; i < 10; ++i) engine->frame(1 / 60.0f);
+        EXPECT_EQ(save.currentCoinamount, 2);
+        EXPECT_EQ(logged.size(), 1u);
+    }
+    // A persistent folder that cannot be made (a file stands where it belongs), at a first start.
+    {
+        logged.clear();
+        fs::create_directories(root);
+        std::ofstream(root / "blocked") << "x";
+        newRun(root / "blocked");
+        engine->scenes.loadScene(0);
+        for (int i = 0; i < 10; ++i) engine->frame(1 / 60.0f);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find("player.data"), std::string::npos) << logged[0];
+        EXPECT_EQ(manager().currentLevel, 1);
+    }
+    // The defaults cannot be written at a first start: the data version is not stored, so the
+    // next start sets them up again.
+    {
+        logged.clear();
+        fs::remove_all(folder);
+        newRun();
+        scene(R"([{"template": "templates/services/save_manager.json", "name": "SaveManager",
+                   "overrides": {".": {"SaveManager": {"savedatapath": "missing/player.data"}}}}])");
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find("missing/player.data"), std::string::npos) << logged[0];
+        EXPECT_FALSE(prefs().hasKey("Version"));
+        start();
+        EXPECT_EQ(prefs().getFloat("Version"), 0.1f);
+        EXPECT_EQ(logged.size(), 1u);
+    }
+    // A damaged progress file at a start that loads: creation stops before the texts.
+    {
+        logged.clear();
+        fs::remove_all(folder);
+        start();
+        std::ofstream(progressFile(), std::ios::trunc) << "not a save";
+        startWithTexts();
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find(progressFile().string()), std::string::npos) << logged[0];
+        EXPECT_EQ(coinText(), "-");
+        EXPECT_FALSE(manager().pricetext);
+        for (int i = 0; i < 10; ++i) engine->frame(1 / 60.0f);
+        EXPECT_EQ(logged.size(), 1u);
+    }
+}
+
+TEST_F(SaveManagerTest, TheStartUpScreenIsUpAtCreationHoldsTwoSecondsThenFadesAndHides) {
+    newRun();
+    engine->scenes.loadScene(0);
+    CanvasGroup* screen = manager().startUpCanvas.get();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->gameObject().activeInHierarchy()) << "before the first frame";
+    EXPECT_EQ(screen->alpha, 1.0f);
+
+    const float dt = 1 / 60.0f;
+    float alphaAt2_4 = -1, lowest = 1, previous = 1;
+    int frame = 0;
+    for (; screen->gameObject().activeInHierarchy() && frame < 300; ++frame) {
+        engine->frame(dt);
+        const float t = (frame + 1) * dt;
+        if (!screen->gameObject().activeInHierarchy()) break;
+        if (t < 1.98f) {
+            ASSERT_EQ(screen->alpha, 1.0f) << t;
+        }
+        EXPECT_LE(screen->alpha, previous) << t;
+        previous = screen->alpha;
+        lowest = std::min(lowest, screen->alpha);
+        if (std::abs(t - 2.4f) < dt / 2) alphaAt2_4 = screen->alpha;
+    }
+    const float hiddenAt = (frame + 1) * dt;
+    EXPECT_NEAR(hiddenAt, 2.8f, 0.06f);
+    EXPECT_NEAR(alphaAt2_4, 0.5f, 0.05f);
+    EXPECT_GT(lowest, 0.0f) << "hidden before it reaches 0";
+}
+
+TEST_F(SaveManagerTest, AManagerMadeByItsAccessorWorksQuietlyWithoutRecordsOrInterface) {
+    newRun();
+    engine->scenes.loadScene(2);  // a level on its own, as level tests run it
+    for (int i = 0; i < 5; ++i) engine->frame(1 / 60.0f);
+    SaveManager& save = manager();
+    EXPECT_EQ(save.gameObject().name, "SaveManager");
+    save.Save();
+    save.Load();
+    save.SaveCoins(4);
+    save.IncreaseLevel();
+    engine->scenes.loadScene(3);
+    for (int i = 0; i < 5; ++i) engine->frame(1 / 60.0f);
+    EXPECT_EQ(save.currentCoinamount, 4);
+    EXPECT_FALSE(fs::exists(progressFile()));
+    EXPECT_TRUE(logged.empty()) << logged[0];
+}
+
+TEST_F(SaveManagerTest, QuittingEmptiesBothOwnedListsInMemoryAndWritesNothing) {
+    start();
+    const std::string progress = bytesOf(progressFile()), config = bytesOf(settingsFile());
+    engine->quit();
+    EXPECT_TRUE(updated().boughtitems.empty());
+    EXPECT_TRUE(deprecated().boughtitems.empty());
+    EXPECT_EQ(bytesOf(progressFile()), progress);
+    EXPECT_EQ(bytesOf(settingsFile()), config);
+}
+
+}  // namespace
+}  // namespace tb
