@@ -129,10 +129,14 @@ void EndMenuManager::load(int buildIndex) {
 }
 
 void EndMenuManager::save() {
-    // Written by the save manager once its file operations are in.
+    if (!saveManager) saveManager = SaveManager::saveManager();
+    saveManager->Save();
 }
 
-void EndMenuManager::showRewardedAd(bool& adShown) { adShown = false; }
+void EndMenuManager::showRewardedAd(bool& adShown) {
+    if (!saveManager) saveManager = SaveManager::saveManager();
+    saveManager->ShowRewardedAd(adShown);
+}
 
 TB_REGISTER(EndMenuManager) {
     t.property<Ref<EndMenuManager>>(

@@ -1,7 +1,10 @@
 #include "level/LoadingManager.h"
 
+#include <string>
+
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Service.h"
 #include "platform/data/Registry.h"
 #include "platform/ui/Image.h"
@@ -23,6 +26,10 @@ void LoadingManager::onCreate() {
 }
 
 void LoadingManager::LoadScene(int index) {
+    if (index < 0 || index >= engine().scenes.sceneCountInBuildSettings()) {
+        logLine(engine(), "LoadScene: no scene at build index " + std::to_string(index) + ", nothing loaded");
+        return;
+    }
     if (GameObject* canvas = loadingCanvas.get()) canvas->setActive(true);
     if (Image* bar = loadingBar.get()) bar->setFillAmount(0);
     startSequence(LoadingScene(index));

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/FramesUntil.h"
 #include "platform/data/DataLibrary.h"
 #include "platform/nav/NavMeshSettings.h"
 #include "platform/nav/NavMeshSystem.h"
@@ -213,7 +214,7 @@ TEST_F(DataLoading, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
     engine.scenes.loadScene(0);
     auto op = engine.scenes.loadSceneAsync(1);
     op->allowSceneActivation = false;
-    engine.frame(1 / 60.f);
+    ASSERT_TRUE(tbtest::framesUntil(engine, [&] { return op->progress >= 0.9f; }));
     engine.frame(1 / 60.f);
     EXPECT_FLOAT_EQ(op->progress, 0.9f);
     EXPECT_FALSE(op->isDone);
@@ -223,6 +224,65 @@ TEST_F(DataLoading, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
     EXPECT_TRUE(op->isDone);
     EXPECT_EQ(engine.findByPath("A"), nullptr);
     EXPECT_EQ(engine.scenes.activeScene().buildIndex, 1);
+}
+
+TEST_F(DataLoading, AsyncLoadReadsEveryFileTheSceneNamesBeforeTheSwitch) {
+    engine.scenes.loadScene(0);
+    put("records/far.json", R"({"type": "TestRecord", "strength": 7})");
+    put("templates/outer.json",
+        R"({"name": "Outer", "components": [{"type": "Holder", "spawn": "templates/t.json"}],
+        "children": [{"template": "templates/inner.json"}]})");
+    put("templates/inner.json",
+        R"({"name": "Inner", "components": [{"type": "Holder", "record": "records/far.json"}]})");
+    put("scenes/c.json", R"({"objects": [{"template": "templates/outer.json"}]})");
+    engine.scenes.buildList.push_back("scenes/c.json");
+    auto op = engine.scenes.loadSceneAsync(2);
+    op->allowSceneActivation = false;
+    ASSERT_TRUE(tbtest::framesUntil(engine, [&] { return op->progress >= 0.9f; }));
+    // Read already: the switch builds from what the reader parsed.
+    for (const char* f :
+         {"scenes/c.json", "templates/outer.json", "templates/inner.json", "records/far.json"})
+        fs::remove(root / f);
+    op->allowSceneActivation = true;
+    engine.frame(1 / 60.f);
+    ASSERT_TRUE(op->isDone);
+    EXPECT_EQ(op->error, "");
+    GameObject* inner = engine.findByPath("Outer/Inner");
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->getComponent<Holder>()->record->strength, 7);
+    EXPECT_EQ(engine.findByPath("A"), nullptr);
+}
+
+TEST_F(DataLoading, AFailedAsyncLoadNamesTheFileAndTheRunningSceneStays) {
+    struct Case {
+        const char* scene;  // text of scenes/c.json, or nullptr for no such file
+        const char* expected;
+    } cases[] = {
+        {nullptr, "/: cannot open file"},
+        {R"({"objects": [)", "not valid JSON"},
+        {R"({"objects": [{"name": "New"}, {"components": [{"type": "Nope"}]}]})",
+         "/objects/1/components/0/type: unknown component type"},
+        {R"({"objects": [{"name": "New"}, {"template": "templates/none.json"}]})",
+         "/objects/1/template: no template"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        Engine fresh;  // parsed files are cached per engine
+        installData(fresh, root.string());
+        fresh.scenes.buildList.push_back("scenes/c.json");
+        fresh.scenes.loadScene(0);
+        fs::remove(root / "scenes/c.json");
+        if (c.scene) put("scenes/c.json", c.scene);
+        auto op = fresh.scenes.loadSceneAsync(2);
+        ASSERT_TRUE(tbtest::framesUntil(fresh, [&] { return op->isDone; }));
+        EXPECT_NE(op->error.find("scenes/c.json: "), std::string::npos) << op->error;
+        EXPECT_NE(op->error.find(c.expected), std::string::npos) << op->error;
+        EXPECT_EQ(fresh.scenes.activeScene().buildIndex, 0);
+        EXPECT_NE(fresh.findByPath("A"), nullptr);
+        fresh.frame(1 / 60.f);
+        EXPECT_EQ(fresh.findByPath("New"), nullptr);
+        EXPECT_NE(fresh.findByPath("A")->getComponent<Holder>(), nullptr);
+    }
 }
 
 TEST_F(DataLoading, StrictErrorsNameTheFileAndTheJsonPath) {

@@ -207,13 +207,23 @@ void Engine::objectActiveChanged(GameObject& go, bool active) {
 }
 
 void Engine::replaceScene(const std::function<void()>& fill) {
+    // The new content is built before the old goes, so content that fails to build leaves the
+    // running scene as it was. Nothing of it is created until the old scene is gone.
+    std::vector<GameObject*> old;
     for (GameObject* root : roots())
-        if (!root->keep_) destroyNow(*root);
-    compact();
-    {
+        if (!root->keep_) old.push_back(root);
+    const size_t firstNew = objects_.size();
+    try {
         LoadScope scope(*this);
         fill();
+    } catch (...) {
+        for (size_t i = firstNew; i < objects_.size(); ++i)
+            if (!objects_[i]->transform().parent()) destroyNow(*objects_[i]);
+        compact();
+        throw;
     }
+    for (GameObject* root : old) destroyNow(*root);
+    compact();
     runCreationSteps();
     forEachSystem([&](EngineSystem& s) { s.sceneActivated(); });
 }

@@ -1,10 +1,14 @@
 #pragma once
-// Scenes by build index. A load replaces every loaded scene; the asynchronous form parses in
-// the frame after the request, holds at progress 0.9 until activation is allowed, and then
-// activates at the start of a frame.
+// Scenes by build index. A load replaces every loaded scene. The asynchronous form reads the
+// scene's data on a loader thread, reports its progress up to 0.9, holds there until activation
+// is allowed, and switches the scene in on the main thread at the start of a frame (never the
+// frame of the request). A load that fails leaves the running scene as it was and says why.
+#include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/EventList.h"
@@ -19,33 +23,57 @@ struct Scene {
     int buildIndex = -1;
 };
 
-// Parsed scene content, ready to be instantiated into the engine.
+// Shared by a load's reader thread and the main thread.
+struct LoadProgress {
+    std::atomic<float> fraction{0};      // 0..1 of the reading done, written by the reader
+    std::atomic<bool> cancelled{false};  // the load was dropped: the reader may stop early
+};
+
+// One scene's content. read() runs on the loader thread and must not touch the engine or
+// anything the main thread changes; instantiate() runs on the main thread.
 class SceneContent {
   public:
     virtual ~SceneContent() = default;
+    // File reads and parsing; throws the loader's error for a scene that cannot be read.
+    virtual void read(LoadProgress& progress) {}
+    // Creates the scene's objects; throws the loader's error for bad data.
     virtual void instantiate(Engine& engine) = 0;
 };
 
 struct AsyncLoad {
-    float progress = 0;
+    float progress = 0;  // 0..0.9 while reading, 0.9 once only the switch remains, 1 when done
     bool allowSceneActivation = true;
-    bool isDone = false;
+    bool isDone = false;  // switched in, or failed
+    std::string error;    // why the load failed (file and place in it); empty when it did not
 };
 
 class SceneManager {
   public:
-    explicit SceneManager(Engine& engine) : engine_(engine) {}
+    // The fraction an asynchronous load reports once its data is read and only the switch remains.
+    static constexpr float kReadProgress = 0.9f;
 
-    // Turns a scene file path into content; throws the loader's error for bad data.
+    explicit SceneManager(Engine& engine) : engine_(engine) {}
+    ~SceneManager();
+    SceneManager(const SceneManager&) = delete;
+    SceneManager& operator=(const SceneManager&) = delete;
+
+    // Makes the content of a scene file. Runs on the main thread at the request and must be
+    // cheap: the reading belongs in SceneContent::read.
     std::function<std::unique_ptr<SceneContent>(const std::string& path)> prepare;
     std::vector<std::string> buildList;  // scene file paths by build index
+    // Frame-exact loads for runs that must repeat byte for byte (scenarios): the first frame
+    // after a request waits for the reader instead of polling it.
+    bool waitForLoads = false;
 
     int sceneCountInBuildSettings() const { return int(buildList.size()); }
     const Scene& activeScene() const { return active_; }
 
-    // Synchronous load (start-up, tests, the scenario runner).
+    // Synchronous load (start-up, tests, the scenario runner); throws the loader's error, and
+    // the running scene stays when it does.
     void loadScene(int buildIndex);
     void loadScenePath(const std::string& path, int buildIndex = -1);
+    // Starts reading the scene in the background. A later request replaces this one, whose
+    // operation then never completes.
     std::shared_ptr<AsyncLoad> loadSceneAsync(int buildIndex);
 
     // Raised once after each scene activation: (previous, new).
@@ -54,16 +82,25 @@ class SceneManager {
     void update();  // advance a pending asynchronous load; called by the engine at frame start
 
   private:
-    void activate(std::unique_ptr<SceneContent> content, const std::string& path, int buildIndex);
-    Engine& engine_;
-    Scene active_;
     struct Pending {
-        int buildIndex;
+        int buildIndex = -1;
         std::shared_ptr<AsyncLoad> op;
         std::unique_ptr<SceneContent> content;
-        int32_t requestFrame;
+        int32_t requestFrame = 0;
+        LoadProgress progress;
+        std::atomic<bool> read{false};  // the reader is finished; `error` and `content` are its
+        std::exception_ptr error;
+        std::thread reader;
     };
+    void activate(std::unique_ptr<SceneContent> content, const std::string& path, int buildIndex);
+    void fail(Pending& p, const std::string& message);
+    void retire(std::unique_ptr<Pending> p);
+    void joinRetired(bool all);
+
+    Engine& engine_;
+    Scene active_;
     std::unique_ptr<Pending> pending_;
+    std::vector<std::unique_ptr<Pending>> retired_;  // replaced loads whose reader may still run
 };
 
 }  // namespace tb

@@ -1,6 +1,7 @@
 #include "platform/data/DataLibrary.h"
 
 #include <filesystem>
+#include <set>
 
 #include "platform/data/DataFile.h"
 
@@ -57,7 +58,9 @@ class LoadContext : public ReadContext {
         return dataLibrary(engine).record(engine, key);
     }
     void checkTemplate(const std::string& key) override {
-        fs::path p = underRoot(dataLibrary(engine).root, key);
+        DataLibrary& library = dataLibrary(engine);
+        if (library.files().count(key)) return;  // read already (a scene's reader, an earlier use)
+        fs::path p = underRoot(library.root, key);
         std::error_code ec;
         if (fs::is_directory(p, ec))
             fail("template \"" + key + "\" is a folder (" + p.string() + "), not a file");
@@ -298,27 +301,82 @@ GameObject* buildObject(Engine& engine, const json& o, LoadContext& ctx, GameObj
     return go;
 }
 
+// A scene file and every data file it names (templates, records, animator graphs, found as
+// ".json" strings anywhere in it), read and parsed on the loader thread. The reader has a copy of
+// the library's cache and the data folder's path and touches nothing else; what it parsed joins
+// the cache when the scene is built on the main thread.
 class JsonScene : public SceneContent {
   public:
-    JsonScene(std::string key, const json& j) : key_(std::move(key)), json_(j) {}
+    JsonScene(std::string key, std::string root, DataLibrary::Files cached)
+        : key_(std::move(key)), root_(std::move(root)), cached_(std::move(cached)) {}
+
+    void read(LoadProgress& progress) override {
+        std::vector<std::string> queue{key_};
+        std::set<std::string> seen{key_};
+        for (size_t done = 0; done < queue.size(); ++done) {
+            if (progress.cancelled.load(std::memory_order_relaxed)) return;
+            const std::string key = queue[done];
+            std::shared_ptr<const json> document = known(key);
+            if (!document) {
+                if (key == key_) {
+                    document = parse(key);
+                } else {
+                    // A file that fails here fails again in the build, which names its reference.
+                    try {
+                        document = parse(key);
+                    } catch (const DataError&) {
+                    }
+                }
+                if (document) read_.emplace(key, document);
+            }
+            if (document) collectFiles(*document, queue, seen);
+            progress.fraction.store(float(done + 1) / float(queue.size()), std::memory_order_relaxed);
+        }
+        scene_ = known(key_);
+    }
+
     void instantiate(Engine& engine) override {
+        DataLibrary& library = dataLibrary(engine);
+        for (auto& [key, document] : read_) library.adopt(key, document);
+        read_.clear();
+        const json& scene = scene_ ? *scene_ : library.file(key_);
         LoadContext ctx(engine, key_, nullptr);
-        if (!json_.is_object()) ctx.fail("expected a scene object");
-        expectKeys(json_, {"objects"}, ctx);
-        if (!json_.contains("objects") || !json_["objects"].is_array())
+        if (!scene.is_object()) ctx.fail("expected a scene object");
+        expectKeys(scene, {"objects"}, ctx);
+        if (!scene.contains("objects") || !scene["objects"].is_array())
             ctx.fail("a scene needs an \"objects\" list");
         ReadContext::Scope s(ctx, "objects");
-        for (size_t i = 0; i < json_["objects"].size(); ++i) {
+        const json& objects = scene["objects"];
+        for (size_t i = 0; i < objects.size(); ++i) {
             ReadContext::Scope c(ctx, i);
-            ctx.roots.push_back(buildObject(engine, json_["objects"][i], ctx, nullptr));
+            ctx.roots.push_back(buildObject(engine, objects[i], ctx, nullptr));
         }
         ctx.runBinds();
         ctx.runChecks();
     }
 
   private:
-    std::string key_;
-    const json& json_;
+    std::shared_ptr<const json> known(const std::string& key) const {
+        if (auto it = cached_.find(key); it != cached_.end()) return it->second;
+        if (auto it = read_.find(key); it != read_.end()) return it->second;
+        return nullptr;
+    }
+    std::shared_ptr<const json> parse(const std::string& key) const {
+        return std::make_shared<const json>(readDataFile(underRoot(root_, key).string()));
+    }
+    static void collectFiles(const json& v, std::vector<std::string>& queue, std::set<std::string>& seen) {
+        if (v.is_string()) {
+            const std::string& s = v.get_ref<const std::string&>();
+            if (s.size() > 5 && s.ends_with(".json") && seen.insert(s).second) queue.push_back(s);
+        } else if (v.is_structured()) {
+            for (const json& child : v) collectFiles(child, queue, seen);
+        }
+    }
+
+    std::string key_, root_;
+    DataLibrary::Files cached_;
+    DataLibrary::Files read_;  // parsed by the reader, not yet in the library
+    std::shared_ptr<const json> scene_;
 };
 
 Sequence invokeAfter(Component* c, const MethodDesc* m, float delay) {
@@ -337,9 +395,13 @@ DataLibrary& dataLibrary(Engine& engine) { return engine.extension<DataLibrary>(
 
 const json& DataLibrary::file(const std::string& key) {
     auto it = files_.find(key);
-    if (it != files_.end()) return it->second;
-    json j = readDataFile(underRoot(root, key).string());
-    return files_.emplace(key, std::move(j)).first->second;
+    if (it != files_.end()) return *it->second;
+    auto document = std::make_shared<const json>(readDataFile(underRoot(root, key).string()));
+    return *files_.emplace(key, std::move(document)).first->second;
+}
+
+void DataLibrary::adopt(const std::string& key, std::shared_ptr<const json> document) {
+    if (document) files_.emplace(key, std::move(document));
 }
 
 std::shared_ptr<Record> DataLibrary::record(Engine& engine, const std::string& key) {
@@ -387,7 +449,8 @@ void installData(Engine& engine, const std::string& dataRoot) {
     ReadContext::Scope s(ctx, "scenes");
     FieldIO<std::vector<std::string>>::read(engine.scenes.buildList, build["scenes"], ctx);
     engine.scenes.prepare = [&engine](const std::string& path) -> std::unique_ptr<SceneContent> {
-        return std::make_unique<JsonScene>(path, dataLibrary(engine).file(path));
+        DataLibrary& library = dataLibrary(engine);
+        return std::make_unique<JsonScene>(path, library.root, library.files());
     };
 }
 

@@ -17,6 +17,12 @@ class DataLibrary {
 
     // Parsed JSON of a file under the data folder, cached.
     const json& file(const std::string& key);
+    // Parsed files shared by key. Parsed documents never change once cached, so a copy of this
+    // map may be read on another thread while the library goes on caching.
+    using Files = std::map<std::string, std::shared_ptr<const json>>;
+    const Files& files() const { return files_; }
+    // Caches a document parsed elsewhere (a scene's reader); a key already cached keeps its own.
+    void adopt(const std::string& key, std::shared_ptr<const json> document);
     // The shared record stored under `key`, loaded once for this engine.
     std::shared_ptr<Record> record(Engine& engine, const std::string& key);
     template <class T>
@@ -25,7 +31,7 @@ class DataLibrary {
     }
 
   private:
-    std::map<std::string, json> files_;
+    Files files_;
     std::map<std::string, std::shared_ptr<Record>> records_;
 };
 

@@ -279,6 +279,7 @@ int runScenario(const json& sc, const std::string& name, const ScenarioOptions& 
         ScenarioPlan plan = readScenarioPlan(sc);
         Engine engine;
         installData(engine, options.dataRoot.empty() ? defaultDataRoot() : options.dataRoot);
+        engine.scenes.waitForLoads = true;  // loads take the same frames in every run
         if (!options.persistentDir.empty()) setPersistentFolder(engine, options.persistentDir);
         preferences(engine);  // opened now, so a damaged store is set aside before the run
         engine.random.setSeed(plan.seed);
