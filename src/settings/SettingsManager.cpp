@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 #include "input/UIButton.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Service.h"
 #include "platform/data/Registry.h"
 #include "platform/render/Camera.h"
@@ -163,7 +163,7 @@ void SettingsManager::SetTextureQuality(int value) {
 
 void SettingsManager::ToggleSettingsPanel() {
     playButtonSound();
-    std::clog << "SettingsPanel" << std::endl;
+    logLine(engine(), "SettingsPanel");
     GameObject* panel = settingsPanel.get();
     if (panel && panel->activeInHierarchy())
         OnSettingsClose.invoke();
@@ -188,18 +188,14 @@ void SettingsManager::UpdateCameraPostProcessing() {
         if (Camera* c = cam.get()) c->renderPostProcessing = settingsPreset->usePostProcessing;
 }
 
+// Before the start step takes the services, the registered ones serve (texture detail can change then).
 void SettingsManager::playButtonSound() {
-    if (SoundManager* s = soundManager.get()) s->PlayButtonSound();
-}
-
-// Save() arrives with the save manager's file work; until then there is nothing to write.
-template <class M>
-static void saveThrough(M* m) {
-    if constexpr (requires { m->Save(); }) m->Save();
+    if (SoundManager* s = soundManager ? soundManager.get() : SoundManager::instance.get())
+        s->PlayButtonSound();
 }
 
 void SettingsManager::save() {
-    if (SaveManager* s = saveManager.get()) saveThrough(s);
+    if (SaveManager* s = saveManager ? saveManager.get() : SaveManager::instance.get()) s->Save();
 }
 
 TB_REGISTER(SettingsManager) {

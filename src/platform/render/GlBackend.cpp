@@ -22,6 +22,8 @@ namespace tb {
 namespace {
 
 constexpr int kShadowMapSize = 2048;  // texels per side
+constexpr int kSurfaceSize = 512;     // texels per side of the surface texture's full level
+constexpr int kMaxDetailLimit = 3;    // mip levels the texture detail limit may skip
 // Fraction of the distance from the screen centre by which red and blue are pulled apart at
 // intensity 1.
 constexpr float kAberrationSpread = 0.025f;
@@ -59,7 +61,18 @@ uniform bool uShadows;
 uniform sampler2DShadow uShadowMap;
 uniform vec3 uCameraPos;
 uniform float uShadowDistance;
+uniform sampler2D uSurface;
+uniform float uTiling;
 out vec4 oColor;
+// The surface texture projected along the three world axes, blended by the normal: no UVs needed.
+float surface(vec3 n) {
+    if (uTiling <= 0.0) return 1.0;
+    vec3 w = abs(n);
+    w /= max(w.x + w.y + w.z, 1e-4);
+    vec3 p = vWorld / uTiling;
+    float t = w.x * texture(uSurface, p.zy).r + w.y * texture(uSurface, p.xz).r + w.z * texture(uSurface, p.xy).r;
+    return 0.7 + 0.6 * t;
+}
 float shadowFactor(float ndl) {
     if (!uShadows || distance(vWorld, uCameraPos) > uShadowDistance) return 1.0;
     vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
@@ -76,7 +89,7 @@ void main() {
     // Meshes without normals are shaded per face from the screen-space slope of the position.
     vec3 n = uFlatNormals ? normalize(cross(dFdx(vWorld), dFdy(vWorld))) : normalize(vNormal);
     float ndl = max(dot(n, -uLightDir), 0.0);
-    vec3 c = uColor.rgb * (uAmbient + uLightColor * ndl * shadowFactor(ndl)) + uEmission;
+    vec3 c = uColor.rgb * surface(n) * (uAmbient + uLightColor * ndl * shadowFactor(ndl)) + uEmission;
     oColor = vec4(c, uColor.a);
 }
 )";
@@ -239,7 +252,7 @@ struct GlBackend::Impl {
     GLuint meshProgram = 0, depthProgram = 0, colorProgram = 0, postProgram = 0, uiProgram = 0;
     struct {
         GLint model, viewProj, normalMat, lightViewProj, color, emission, lightDir, lightColor, ambient,
-            flatNormals, shadows, shadowMap, cameraPos, shadowDistance;
+            flatNormals, shadows, shadowMap, cameraPos, shadowDistance, surface, tiling;
     } mu{};
     GLint depthMvp = -1, colorViewProj = -1, postScene = -1, postAberration = -1, uiScreen = -1, uiAtlas = -1;
 
@@ -252,6 +265,8 @@ struct GlBackend::Impl {
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
     int sceneW = 0, sceneH = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
+    GLuint surfaceTex = 0;
+    int surfaceBaseLevel = 0;  // the texture detail limit the surface texture is set to
 
     FontAtlas font;
     GLuint fontTex = 0;
@@ -271,9 +286,10 @@ struct GlBackend::Impl {
         postProgram = link(kPostVs, kPostFs, "post");
         uiProgram = link(kUiVs, kUiFs, "interface");
         auto u = [&](const char* n) { return glGetUniformLocation(meshProgram, n); };
-        mu = {u("uModel"),    u("uViewProj"),  u("uNormalMat"),  u("uLightViewProj"), u("uColor"),
-              u("uEmission"), u("uLightDir"),  u("uLightColor"), u("uAmbient"),       u("uFlatNormals"),
-              u("uShadows"),  u("uShadowMap"), u("uCameraPos"),  u("uShadowDistance")};
+        mu = {u("uModel"),     u("uViewProj"),       u("uNormalMat"), u("uLightViewProj"),
+              u("uColor"),     u("uEmission"),       u("uLightDir"),  u("uLightColor"),
+              u("uAmbient"),   u("uFlatNormals"),    u("uShadows"),   u("uShadowMap"),
+              u("uCameraPos"), u("uShadowDistance"), u("uSurface"),   u("uTiling")};
         depthMvp = glGetUniformLocation(depthProgram, "uMvp");
         colorViewProj = glGetUniformLocation(colorProgram, "uViewProj");
         postScene = glGetUniformLocation(postProgram, "uScene");
@@ -329,6 +345,8 @@ struct GlBackend::Impl {
         glReadBuffer(GL_NONE);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
+        createSurfaceTexture();
+
         std::string error;
         glGenTextures(1, &fontTex);
         glBindTexture(GL_TEXTURE_2D, fontTex);
@@ -360,9 +378,49 @@ struct GlBackend::Impl {
         glDeleteBuffers(2, buffers);
         GLuint fbos[] = {sceneFbo, shadowFbo};
         glDeleteFramebuffers(2, fbos);
-        GLuint textures[] = {sceneColor, shadowTex, fontTex};
-        glDeleteTextures(3, textures);
+        GLuint textures[] = {sceneColor, shadowTex, fontTex, surfaceTex};
+        glDeleteTextures(4, textures);
         glDeleteRenderbuffers(1, &sceneDepth);
+    }
+
+    // Stone-like tiles with grout lines and fine grain, one value per texel (0..255 around 128), with
+    // a full chain of mip levels so the texture detail limit can start drawing from a smaller one.
+    void createSurfaceTexture() {
+        std::vector<uint8_t> texels(size_t(kSurfaceSize) * kSurfaceSize);
+        constexpr int kTile = kSurfaceSize / 4;
+        for (int y = 0; y < kSurfaceSize; ++y)
+            for (int x = 0; x < kSurfaceSize; ++x) {
+                uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
+                h = (h ^ (h >> 13)) * 1274126177u;
+                const float grain = float((h >> 16) & 0xff) / 255.0f - 0.5f;
+                const int tile = (x / kTile) * 7 + (y / kTile) * 3;
+                const float shade = 0.45f + 0.1f * float(tile % 5);
+                const bool grout = x % kTile < 3 || y % kTile < 3;
+                const float v = grout ? 0.1f : shade + 0.35f * grain;
+                texels[size_t(y) * kSurfaceSize + size_t(x)] = uint8_t(std::clamp(v, 0.0f, 1.0f) * 255);
+            }
+        glGenTextures(1, &surfaceTex);
+        glBindTexture(GL_TEXTURE_2D, surfaceTex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kSurfaceSize, kSurfaceSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     texels.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    // Each step of the limit drops the largest remaining mip level: half the resolution.
+    void applyTextureDetail(int limit) {
+        limit = std::clamp(limit, 0, kMaxDetailLimit);
+        if (limit == surfaceBaseLevel) return;
+        surfaceBaseLevel = limit;
+        glBindTexture(GL_TEXTURE_2D, surfaceTex);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, limit);
+        glBindTexture(GL_TEXTURE_2D, 0);
     }
 
     static void release(MeshGpu& g) {
@@ -504,6 +562,10 @@ struct GlBackend::Impl {
         glUniform3f(mu.cameraPos, f.cameraPosition.x, f.cameraPosition.y, f.cameraPosition.z);
         glUniform1f(mu.shadowDistance, f.settings.shadowDistance);
         glUniform1i(mu.shadowMap, 0);
+        glUniform1i(mu.surface, 1);
+        applyTextureDetail(f.settings.textureDetailLimit);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, surfaceTex);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, shadowTex);
         for (size_t k = 0; k < f.meshes.size(); ++k) {
@@ -524,6 +586,7 @@ struct GlBackend::Impl {
                 Color e = m ? m->emission : Color{0, 0, 0, 1};
                 glUniform4f(mu.color, c.r, c.g, c.b, c.a);
                 glUniform3f(mu.emission, e.r, e.g, e.b);
+                glUniform1f(mu.tiling, m ? m->textureTiling : 0.0f);
                 // See-through materials blend over what is already drawn.
                 if (c.a < 1) {
                     glEnable(GL_BLEND);
@@ -537,6 +600,9 @@ struct GlBackend::Impl {
         }
         glDisable(GL_BLEND);
         glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0);
     }
 
     // A ribbon through `points` facing the camera; width and colour per point.

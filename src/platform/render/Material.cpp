@@ -73,6 +73,7 @@ bool Material::hasColor(int id) const {
 TB_REGISTER(Material) {
     t.field("color", &Material::color);
     t.field("emission", &Material::emission);
+    t.field("textureTiling", &Material::textureTiling);
 }
 
 }  // namespace tb

@@ -22,6 +22,9 @@ class Material : public Record {
 
     Color color{1, 1, 1, 1};
     Color emission{0, 0, 0, 1};  // added to the lit colour, unlit glow
+    // World units per repeat of the shared surface texture (tiles and grain) laid over the colour;
+    // 0 leaves the surface plain. Its resolution follows the texture detail limit.
+    float textureTiling = 0;
 
     void setColor(int id, Color c);
     // The colour of a property; unset properties read as black (opaque).

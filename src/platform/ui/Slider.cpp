@@ -87,6 +87,7 @@ TB_REGISTER(Slider) {
     t.field("direction", &Slider::direction);
     t.field("fillRect", &Slider::fillRect);
     t.field("handleRect", &Slider::handleRect);
+    t.field("onValueChanged", &Slider::onValueChanged);
     t.method("SetValue", &Slider::setValue);
 }
 

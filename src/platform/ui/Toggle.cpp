@@ -33,6 +33,7 @@ TB_REGISTER(Toggle) {
     t.field("isOn", &Toggle::isOn);
     t.field("interactable", &Toggle::interactable);
     t.field("graphic", &Toggle::graphic);
+    t.field("onValueChanged", &Toggle::onValueChanged);
     t.method("SetIsOn", &Toggle::setIsOn);
 }
 

@@ -1,0 +1,48 @@
+#include "settings/SliderValueText.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/data/Registry.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+
+namespace tb {
+
+void SliderValueText::onCreate() {
+    Slider* s = slider.get();
+    if (!s) return;
+    Ref<SliderValueText> self(this);
+    subscription_ = s->onValueChanged.add([self](float v) {
+        if (SliderValueText* t = self.get()) t->Show(v);
+    });
+    subscribed_ = slider;
+}
+
+void SliderValueText::onEnable() {
+    if (Slider* s = slider.get()) Show(s->value());
+}
+
+void SliderValueText::onDestroy() {
+    if (Slider* s = subscribed_.get()) s->onValueChanged.remove(subscription_);
+}
+
+void SliderValueText::Show(float value) {
+    Text* t = text.get();
+    if (!t) return;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 6), double(value * multiplier));
+    t->text = buf;
+    t->text += suffix;
+}
+
+TB_REGISTER(SliderValueText) {
+    t.field("slider", &SliderValueText::slider);
+    t.field("text", &SliderValueText::text);
+    t.field("multiplier", &SliderValueText::multiplier);
+    t.field("decimals", &SliderValueText::decimals);
+    t.field("suffix", &SliderValueText::suffix);
+    t.method("Show", &SliderValueText::Show);
+}
+
+}  // namespace tb
