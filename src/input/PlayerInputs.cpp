@@ -9,6 +9,7 @@
 #include "platform/ui/DragButton.h"
 #include "platform/ui/LookPad.h"
 #include "platform/ui/VirtualJoystick.h"
+#include "settings/SettingsManager.h"
 
 namespace tb {
 
@@ -47,6 +48,14 @@ void PlayerInputs::UpdateInputs() {
 
 void PlayerInputs::onSceneStart() {
     pauseMenu = PauseMenuManager::pauseMenuManager();
+    // The settings manager drops these subscriptions at the next scene change.
+    SettingsManager* settings = SettingsManager::settingsManager();
+    Ref<PlayerInputs> self(this);
+    auto toggle = [self] {
+        if (PlayerInputs* p = self.get()) p->TogglePanel();
+    };
+    settings->OnSettingsOpen.add(toggle);
+    settings->OnSettingsClose.add(toggle);
     if (GameObject* panel = inputPanel.get()) panel->setActive(true);
 }
 

@@ -1,6 +1,7 @@
 #include "level/MainMenuManager.h"
 
 #include "input/UIButton.h"
+#include "level/LoadingManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/data/Registry.h"
@@ -8,21 +9,33 @@
 #include "platform/services/UrlOpener.h"
 #include "progress/SaveManager.h"
 #include "settings/SettingsManager.h"
+#include "settings/SoundManager.h"
 
 namespace tb {
 
 void MainMenuManager::onSceneStart() {
     settingsManager = SettingsManager::settingsManager();
+    soundManager = SoundManager::soundManager();
     saveManager = SaveManager::saveManager();
+    loadingManager = LoadingManager::loadingManager();
     if (GameObject* levels = allLevelCanvas.get()) levels->setActive(false);
+    // The main panel gives way to the settings panel; the settings manager drops these
+    // subscriptions at the next scene change.
+    Ref<MainMenuManager> self(this);
+    auto toggle = [self] {
+        if (MainMenuManager* m = self.get()) m->ToggleMainMenu();
+    };
+    settingsManager->OnSettingsOpen.add(toggle);
+    settingsManager->OnSettingsClose.add(toggle);
     CheckLevelsUnLocked();
 }
 
-void MainMenuManager::playClick() {}
+void MainMenuManager::playClick() {
+    if (SoundManager* sound = soundManager.get()) sound->PlayButtonSound();
+}
 
 void MainMenuManager::CheckLevelsUnLocked() {
-    SaveManager* save = saveManager.get();
-    if (!save) return;
+    SaveManager* save = saveManager ? saveManager.get() : SaveManager::saveManager();
     for (size_t i = 0; i < allsceneButton.size(); ++i)
         if (UIButton* b = allsceneButton[i].get()) b->setInteractable(save->currentLevel - 1 >= int(i));
 }
@@ -39,7 +52,7 @@ void MainMenuManager::ToggleLevelsCanvas() {
 
 void MainMenuManager::LoadScene(int index) {
     playClick();
-    engine().scenes.loadSceneAsync(index);
+    if (LoadingManager* loading = loadingManager.get()) loading->LoadScene(index);
     ToggleLevelsCanvas();
 }
 
@@ -54,8 +67,12 @@ void MainMenuManager::OpenUrl(std::string url) {
 }
 
 TB_REGISTER(MainMenuManager) {
+    t.field("saveManager", &MainMenuManager::saveManager);
+    t.field("soundManager", &MainMenuManager::soundManager);
+    t.field("settingsManager", &MainMenuManager::settingsManager);
     t.field("mainMenuPanel", &MainMenuManager::mainMenuPanel);
     t.field("allLevelCanvas", &MainMenuManager::allLevelCanvas);
+    t.field("loadingManager", &MainMenuManager::loadingManager);
     t.field("allsceneButton", &MainMenuManager::allsceneButton);
     t.method("ToggleMainMenu", &MainMenuManager::ToggleMainMenu);
     t.method("ToggleLevelsCanvas", &MainMenuManager::ToggleLevelsCanvas);

@@ -1,10 +1,12 @@
 #include "level/PauseMenuManager.h"
 
 #include "input/PlayerInputs.h"
+#include "level/LoadingManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Service.h"
 #include "platform/data/Registry.h"
+#include "progress/SaveManager.h"
 
 namespace tb {
 
@@ -20,6 +22,7 @@ void PauseMenuManager::onCreate() {
 }
 
 void PauseMenuManager::onSceneStart() {
+    loadingManager = LoadingManager::loadingManager();
     if (GameObject* play = playCanvas.get()) play->setActive(true);
     TogglePauseMenu();
 }
@@ -44,20 +47,21 @@ void PauseMenuManager::ResumeGame() {
     if (GameObject* play = playCanvas.get()) play->setActive(true);
 }
 
-void PauseMenuManager::GoToMainMenu() {
-    engine().time.timeScale = 1;
-    engine().scenes.loadSceneAsync(0);
-}
+void PauseMenuManager::GoToMainMenu() { leaveFor(0); }
 
-void PauseMenuManager::RestartLevel() {
+void PauseMenuManager::RestartLevel() { leaveFor(engine().scenes.activeScene().buildIndex); }
+
+void PauseMenuManager::leaveFor(int buildIndex) {
     engine().time.timeScale = 1;
-    engine().scenes.loadSceneAsync(engine().scenes.activeScene().buildIndex);
+    SaveManager::saveManager()->Save();
+    if (LoadingManager* loading = loadingManager.get()) loading->LoadScene(buildIndex);
 }
 
 TB_REGISTER(PauseMenuManager) {
     t.property<Ref<PauseMenuManager>>(
         "instance", [](const PauseMenuManager&) { return PauseMenuManager::instance; }, nullptr);
     t.field("playerInputs", &PauseMenuManager::playerInputs);
+    t.field("loadingManager", &PauseMenuManager::loadingManager);
     t.field("pauseMenuCanvas", &PauseMenuManager::pauseMenuCanvas);
     t.field("playCanvas", &PauseMenuManager::playCanvas);
     t.method("PauseGame", &PauseMenuManager::PauseGame);

@@ -33,6 +33,10 @@ class PauseMenuManager : public Component {
 
     void onCreate() override;
     void onSceneStart() override;
+
+  private:
+    // Time running again, progress saved, then the scene loads behind the loading screen.
+    void leaveFor(int buildIndex);
 };
 
 }  // namespace tb

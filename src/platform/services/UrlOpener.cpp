@@ -5,8 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <thread>
+
+#include "platform/core/Log.h"
 
 extern char** environ;
 
@@ -36,8 +37,8 @@ bool openUrl(Engine& engine, const std::string& url) {
     UrlOpener& opener = urlOpener(engine);
     int err = opener.spawn ? opener.spawn({opener.program, url}) : ENOSYS;
     if (err == 0) return true;
-    std::clog << "cannot open \"" << url << "\": " << opener.program << " did not start ("
-              << std::strerror(err) << ")\n";
+    logLine(engine,
+            "cannot open \"" + url + "\": " + opener.program + " did not start (" + std::strerror(err) + ")");
     return false;
 }
 
