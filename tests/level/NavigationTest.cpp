@@ -57,7 +57,7 @@ TEST(Navigation, AWalkThroughEveryMenuKeepsCoinsLevelsWeaponsAndSettingsAcrossAR
 
     EXPECT_EQ(dumped(out, "tag:Player", "name"), (std::vector<json>{"Player"}))
         << "the level button loads level 1";
-    // Paused (52), the settings in the pause menu's place (58), closed (70), resumed (76).
+    // Paused, the settings in the pause menu's place, closed, resumed.
     EXPECT_EQ(dumped(out, "Player/Canvas/PauseMenu", "activeSelf"),
               (std::vector<json>{true, false, true, false}));
     EXPECT_EQ(dumped(out, "Player/Canvas/InputPanel", "activeSelf"), (std::vector<json>{false, true}));

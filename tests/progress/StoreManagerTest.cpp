@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/FramesUntil.h"
 #include "input/AllocationCounter.h"
 #include "platform/ui/LookPad.h"
 #include "progress/StoreFixture.h"
@@ -347,8 +348,9 @@ TEST_F(StoreManagerTest, TheBackButtonLeavesForTheMenuThroughTheLoadingManager) 
     StoreRun run(folder, 0, 1);
     run.tap("BackButton");
     EXPECT_EQ(run.clickSoundsPlaying(), 1);
-    for (int i = 0; i < 10 && run.engine.scenes.activeScene().buildIndex != 0; ++i) run.frames(1);
-    EXPECT_EQ(run.engine.scenes.activeScene().buildIndex, 0);
+    // The main menu is read on the loader thread: as many frames as that takes.
+    EXPECT_TRUE(tbtest::framesUntil(
+        run.engine, [&] { return run.engine.scenes.activeScene().buildIndex == 0; }, kStoreDt));
 }
 
 TEST_F(StoreManagerTest, AStoreStartedOnItsOwnSellsWithTheServicesItsAccessorsMake) {
@@ -371,8 +373,8 @@ TEST_F(StoreManagerTest, AStoreStartedOnItsOwnSellsWithTheServicesItsAccessorsMa
     EXPECT_EQ(tb::preferences(engine).getInt("Coin"), 500 - 150);
     EXPECT_EQ(store->storeItems[kKnives].stackableAmount, 4);
     tap("BackButton");
-    for (int i = 0; i < 10; ++i) engine.frame(kStoreDt);
-    EXPECT_EQ(engine.scenes.activeScene().buildIndex, 0);
+    EXPECT_TRUE(tbtest::framesUntil(
+        engine, [&] { return engine.scenes.activeScene().buildIndex == 0; }, kStoreDt));
 }
 
 TEST_F(StoreManagerTest, QuittingEmptiesTheLiveCountOfStackableWeaponsOnly) {
