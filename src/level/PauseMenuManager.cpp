@@ -31,20 +31,16 @@ void PauseMenuManager::TogglePauseMenu() {
     if (GameObject* menu = pauseMenuCanvas.get()) menu->flipActive();
 }
 
-void PauseMenuManager::PauseGame() {
-    if (PlayerInputs* inputs = playerInputs.get())
-        if (GameObject* panel = inputs->inputPanel.get()) panel->setActive(false);
-    engine().time.timeScale = 0;
-    TogglePauseMenu();
-    if (GameObject* play = playCanvas.get()) play->setActive(false);
-}
+void PauseMenuManager::PauseGame() { setPlaying(false); }
 
-void PauseMenuManager::ResumeGame() {
+void PauseMenuManager::ResumeGame() { setPlaying(true); }
+
+void PauseMenuManager::setPlaying(bool playing) {
     if (PlayerInputs* inputs = playerInputs.get())
-        if (GameObject* panel = inputs->inputPanel.get()) panel->setActive(true);
-    engine().time.timeScale = 1;
+        if (GameObject* panel = inputs->inputPanel.get()) panel->setActive(playing);
+    engine().time.timeScale = playing ? 1.0f : 0.0f;
     TogglePauseMenu();
-    if (GameObject* play = playCanvas.get()) play->setActive(true);
+    if (GameObject* play = playCanvas.get()) play->setActive(playing);
 }
 
 void PauseMenuManager::GoToMainMenu() { leaveFor(0); }

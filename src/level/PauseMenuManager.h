@@ -35,6 +35,8 @@ class PauseMenuManager : public Component {
     void onSceneStart() override;
 
   private:
+    // In this order: the touch controls, the time scale, the pause menu flipped, the play interface.
+    void setPlaying(bool playing);
     // Time running again, progress saved, then the scene loads behind the loading screen.
     void leaveFor(int buildIndex);
 };

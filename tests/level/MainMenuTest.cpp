@@ -1,73 +1,28 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <memory>
-
 #include "core/FramesUntil.h"
 #include "input/UIButton.h"
+#include "level/LaunchedGame.h"
 #include "level/LoadingManager.h"
 #include "level/MainMenuManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/data/DataLibrary.h"
-#include "platform/io/Storage.h"
 #include "platform/services/Application.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/ui/CanvasGroup.h"
-#include "platform/ui/RectTransform.h"
-#include "platform/ui/TouchInput.h"
 #include "settings/SettingsManager.h"
 #include "settings/SoundManager.h"
 
 namespace tb {
 namespace {
 
-constexpr float kDt = 1 / 60.0f;
 using Argv = std::vector<std::string>;
 
-// The game launched into its main menu (build index 0) with the saves in a folder of the test's
-// own, its interface driven by taps.
-class MainMenuScene : public ::testing::Test {
+// The game launched into its main menu (build index 0).
+class MainMenuScene : public tbtest::LaunchedGame {
   protected:
-    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
-                                   ("tb_menu_" + std::to_string(::getpid()) + "_" +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::unique_ptr<Engine> engine;
-
-    void SetUp() override { std::filesystem::remove_all(folder); }
-    void TearDown() override {
-        engine.reset();
-        std::filesystem::remove_all(folder);
-    }
-    // A fresh launch; `storedLevel` >= 0 is put under "Level" first, as an earlier run would have.
-    void launch(int storedLevel = -1) {
-        engine.reset();
-        engine = std::make_unique<Engine>();
-        installData(*engine, defaultDataRoot());
-        setPersistentFolder(*engine, folder.string());
-        if (storedLevel >= 0) preferences(*engine).setInt("Level", storedLevel);
-        engine->scenes.loadScene(0);
-        engine->frame(kDt);
-    }
-    GameObject* at(const std::string& path) {
-        GameObject* go = engine->findByPath(path);
-        EXPECT_NE(go, nullptr) << path;
-        return go;
-    }
-    bool shown(const std::string& path) { return at(path)->activeInHierarchy(); }
-    void tap(const std::string& path) {
-        vec2 p = at(path)->getComponent<RectTransform>()->centre();
-        auto& touches = engine->system<TouchInput>();
-        touches.down(3, p);
-        touches.up(3, p);
-        engine->frame(kDt);
-    }
-    void seconds(float s) {
-        for (int i = 0; i < int(s / kDt + 0.5f); ++i) engine->frame(kDt);
-    }
+    void launch(int storedLevel = -1) { LaunchedGame::launch(0, storedLevel); }
     MainMenuManager& menu() { return *at("Canvas")->getComponent<MainMenuManager>(); }
     bool loadingShown() { return shown("LoadingManager/LoadingCanvas"); }
     // Button sounds sounding now.
@@ -85,6 +40,7 @@ TEST_F(MainMenuScene, LevelButtonsAreUsableUpToTheHighestLevelReached) {
     } cases[] = {{-1, 1}, {0, 1}, {1, 2}, {2, 3}, {9, 3}};
     for (Case c : cases) {
         SCOPED_TRACE(c.storedLevel);
+        engine.reset();
         std::filesystem::remove_all(folder);
         launch(c.storedLevel);
         auto& buttons = menu().allsceneButton;

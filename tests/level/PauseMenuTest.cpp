@@ -1,64 +1,34 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-
 #include "core/FramesUntil.h"
+#include "level/LaunchedGame.h"
 #include "level/PauseMenuManager.h"
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
-#include "platform/io/Storage.h"
-#include "platform/ui/RectTransform.h"
-#include "platform/ui/TouchInput.h"
+#include "settings/SettingsManager.h"
+#include "settings/SettingsPreset.h"
 
 namespace tb {
 namespace {
 
-constexpr float kDt = 1 / 60.0f;
-
-// Level 1 (build index 2) as the game loads it, its interface driven by taps, with the saves in
-// a folder of the test's own.
-class PauseMenuLevel : public ::testing::Test {
+// Level 1 (build index 2) as the game loads it.
+class PauseMenuLevel : public tbtest::LaunchedGame {
   protected:
-    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
-                                   ("tb_pause_" + std::to_string(::getpid()) + "_" +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    Engine engine;
-
     void SetUp() override {
-        std::filesystem::remove_all(folder);
-        installData(engine, defaultDataRoot());
-        setPersistentFolder(engine, folder.string());
-        engine.scenes.loadScene(2);
-        engine.frame(kDt);
+        LaunchedGame::SetUp();
+        launch(2);
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
-    GameObject* ui(const std::string& path) { return engine.findByPath("Player/Canvas/" + path); }
-    bool shown(const std::string& path) { return ui(path)->activeInHierarchy(); }
-    // A tap on an element of the player's interface, and the frame it is delivered in.
-    void tap(const std::string& path) {
-        GameObject* go = ui(path);
-        ASSERT_NE(go, nullptr) << path;
-        vec2 at = go->getComponent<RectTransform>()->centre();
-        auto& touches = engine.system<TouchInput>();
-        touches.down(7, at);
-        touches.up(7, at);
-        engine.frame(kDt);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine.frame(kDt);
-    }
+    bool shown(const std::string& path) { return LaunchedGame::shown("Player/Canvas/" + path); }
+    void tap(const std::string& path) { LaunchedGame::tap("Player/Canvas/" + path); }
     // Playing: the pause menu hidden, the play interface and touch controls shown, time running.
     void expectPlaying() {
-        EXPECT_EQ(float(engine.time.timeScale), 1);
+        EXPECT_EQ(float(engine->time.timeScale), 1);
         EXPECT_FALSE(shown("PauseMenu"));
         EXPECT_TRUE(shown("Hud"));
         EXPECT_TRUE(shown("InputPanel"));
     }
     void expectPaused() {
-        EXPECT_EQ(float(engine.time.timeScale), 0);
+        EXPECT_EQ(float(engine->time.timeScale), 0);
         EXPECT_TRUE(shown("PauseMenu"));
         EXPECT_FALSE(shown("Hud"));
         EXPECT_FALSE(shown("InputPanel"));
@@ -67,7 +37,7 @@ class PauseMenuLevel : public ::testing::Test {
 
 TEST_F(PauseMenuLevel, PausingStopsTimeAndHidesTheTouchControlsUntilResumed) {
     ASSERT_EQ(PauseMenuManager::pauseMenuManager(),
-              engine.findByPath("Player")->getComponent<PauseMenuManager>());
+              engine->findByPath("Player")->getComponent<PauseMenuManager>());
     {
         SCOPED_TRACE("level start: the pause menu, authored visible, is hidden");
         expectPlaying();
@@ -76,17 +46,17 @@ TEST_F(PauseMenuLevel, PausingStopsTimeAndHidesTheTouchControlsUntilResumed) {
         SCOPED_TRACE(round);
         tap("Hud/PauseButton");
         expectPaused();
-        double clock = engine.time.time;
-        vec3 at = engine.findByPath("Player")->transform().position();
+        double clock = engine->time.time;
+        vec3 at = engine->findByPath("Player")->transform().position();
         frames(30);
-        EXPECT_EQ(engine.time.time, clock);
-        EXPECT_EQ(engine.time.deltaTime, 0);
-        EXPECT_EQ(engine.findByPath("Player")->transform().position(), at);
+        EXPECT_EQ(engine->time.time, clock);
+        EXPECT_EQ(engine->time.deltaTime, 0);
+        EXPECT_EQ(engine->findByPath("Player")->transform().position(), at);
 
         tap("PauseMenu/ResumeButton");
         expectPlaying();
         frames(3);
-        EXPECT_GT(engine.time.time, clock);
+        EXPECT_GT(engine->time.time, clock);
     }
 }
 
@@ -96,7 +66,7 @@ TEST_F(PauseMenuLevel, SettingsDuringPlayHideTheTouchControlsAndWhilePausedTakeT
         tap("SettingsButton");
         EXPECT_FALSE(shown("InputPanel"));
         EXPECT_TRUE(shown("Hud"));
-        EXPECT_EQ(float(engine.time.timeScale), 1);
+        EXPECT_EQ(float(engine->time.timeScale), 1);
         tap("SettingsButton");
         expectPlaying();
     }
@@ -106,7 +76,7 @@ TEST_F(PauseMenuLevel, SettingsDuringPlayHideTheTouchControlsAndWhilePausedTakeT
         tap("SettingsButton");
         EXPECT_FALSE(shown("PauseMenu"));
         EXPECT_FALSE(shown("InputPanel"));  // pausing hid them
-        EXPECT_EQ(float(engine.time.timeScale), 0);
+        EXPECT_EQ(float(engine->time.timeScale), 0);
         tap("SettingsButton");
         expectPaused();
         tap("PauseMenu/ResumeButton");
@@ -114,32 +84,64 @@ TEST_F(PauseMenuLevel, SettingsDuringPlayHideTheTouchControlsAndWhilePausedTakeT
     }
 }
 
-TEST_F(PauseMenuLevel, RestartAndMainMenuLeaveWithTimeRunning) {
+TEST_F(PauseMenuLevel, RestartAndMainMenuSaveAndLeaveWithTimeRunning) {
+    // Launched from the main menu, so the placed save manager with its records does the saving.
+    launch(0);
+    SettingsPreset& record = *SettingsManager::instance->settingsPreset;
+    auto savedSensitivity = [&] {
+        SettingsPreset onDisk;
+        onDisk.Load((folder / "playerConfig.data").string());
+        return onDisk.senstivity;
+    };
     struct Case {
         const char* button;
         int buildIndex;
-    } cases[] = {{"PauseMenu/RestartButton", 2}, {"PauseMenu/MainMenuButton", 0}};
+        float sensitivity;  // changed in memory only, before the button
+    } cases[] = {{"PauseMenu/RestartButton", 2, 21}, {"PauseMenu/MainMenuButton", 0, 22}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.button);
-        if (engine.scenes.activeScene().buildIndex != 2) {
-            engine.scenes.loadScene(2);
-            engine.frame(kDt);
-        }
+        engine->scenes.loadScene(2);
+        frames(1);
+        record.senstivity = c.sensitivity;
+        ASSERT_NE(savedSensitivity(), c.sensitivity);
         int changes = 0;
-        int id = engine.scenes.activeSceneChanged.add([&](const std::pair<Scene, Scene>&) { ++changes; });
-        Ref<GameObject> oldPlayer(engine.findByPath("Player"));
+        int id = engine->scenes.activeSceneChanged.add([&](const std::pair<Scene, Scene>&) { ++changes; });
+        Ref<GameObject> oldPlayer(engine->findByPath("Player"));
         tap("Hud/PauseButton");
         tap(c.button);
-        EXPECT_EQ(float(engine.time.timeScale), 1);
-        EXPECT_TRUE(tbtest::framesUntil(engine, [&] { return changes > 0; }));
-        engine.scenes.activeSceneChanged.remove(id);
+        EXPECT_EQ(float(engine->time.timeScale), 1);
+        EXPECT_EQ(savedSensitivity(), c.sensitivity);
+        EXPECT_TRUE(tbtest::framesUntil(*engine, [&] { return changes > 0; }));
+        engine->scenes.activeSceneChanged.remove(id);
         EXPECT_EQ(changes, 1);
-        EXPECT_EQ(engine.scenes.activeScene().buildIndex, c.buildIndex);
+        EXPECT_EQ(engine->scenes.activeScene().buildIndex, c.buildIndex);
         EXPECT_FALSE(oldPlayer);
-        EXPECT_EQ(float(engine.time.timeScale), 1);
+        EXPECT_EQ(float(engine->time.timeScale), 1);
         frames(2);
-        EXPECT_GT(engine.time.deltaTime, 0);
+        EXPECT_GT(engine->time.deltaTime, 0);
     }
+}
+
+TEST(PauseMenuAccessor, AManagerMadeByItsAccessorPausesAndLeavesWithoutMenusOrPlayer) {
+    Engine engine;
+    installData(engine, defaultDataRoot());
+    engine.scenes.loadScene(0);
+    engine.frame(1 / 60.0f);
+    engine.replaceScene([] {});
+    PauseMenuManager* menu = PauseMenuManager::pauseMenuManager();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->gameObject().name, "PauseMenuManager");
+    engine.frame(1 / 60.0f);
+    menu->PauseGame();
+    EXPECT_EQ(float(engine.time.timeScale), 0);
+    menu->TogglePauseMenu();
+    menu->ResumeGame();
+    EXPECT_EQ(float(engine.time.timeScale), 1);
+    menu->PauseGame();
+    menu->GoToMainMenu();
+    EXPECT_EQ(float(engine.time.timeScale), 1);
+    EXPECT_TRUE(
+        tbtest::framesUntil(engine, [&] { return engine.findByPath("Canvas/MainPanel") != nullptr; }));
 }
 
 }  // namespace
