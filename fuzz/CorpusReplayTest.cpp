@@ -56,11 +56,13 @@ TEST(FuzzCorpus, ScenarioInputsRunOrFailNamingTheJsonPath) {
 }
 
 TEST(FuzzCorpus, SaveFileInputsLoadOrFailNamingTheFileAndKeepTheirPromises) {
-    replay(TB_SAVE_CORPUS, tbfuzz::loadSaveFile, [](const std::string& e) { return e.find(".data: ") != std::string::npos; });
+    replay(TB_SAVE_CORPUS, tbfuzz::loadSaveFile,
+           [](const std::string& e) { return e.find(".data: ") != std::string::npos; });
     for (const fs::path& f : corpus(TB_SAVE_CORPUS)) {
         SCOPED_TRACE(f.filename().string());
         std::string input = bytes(f);
-        EXPECT_EQ(tbfuzz::loadSaveFile(reinterpret_cast<const uint8_t*>(input.data()), input.size()).broken, "");
+        EXPECT_EQ(tbfuzz::loadSaveFile(reinterpret_cast<const uint8_t*>(input.data()), input.size()).broken,
+                  "");
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/core/Engine.h"
 #include "platform/data/DataFile.h"
 #include "platform/data/DataLibrary.h"
+#include "platform/io/FileOps.h"
 #include "platform/io/Storage.h"
 #include "platform/sim/ScenarioRunner.h"
 #include "progress/DeprecatedSaveSystem.h"
@@ -22,6 +23,7 @@
 #include "progress/SaveRecordFile.h"
 #include "progress/UpdatedSaveSystem.h"
 #include "settings/SettingsPreset.h"
+#include "weapons/Item.h"
 
 namespace tbfuzz {
 
@@ -93,18 +95,49 @@ std::string settingsState(const tb::SettingsPreset& s) {
     return buf;
 }
 
-struct SaveRun {
-    tb::Engine engine;
+// The shared records a save file touches, loaded once per process (loading items makes their
+// sounds, which is slow) and put back as they were loaded before every input.
+class SaveRun {
+  public:
     std::shared_ptr<tb::UpdatedSaveSystem> updated;
     std::shared_ptr<tb::DeprecatedSaveSystem> deprecated;
     std::shared_ptr<tb::SettingsPreset> settings;
+
     SaveRun() {
-        tb::dataLibrary(engine).root = tb::defaultDataRoot();
-        auto& lib = tb::dataLibrary(engine);
-        updated = lib.record<tb::UpdatedSaveSystem>(engine, "records/saves/updated.json");
-        deprecated = lib.record<tb::DeprecatedSaveSystem>(engine, "records/saves/deprecated.json");
-        settings = lib.record<tb::SettingsPreset>(engine, "records/settings.json");
+        auto& lib = tb::dataLibrary(engine_);
+        lib.root = tb::defaultDataRoot();
+        updated = lib.record<tb::UpdatedSaveSystem>(engine_, "records/saves/updated.json");
+        deprecated = lib.record<tb::DeprecatedSaveSystem>(engine_, "records/saves/deprecated.json");
+        settings = lib.record<tb::SettingsPreset>(engine_, "records/settings.json");
+        for (auto& e : fs::directory_iterator(fs::path(lib.root) / "records/items"))
+            if (auto item = lib.record<tb::Item>(engine_, "records/items/" + e.path().filename().string()))
+                counts_.push_back({item, item->totalAmount});
+        updatedItems_ = updated->boughtitems;
+        deprecatedItems_ = deprecated->boughtitems;
+        settingsPreset_ = updated->settingsPreset;
+        settingsValues_ = *settings;
     }
+    void reset() {
+        updated->boughtitems = updatedItems_;
+        deprecated->boughtitems = deprecatedItems_;
+        updated->settingsPreset = deprecated->settingsPreset = settingsPreset_;
+        settings->senstivity = settingsValues_.senstivity;
+        settings->targetFps = settingsValues_.targetFps;
+        settings->renderScale = settingsValues_.renderScale;
+        settings->shadowDistance = settingsValues_.shadowDistance;
+        settings->usePostProcessing = settingsValues_.usePostProcessing;
+        settings->textureQuality = settingsValues_.textureQuality;
+        settings->music = settingsValues_.music;
+        settings->sfx = settingsValues_.sfx;
+        for (auto& [item, count] : counts_) item->totalAmount = count;
+    }
+
+  private:
+    tb::Engine engine_;
+    std::vector<std::pair<std::shared_ptr<tb::Item>, int>> counts_;
+    std::vector<tb::StoreItem> updatedItems_, deprecatedItems_;
+    std::shared_ptr<tb::SettingsPreset> settingsPreset_;
+    tb::SettingsPreset settingsValues_;
 };
 
 // A folder for the save files, made once per process and removed at exit.
@@ -137,7 +170,14 @@ SaveOutcome loadSaveFile(const uint8_t* data, size_t size) {
         if (out.errors++ == 0) out.firstError = e.what();
     };
 
-    SaveRun run;
+    // Flushes to the disk are what a save costs most and are not what is fuzzed here.
+    tb::FileOps ops = tb::FileOps::posix();
+    ops.fsync = [](int) { return 0; };
+    ops.syncFolder = [](const char*) { return 0; };
+    tb::ScopedFileOps noFlushes(std::move(ops));
+    // Two runs: the second reads what the first saved, as a later start of the game would.
+    static SaveRun run, later;
+    run.reset();
     folder.put("player.data", bytes);
     folder.put("playerConfig.data", bytes);
     const std::string before = progressState(*run.updated), settingsBefore = settingsState(*run.settings);
@@ -157,7 +197,7 @@ SaveOutcome loadSaveFile(const uint8_t* data, size_t size) {
         // What was read saves and reads back the same in a later run.
         try {
             run.updated->Save(again, againSettings);
-            SaveRun later;
+            later.reset();
             later.updated->Load(again, againSettings);
             if (progressState(*later.updated) != progressState(*run.updated) ||
                 settingsState(*later.settings) != settingsState(*run.settings))

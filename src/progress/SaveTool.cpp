@@ -9,7 +9,8 @@
 
 namespace tb {
 
-int runSaveTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int runSaveTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                std::ostream& err) {
     if (args.size() != 2 || (args[0] != "dump" && args[0] != "pack")) {
         err << "usage: tetherblade save dump FILE | tetherblade save pack FILE < TEXT\n";
         return 1;
