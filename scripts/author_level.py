@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes tests/scenarios/LEVEL_complete.scenario.json by extending its touches chunk by chunk from sim dumps.
 
-Usage: author_level.py level1|level2|level3 (needs the release build's tetherblade).
+Usage: author_level.py level1|level2|level3|level1_flow (needs the release build's tetherblade).
+level1_flow starts in scene 0, loads level 1 through the loading manager and plays on past the end menu
+(tests/scenarios/level1_flow.scenario.json).
 """
 import json, math, subprocess, sys, os
 
@@ -21,7 +23,37 @@ LEVELS = {
     "level2": {"scene": 3, "enemies": ["Melee0", "Melee1", "Gunner0", "Gunner1"], "hook": "Melee0", "walk": []},
     "level3": {"scene": 4, "hook": "Melee0", "walk": [],
                "enemies": ["Melee0", "Melee1", "Melee2", "Gunner0", "Gunner1", "Gunner2", "Gunner3"]},
+    "level1_flow": {"scene": 2, "enemies": ["Gunner", "Meller"], "hook": None, "walk": [(10.5, 18), (10.5, 38)],
+                    "from_menu": True, "out": "level1_flow"},
 }
+# From scene 0: the level is asked for at LOAD_AT and switched in two frames later (the bar shows full for a
+# frame first). That is a whole number of physics ticks after the start, as a level loaded at start has.
+LOAD_AT = 10
+LEVEL_START = LOAD_AT + 2
+END_MENU = "EndMenuManager/EndMenuCanvas/LevelCompletePanel"
+# A fresh start owns the blade and the knives; the gun is bought, as in the store, before the level.
+OWNED = [{"item": "records/items/blade.json", "stackableAmount": 0, "price": 0, "requiredLevel": 1, "bought": True},
+         {"item": "records/items/knives.json", "stackableAmount": 3, "price": 400, "requiredLevel": 1, "bought": True},
+         {"item": "records/items/gun.json", "stackableAmount": 0, "price": 1500, "requiredLevel": 1, "bought": True}]
+# Frames played after the last kill: the end menu 2 s later, its late buttons 2 s after that.
+AFTER_END = 270
+
+
+def flow_dumps():
+    def d(obj, comp, field):
+        return {"every": 10, "object": obj, "component": comp, "field": field, "optional": True}
+    return [d("LoadingManager/LoadingCanvas", "GameObject", "activeSelf"),
+            d("GameManager", "GameManager", "levelCompleted"),
+            d("GameManager", "GameManager", "currentEnemyKilled"),
+            d("GameManager", "GameManager", "enemyAIs"),
+            d("GameManager", "GameManager", "currentCoinAmount"),
+            d("Player", "PlayerController", "died"),
+            d(END_MENU, "GameObject", "activeSelf"),
+            d("EndMenuManager/EndMenuCanvas/LevelFailedPanel", "GameObject", "activeSelf"),
+            d(END_MENU + "/Window/NextLevelButton", "GameObject", "activeSelf"),
+            d(END_MENU + "/Window/CoinAmount", "Text", "text"),
+            d("SaveManager", "SaveManager", "currentLevel"),
+            d("SaveManager", "SaveManager", "currentCoinamount")]
 
 
 def scenario(level, steps, frames, every=1):
@@ -41,8 +73,16 @@ def scenario(level, steps, frames, every=1):
         dump.append({"every": every, "object": e, "component": "EnemyAI", "field": "died"})
         dump.append({"every": every, "object": e + "/Head", "component": "Transform", "field": "position",
                      "optional": True})
-    return {"scene": level["scene"], "frameTime": 0.016666668, "frames": frames, "seed": 5, "steps": steps,
-            "dump": dump}
+    if level.get("from_menu"):
+        for x in dump:
+            x["optional"] = True  # nothing of the level is there before it is loaded
+        call = {"object": "LoadingManager", "component": "LoadingManager", "method": "LoadScene"}
+        owned = {"object": "ref:SaveManager/SaveManager.updatedSaveSystem", "component": "UpdatedSaveSystem",
+                 "field": "boughtitems"}
+        steps = [{"frame": 1, "set": owned, "value": OWNED},
+                 {"frame": LOAD_AT, "call": call, "args": [level["scene"]]}] + steps
+    return {"scene": 0 if level.get("from_menu") else level["scene"], "frameTime": 0.016666668,
+            "frames": frames, "seed": 5, "steps": steps, "dump": dump}
 
 
 def run(level, steps, frames):
@@ -70,14 +110,15 @@ def main():
         sys.exit("usage: author_level.py " + "|".join(LEVELS))
     name = sys.argv[1]
     level = LEVELS[name]
-    out_path = os.path.join(ROOT, "tests/scenarios", name + "_complete.scenario.json")
+    out_path = os.path.join(ROOT, "tests/scenarios", level.get("out", name + "_complete") + ".scenario.json")
+    start = LEVEL_START if level.get("from_menu") else 0
     enemies = level["enemies"]
     walk = list(level["walk"])
     steps = []
     # Blade, knives, gun: two taps of NEXT.
-    for f in (2, 6):
+    for f in (start + 2, start + 6):
         steps += [{"frame": f, "touch": "down", "id": 4, "at": NEXT}, {"frame": f, "touch": "up", "id": 4}]
-    t = 10
+    t = start + 10
     last_fire = -100
     hooked = level["hook"] is None
     walking = False
@@ -158,6 +199,9 @@ def main():
     # The checked-in file dumps only what the test reads.
     final["dump"] = [d for d in final["dump"]
                      if "/" not in d["object"] and d["object"] != "tag:MainCamera" and d["field"] != "isGrounded"]
+    if level.get("from_menu"):
+        final["frames"] = t + AFTER_END
+        final["dump"] = flow_dumps()
     json.dump(final, open(out_path, "w"), indent=2)
     print("wrote", out_path, "frames", t + 30)
 

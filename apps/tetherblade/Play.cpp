@@ -175,6 +175,8 @@ int playWindowed(Window& window, const PlayOptions& options) {
     try {
         setUp(engine, options);
         if (recording) engine.random.setSeed(0);  // the seed the replay starts with
+        // Loads take the frames they take in the replay, which waits for each one.
+        if (recording) engine.scenes.waitForLoads = true;
         window.pump(engine);
         scene = loadStartScene(engine, options.scene, false);
         if (!scene) return 1;

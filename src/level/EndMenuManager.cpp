@@ -43,9 +43,16 @@ void EndMenuManager::onDestroy() {
     sceneChangedSubscription_ = -1;
 }
 
+GameManager* EndMenuManager::level() {
+    // A menu made after its level was switched in has not heard of that level's manager.
+    if (!gameManager) gameManager = GameManager::instance;
+    return gameManager.get();
+}
+
 void EndMenuManager::showResult(GameObject* shown, GameObject* hidden) {
     save();
-    const int coins = gameManager ? gameManager->currentCoinAmount : 0;
+    GameManager* gm = level();
+    const int coins = gm ? gm->currentCoinAmount : 0;
     const std::string text = std::to_string(coins);
     for (auto& ref : coinTexts)
         if (Text* t = ref.get()) t->text = text;
@@ -89,7 +96,7 @@ void EndMenuManager::GetDoubleReward() {
     bool adShown = false;
     showRewardedAd(adShown);
     if (adShown)
-        if (GameManager* gm = gameManager.get()) gm->SaveCoins(gm->currentCoinAmount);
+        if (GameManager* gm = level()) gm->SaveCoins(gm->currentCoinAmount);
     hidePanels();
     load(kMainMenuScene);
 }
@@ -100,7 +107,7 @@ void EndMenuManager::ContinueWithLife() {
     bool adShown = false;
     showRewardedAd(adShown);
     if (!adShown) return;  // the failed panel stays open
-    if (GameManager* gm = gameManager.get()) gm->RestartReferences();
+    if (GameManager* gm = level()) gm->RestartReferences();
     hidePanels();
 }
 

@@ -53,6 +53,7 @@ class EndMenuManager : public Component {
     void onDestroy() override;
 
   private:
+    GameManager* level();  // the current level's manager
     void showResult(GameObject* shown, GameObject* hidden);
     void hidePanels();
     void setLateButtons(bool visible);

@@ -196,13 +196,23 @@ TEST_F(EndMenuTest, OneMadeByItsAccessorRunsEveryActionQuietlyWithoutPanels) {
     engine->frame(kFrame);
     menu = EndMenuManager::endMenuManager();
     EXPECT_EQ(menu->gameObject().name, "EndMenuManager");
+    GameManager* first = GameManager::instance.get();
+    first->SaveCoins(4);
+    menu->LevelFailed();
+    EXPECT_EQ(menu->gameManager.get(), first);  // the level it was made in
+    menu->GetDoubleReward();
+    EXPECT_EQ(first->currentCoinAmount, 8);
+    loading = LoadingManager::instance.get();
+    ASSERT_NE(loading, nullptr);
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(activeScene(), 0);
+    engine->scenes.loadScene(2);
+    engine->frame(kFrame);
     menu->LevelFailed();
     menu->ContinueWithLife();
     menu->LevelCompleted();
     seconds(2.1f);
     menu->GoToNextLevel();
-    loading = LoadingManager::instance.get();
-    ASSERT_NE(loading, nullptr);
     ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(activeScene(), 3);
     EXPECT_EQ(menu->gameManager.get(), GameManager::instance.get());

@@ -8,6 +8,7 @@
 #include "level/EndMenuManager.h"
 #include "level/EndMenuProbe.h"
 #include "level/GameManager.h"
+#include "level/LoadingManager.h"
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
 #include "platform/io/Storage.h"
@@ -255,6 +256,7 @@ void checkLongLived(Engine& engine, T* (*accessor)(), const char* name) {
 TEST_F(GameManagerLevel, SaveEndMenuAndSettingsServicesLiveThroughSceneLoadsAndDropLaterCopies) {
     checkLongLived<SaveManager>(engine, &SaveManager::saveManager, "SaveManager");
     checkLongLived<EndMenuManager>(engine, &EndMenuManager::endMenuManager, "EndMenuManager");
+    checkLongLived<LoadingManager>(engine, &LoadingManager::loadingManager, "LoadingManager");
     checkLongLived<SettingsManager>(engine, &SettingsManager::settingsManager, "SettingsManager");
 }
 

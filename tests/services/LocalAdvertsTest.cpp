@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/FramesUntil.h"
+#include "level/LoadingManager.h"
 #include "platform/services/AdvertService.h"
 #include "platform/services/LocalAdverts.h"
 #include "platform/ui/RectTransform.h"
@@ -15,8 +17,8 @@ class LocalAdvertsTest : public tbtest::SaveFixture {
     void frames(float seconds) {
         for (int i = 0; i < int(seconds * 60 + 0.5f); ++i) engine->frame(1 / 60.0f);
     }
-    // Taps the main menu's play button and then the first level's, and lets a load that starts
-    // run to its end (the loading screen gone).
+    // Taps the main menu's play button and then the first level's, which loads the first level,
+    // and lets a load it started finish (it is read on the loader thread, which takes its own time).
     void tapPlay() {
         for (const char* button : {"Canvas/MainPanel/PlayButton", "Canvas/LevelSelect/Level1Button"}) {
             vec2 at = engine->findByPath(button)->getComponent<RectTransform>()->centre();
@@ -25,8 +27,9 @@ class LocalAdvertsTest : public tbtest::SaveFixture {
             engine->system<TouchInput>().up(0, at);
             frames(0.1f);
         }
-        auto loading = [&] { return engine->findByPath("LoadingManager/LoadingCanvas")->activeSelf(); };
-        for (int i = 0; i < 600 && loading(); ++i) engine->frame(1 / 60.0f);
+        LoadingManager* loading = LoadingManager::instance.get();
+        ASSERT_TRUE(
+            tbtest::framesUntil(*engine, [&] { return !loading->loadScene || loading->loadScene->isDone; }));
     }
 };
 
