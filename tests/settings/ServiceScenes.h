@@ -1,7 +1,8 @@
 #pragma once
 // A build list of small hand-written scenes for the long-lived services: index 0 and 1 are menu
 // scenes, 2 and up levels. Each scene is a JSON list of objects, loaded through the real scene
-// manager, so creation steps, scene starts and the active-scene-changed notification run as in the game.
+// manager, so creation steps, scene starts and the active-scene-changed notification run as in
+// the game. A scene can instead be the shipped one at its index, read by the installed loader.
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,17 +15,27 @@ namespace tbtest {
 class ServiceScenes {
   public:
     explicit ServiceScenes(tb::Engine& engine, int count = 6)
-        : engine_(engine), objects_(size_t(count), "[]") {
+        : engine_(engine),
+          shippedList_(engine.scenes.buildList),
+          shippedPrepare_(engine.scenes.prepare),
+          objects_(size_t(count), "[]") {
         engine.scenes.buildList.clear();
         for (int i = 0; i < count; ++i) engine.scenes.buildList.push_back("scene" + std::to_string(i));
-        engine.scenes.prepare = [this](const std::string& path) {
+        engine.scenes.prepare = [this](const std::string& path) -> std::unique_ptr<tb::SceneContent> {
+            const auto& list = engine_.scenes.buildList;
             size_t i = 0;
-            while (i < engine_.scenes.buildList.size() && engine_.scenes.buildList[i] != path) ++i;
+            while (i < list.size() && list[i] != path) ++i;
+            if (i < shippedList_.size() && path == shippedList_[i] && shippedPrepare_)
+                return shippedPrepare_(path);
             return std::make_unique<Content>(tb::json::parse(i < objects_.size() ? objects_[i] : "[]"), path);
         };
     }
     // The objects of the scene at a build index, as a JSON list.
     void set(int buildIndex, std::string objects) { objects_[size_t(buildIndex)] = std::move(objects); }
+    // The shipped scene of the data's build list at that index.
+    void shipped(int buildIndex) {
+        engine_.scenes.buildList.at(size_t(buildIndex)) = shippedList_.at(size_t(buildIndex));
+    }
 
   private:
     struct Content : tb::SceneContent {
@@ -36,6 +47,8 @@ class ServiceScenes {
         std::string file;
     };
     tb::Engine& engine_;
+    std::vector<std::string> shippedList_;
+    std::function<std::unique_ptr<tb::SceneContent>(const std::string&)> shippedPrepare_;
     std::vector<std::string> objects_;
 };
 

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "input/UIButton.h"
 #include "platform/audio/AudioClip.h"
@@ -83,9 +82,8 @@ class SettingsLaunch : public ::testing::Test {
         setPersistentFolder(*engine, folder);
         installData(*engine, defaultDataRoot());
         logSink(*engine).write = [this](const std::string& line) { log.push_back(line); };
-        std::ifstream first(defaultDataRoot() + "/" + engine->scenes.buildList.at(0));
         scenes = std::make_unique<tbtest::ServiceScenes>(*engine);
-        scenes->set(0, json::parse(first)["objects"].dump());
+        scenes->shipped(0);
         scenes->set(2, kLevel);
         scenes->set(3, kLevel);
         int hook = 0;

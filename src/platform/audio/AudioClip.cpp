@@ -21,8 +21,22 @@ float noiseAt(double t) {
     return float((n >> 8) & 0xffff) / 32767.5f - 1.f;
 }
 
-// One cycle of a periodic wave at `phase` cycles.
-float waveAt(Waveform w, double phase) {
+// Frequency of a note name such as "C4", "F#3" or "Bb2" (A4 = 440 Hz); nothing if it is not one.
+std::optional<float> noteFrequency(const std::string& name) {
+    static const int kSemitone[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+    if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') return std::nullopt;
+    int semitone = kSemitone[name[0] - 'A'];
+    size_t i = 1;
+    if (name[i] == '#' || name[i] == 'b') semitone += name[i++] == '#' ? 1 : -1;
+    if (i + 1 != name.size() || name[i] < '0' || name[i] > '9') return std::nullopt;
+    const int midi = (name[i] - '0' + 1) * 12 + semitone;
+    return float(440.0 * std::pow(2.0, (midi - 69) / 12.0));
+}
+
+}  // namespace
+
+float AudioClip::waveAt(Waveform w, double phase, double t) {
+    if (w == Waveform::Noise) return noiseAt(t);
     const double f = phase - std::floor(phase);
     switch (w) {
         case Waveform::Sine:
@@ -39,22 +53,8 @@ float waveAt(Waveform w, double phase) {
     return 0;
 }
 
-// Frequency of a note name such as "C4", "F#3" or "Bb2" (A4 = 440 Hz); nothing if it is not one.
-std::optional<float> noteFrequency(const std::string& name) {
-    static const int kSemitone[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
-    if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') return std::nullopt;
-    int semitone = kSemitone[name[0] - 'A'];
-    size_t i = 1;
-    if (name[i] == '#' || name[i] == 'b') semitone += name[i++] == '#' ? 1 : -1;
-    if (i + 1 != name.size() || name[i] < '0' || name[i] > '9') return std::nullopt;
-    const int midi = (name[i] - '0' + 1) * 12 + semitone;
-    return float(440.0 * std::pow(2.0, (midi - 69) / 12.0));
-}
-
-}  // namespace
-
 float AudioClip::toneSample(double t) const {
-    const float raw = wave == Waveform::Noise ? noiseAt(t) : waveAt(wave, t * frequency);
+    const float raw = waveAt(wave, t * frequency, t);
     const float rise = attack > 0 ? float(std::min(1.0, t / attack)) : 1.f;
     return raw * volume * rise * float(std::exp(-decay * t));
 }
@@ -74,7 +74,7 @@ float AudioClip::sample(double t) const {
         const ClipPart& p = parts[size_t(n.part)];
         double phase = n.frequency * u;
         if (p.sweep > 0) phase = n.frequency * (1 - std::exp(-p.sweep * u)) / p.sweep;
-        const float raw = p.wave == Waveform::Noise ? noiseAt(u) : waveAt(p.wave, phase);
+        const float raw = waveAt(p.wave, phase, u);
         float env = p.volume * float(std::exp(-p.decay * u));
         if (p.attack > 0 && u < p.attack) env *= float(u / p.attack);
         if (u > n.duration) env *= float(1 - (u - n.duration) / kRelease);

@@ -54,6 +54,9 @@ class AudioClip : public Record {
     };
     const std::vector<Note>& notes() const { return notes_; }
 
+    // One wave's value at `phase` cycles; noise, which has no period, is hashed from `t` seconds.
+    static float waveAt(Waveform w, double phase, double t);
+
   private:
     float toneSample(double t) const;
     std::vector<Note> notes_;  // by start time
