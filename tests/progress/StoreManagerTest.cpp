@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/FramesUntil.h"
 #include "input/AllocationCounter.h"
+#include "level/LoadingManager.h"
 #include "platform/ui/LookPad.h"
 #include "progress/StoreFixture.h"
 #include "settings/SettingsPreset.h"
@@ -347,8 +349,10 @@ TEST_F(StoreManagerTest, TheBackButtonLeavesForTheMenuThroughTheLoadingManager) 
     StoreRun run(folder, 0, 1);
     run.tap("BackButton");
     EXPECT_EQ(run.clickSoundsPlaying(), 1);
-    for (int i = 0; i < 10 && run.engine.scenes.activeScene().buildIndex != 0; ++i) run.frames(1);
-    EXPECT_EQ(run.engine.scenes.activeScene().buildIndex, 0);
+    tb::GameObject* loadingScreen = tb::LoadingManager::loadingManager()->loadingCanvas.get();
+    ASSERT_NE(loadingScreen, nullptr) << "the placed loading manager of scene 0";
+    EXPECT_TRUE(loadingScreen->activeSelf());
+    EXPECT_TRUE(framesUntil(run.engine, [&] { return run.engine.scenes.activeScene().buildIndex == 0; }));
 }
 
 TEST_F(StoreManagerTest, AStoreStartedOnItsOwnSellsWithTheServicesItsAccessorsMake) {
@@ -371,8 +375,7 @@ TEST_F(StoreManagerTest, AStoreStartedOnItsOwnSellsWithTheServicesItsAccessorsMa
     EXPECT_EQ(tb::preferences(engine).getInt("Coin"), 500 - 150);
     EXPECT_EQ(store->storeItems[kKnives].stackableAmount, 4);
     tap("BackButton");
-    for (int i = 0; i < 10; ++i) engine.frame(kStoreDt);
-    EXPECT_EQ(engine.scenes.activeScene().buildIndex, 0);
+    EXPECT_TRUE(framesUntil(engine, [&] { return engine.scenes.activeScene().buildIndex == 0; }));
 }
 
 TEST_F(StoreManagerTest, QuittingEmptiesTheLiveCountOfStackableWeaponsOnly) {
