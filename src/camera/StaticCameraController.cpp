@@ -2,7 +2,6 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Random.h"
 #include "platform/core/Service.h"
 #include "platform/data/Registry.h"
 
@@ -22,24 +21,16 @@ void StaticCameraController::onCreate() {
 void StaticCameraController::CameraDeltaRotation() {
     const Time& time = engine().time;
     const float t = float(time.time);
-    shakevalue = std::pow(trauma, traumaExponent);
-    deltaRot.x = shakevalue * (maxAngularShake.x * (2 * perlinNoise(seed, t * maxAngularFrequency.x) - 1));
-    deltaRot.y =
-        shakevalue * (maxAngularShake.y * (2 * perlinNoise(seed + 1, t * maxAngularFrequency.y) - 1));
-    deltaRot.z =
-        shakevalue * (maxAngularShake.z * (2 * perlinNoise(seed + 2, t * maxAngularFrequency.z) - 1));
-    trauma = clamp01(trauma - recoverySpeed * time.deltaTime);
+    updateShakeValue();
+    deltaRot = {axisShake(0, t), axisShake(1, t), axisShake(2, t)};  // no tilt, no smoothing
+    decay(time.deltaTime);
     transform().setLocalEulerAngles(InitRot + deltaRot);
 }
 
 void StaticCameraController::InduceStress(float stress,
                                           std::shared_ptr<CameraShakePreset> cameraShakePreset) {
     if (!cameraShakePreset) return;  // a request without a preset has nothing to shake with
-    maxAngularShake = cameraShakePreset->maximumAngularShake;
-    maxAngularFrequency = cameraShakePreset->maximunAngularFrequency;
-    recoverySpeed = cameraShakePreset->recoverySpeed;
-    traumaExponent = cameraShakePreset->traumaExponent;
-    trauma = clamp01(stress);
+    takePreset(stress, *cameraShakePreset);
 }
 
 TB_REGISTER(StaticCameraController) {

@@ -5,27 +5,23 @@
 #include <memory>
 
 #include "camera/CameraShakePreset.h"
+#include "camera/TraumaShake.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 
 namespace tb {
 
-class StaticCameraController : public Component {
+class StaticCameraController : public Component, public TraumaShake {
   public:
     static Ref<StaticCameraController> instance;
     // Get-or-create: makes a "StaticCameraController" object when no live instance is registered.
     static StaticCameraController* staticCameraController();
 
-    vec3 InitRot{0};              // local Euler angles at creation, degrees
-    vec3 deltaRot{0};             // degrees: x pitch, y yaw, z roll
-    vec3 maxAngularShake{0};      // from the last preset, degrees
-    vec3 maxAngularFrequency{0};  // from the last preset
-    float seed = 0;               // noise row; never redrawn, so every shake reads rows 0, 1, 2
-    float trauma = 0;             // 0..1
-    float traumaExponent = 0;
-    float shakevalue = 0;
-    float recoverySpeed = 1.5f;  // trauma per second
+    vec3 InitRot{0};   // local Euler angles at creation, degrees
+    vec3 deltaRot{0};  // degrees: x pitch, y yaw, z roll
+    // The shake's tuning and trauma: TraumaShake. Its seed is never drawn here, so every shake
+    // reads noise rows 0, 1 and 2.
 
     vec3 DeltaRot() const { return deltaRot; }
 

@@ -46,6 +46,11 @@ const StoreItem* StoreManager::currentstoreitem() const {
     return &storeItems[currentItem];
 }
 
+GameObject* StoreManager::shownObject() const {
+    if (currentItem < 0 || currentItem >= int(storeobjs.size())) return nullptr;
+    return storeobjs[currentItem].get();
+}
+
 int StoreManager::balance() const {
     SaveManager* save = saveManager.get();
     return save ? save->currentCoinamount : 0;
@@ -54,18 +59,15 @@ int StoreManager::balance() const {
 void StoreManager::onCreate() {
     if (GameObject* cam = mainCamera.get()) changecameraPos = cam->transform().localPosition();
     Ref<StoreManager> self(this);
-    if (UIButton* b = goleftButton.get())
-        b->OnClick.add([self] {
-            if (StoreManager* s = self.get()) s->GoLeft();
-        });
-    if (UIButton* b = gorightButton.get())
-        b->OnClick.add([self] {
-            if (StoreManager* s = self.get()) s->GoRight();
-        });
-    if (UIButton* b = buybutton.get())
-        b->OnClick.add([self] {
-            if (StoreManager* s = self.get()) s->BuyItem();
-        });
+    auto bind = [self](const Ref<UIButton>& button, void (StoreManager::*action)()) {
+        if (UIButton* b = button.get())
+            b->OnClick.add([self, action] {
+                if (StoreManager* s = self.get()) (s->*action)();
+            });
+    };
+    bind(goleftButton, &StoreManager::GoLeft);
+    bind(gorightButton, &StoreManager::GoRight);
+    bind(buybutton, &StoreManager::BuyItem);
     // The first entry is shown first, so there is nothing to the left.
     setButtonActive(goleftButton, false);
 }
@@ -157,8 +159,7 @@ void StoreManager::BuyItem() {
 
 void StoreManager::step(int direction) {
     if (SoundManager* sound = soundManager.get()) sound->PlayButtonSound();
-    if (currentItem >= 0 && currentItem < int(storeobjs.size()))
-        if (GameObject* shown = storeobjs[currentItem].get()) shown->transform().setLocalEulerAngles(vec3(0));
+    if (GameObject* shown = shownObject()) shown->transform().setLocalEulerAngles(vec3(0));
     ChangeRotation = vec3(0);
     // The camera moves before the index is clamped.
     changecameraPos.x += float(direction) * cameraIncrement;
@@ -208,9 +209,7 @@ void StoreManager::HandleInspectWeapon() {
     const float dt = engine().time.deltaTime;
     ChangeRotation.x += rotateSpeed * look.y * settings->senstivity * dt;
     ChangeRotation.y -= rotateSpeed * look.x * settings->senstivity * dt;
-    if (currentItem >= 0 && currentItem < int(storeobjs.size()))
-        if (GameObject* shown = storeobjs[currentItem].get())
-            shown->transform().setLocalEulerAngles(ChangeRotation);
+    if (GameObject* shown = shownObject()) shown->transform().setLocalEulerAngles(ChangeRotation);
 }
 
 void StoreManager::onApplicationQuit() {

@@ -84,6 +84,7 @@ class StoreManager : public Component {
     void showAmount(const StoreItem& entry);
     void colourBuyButtonByBalance(const StoreItem& entry);
     int balance() const;
+    GameObject* shownObject() const;  // the display object of the shown entry, if any
 };
 
 }  // namespace tb

@@ -2,6 +2,7 @@
 
 #include "core/FramesUntil.h"
 #include "input/AllocationCounter.h"
+#include "level/LoadingManager.h"
 #include "platform/ui/LookPad.h"
 #include "progress/StoreFixture.h"
 #include "settings/SettingsPreset.h"
@@ -348,9 +349,10 @@ TEST_F(StoreManagerTest, TheBackButtonLeavesForTheMenuThroughTheLoadingManager) 
     StoreRun run(folder, 0, 1);
     run.tap("BackButton");
     EXPECT_EQ(run.clickSoundsPlaying(), 1);
-    // The main menu is read on the loader thread: as many frames as that takes.
-    EXPECT_TRUE(tbtest::framesUntil(
-        run.engine, [&] { return run.engine.scenes.activeScene().buildIndex == 0; }, kStoreDt));
+    tb::GameObject* loadingScreen = tb::LoadingManager::loadingManager()->loadingCanvas.get();
+    ASSERT_NE(loadingScreen, nullptr) << "the placed loading manager of scene 0";
+    EXPECT_TRUE(loadingScreen->activeSelf());
+    EXPECT_TRUE(framesUntil(run.engine, [&] { return run.engine.scenes.activeScene().buildIndex == 0; }));
 }
 
 TEST_F(StoreManagerTest, AStoreStartedOnItsOwnSellsWithTheServicesItsAccessorsMake) {
@@ -373,8 +375,7 @@ TEST_F(StoreManagerTest, AStoreStartedOnItsOwnSellsWithTheServicesItsAccessorsMa
     EXPECT_EQ(tb::preferences(engine).getInt("Coin"), 500 - 150);
     EXPECT_EQ(store->storeItems[kKnives].stackableAmount, 4);
     tap("BackButton");
-    EXPECT_TRUE(tbtest::framesUntil(
-        engine, [&] { return engine.scenes.activeScene().buildIndex == 0; }, kStoreDt));
+    EXPECT_TRUE(framesUntil(engine, [&] { return engine.scenes.activeScene().buildIndex == 0; }));
 }
 
 TEST_F(StoreManagerTest, QuittingEmptiesTheLiveCountOfStackableWeaponsOnly) {
