@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/FramesUntil.h"
+#include "level/GameManager.h"
 #include "level/LaunchedGame.h"
 #include "level/PauseMenuManager.h"
 #include "platform/core/Engine.h"
@@ -20,6 +21,8 @@ class PauseMenuLevel : public tbtest::LaunchedGame {
     }
     bool shown(const std::string& path) { return LaunchedGame::shown("Player/Canvas/" + path); }
     void tap(const std::string& path) { LaunchedGame::tap("Player/Canvas/" + path); }
+    // The level's own, above the player's interface.
+    void settingsButton() { LaunchedGame::tap("SettingsCanvas/SettingsButton"); }
     // Playing: the pause menu hidden, the play interface and touch controls shown, time running.
     void expectPlaying() {
         EXPECT_EQ(float(engine->time.timeScale), 1);
@@ -63,21 +66,21 @@ TEST_F(PauseMenuLevel, PausingStopsTimeAndHidesTheTouchControlsUntilResumed) {
 TEST_F(PauseMenuLevel, SettingsDuringPlayHideTheTouchControlsAndWhilePausedTakeThePauseMenusPlace) {
     {
         SCOPED_TRACE("during play");
-        tap("SettingsButton");
+        settingsButton();
         EXPECT_FALSE(shown("InputPanel"));
         EXPECT_TRUE(shown("Hud"));
         EXPECT_EQ(float(engine->time.timeScale), 1);
-        tap("SettingsButton");
+        settingsButton();
         expectPlaying();
     }
     {
         SCOPED_TRACE("while paused");
         tap("Hud/PauseButton");
-        tap("SettingsButton");
+        settingsButton();
         EXPECT_FALSE(shown("PauseMenu"));
         EXPECT_FALSE(shown("InputPanel"));  // pausing hid them
         EXPECT_EQ(float(engine->time.timeScale), 0);
-        tap("SettingsButton");
+        settingsButton();
         expectPaused();
         tap("PauseMenu/ResumeButton");
         expectPlaying();
@@ -120,6 +123,24 @@ TEST_F(PauseMenuLevel, RestartAndMainMenuSaveAndLeaveWithTimeRunning) {
         frames(2);
         EXPECT_GT(engine->time.deltaTime, 0);
     }
+}
+
+TEST_F(PauseMenuLevel, TheLevelsSettingsButtonServesTheNewPlayerAfterAContinue) {
+    launch(0);
+    engine->scenes.loadScene(2);
+    frames(1);
+    GameObject* first = engine->findWithTag("Player");
+    GameManager::gameManager()->RestartReferences();
+    frames(1);
+    GameObject* fresh = engine->findWithTag("Player");
+    ASSERT_NE(fresh, first);
+    GameObject* panel = SettingsManager::instance->settingsPanel.get();
+    settingsButton();
+    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_FALSE(fresh->transform().find("Canvas/InputPanel")->activeSelf());
+    LaunchedGame::tap("SettingsManager/Canvas/SettingsPanel/Window/CloseButton");  // the open panel is modal
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_TRUE(fresh->transform().find("Canvas/InputPanel")->activeSelf());
 }
 
 TEST(PauseMenuAccessor, AManagerMadeByItsAccessorPausesAndLeavesWithoutMenusOrPlayer) {

@@ -48,6 +48,25 @@ TEST(UrlOpener, TheOpenerGetsTheAddressAsItsOneArgumentWhateverItHolds) {
     for (size_t i = 0; i < spawned.size(); ++i) EXPECT_EQ(spawned[i], (Argv{"xdg-open", urls[i]}));
 }
 
+TEST(UrlOpener, OnlyWebAddressesReachTheOpener) {
+    tb::Engine engine;
+    int spawned = 0;
+    tb::urlOpener(engine).spawn = [&](const Argv&) {
+        ++spawned;
+        return 0;
+    };
+    LogCapture log(engine);
+    for (const char* url :
+         {"file:///etc/passwd", "/usr/bin/xterm", "--help", "javascript:alert(1)", "", "HTTPS:"}) {
+        SCOPED_TRACE(url);
+        EXPECT_FALSE(tb::openUrl(engine, url));
+    }
+    EXPECT_EQ(spawned, 0);
+    EXPECT_NE(log.text().find("not a web address"), std::string::npos) << log.text();
+    EXPECT_TRUE(tb::openUrl(engine, "http://example.com/"));
+    EXPECT_EQ(spawned, 1);
+}
+
 TEST(UrlOpener, AMissingOpenerIsLoggedAndReportedNotFatal) {
     tb::Engine engine;
     tb::urlOpener(engine).program = "tb-no-such-opener";

@@ -34,6 +34,11 @@ int UrlOpener::spawnDetached(const std::vector<std::string>& argv) {
 UrlOpener& urlOpener(Engine& engine) { return engine.extension<UrlOpener>(); }
 
 bool openUrl(Engine& engine, const std::string& url) {
+    // Web addresses only: a path or another scheme would have the opener start a local program or file.
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
+        logLine(engine, "cannot open \"" + url + "\": not a web address (http:// or https://)");
+        return false;
+    }
     UrlOpener& opener = urlOpener(engine);
     int err = opener.spawn ? opener.spawn({opener.program, url}) : ENOSYS;
     if (err == 0) return true;

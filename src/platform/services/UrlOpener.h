@@ -23,7 +23,8 @@ struct UrlOpener {
 
 // The running engine's opener.
 UrlOpener& urlOpener(Engine& engine);
-// Returns whether the opener was started; a failure is logged with the program and the reason.
+// Returns whether the opener was started; a failure, or an address that is not http:// or
+// https://, is logged with the reason.
 bool openUrl(Engine& engine, const std::string& url);
 
 }  // namespace tb
