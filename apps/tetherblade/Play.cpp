@@ -21,6 +21,7 @@
 #include "platform/render/Offscreen.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Window.h"
+#include "platform/services/Application.h"
 #include "platform/sim/ScenarioRunner.h"
 #include "platform/sim/ScenarioTouches.h"
 #include "platform/ui/TouchInput.h"
@@ -189,7 +190,8 @@ int playWindowed(Window& window, const PlayOptions& options) {
         FramePacer pacer;
         auto last = Clock::now();
         double owed = 0;  // seconds of real time not yet stepped (recording only)
-        while (window.pump(engine)) {
+        // The quit button asks for the end as a closed window does.
+        while (window.pump(engine) && !quitRequested(engine)) {
             auto now = Clock::now();
             float dt = std::chrono::duration<float>(now - last).count();
             last = now;

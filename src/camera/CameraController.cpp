@@ -26,28 +26,22 @@ void CameraController::CameraDeltaRotation() {
     // a step without smoothing would add the same shake again every paused frame.
     if (time.deltaTime <= 0) return;
     const float t = float(time.time);
-    shakevalue = std::pow(trauma, traumaExponent);
-    deltaRot.x = shakevalue * (maxAngularShake.x * (2 * perlinNoise(seed, t * maxAngularFrequency.x) - 1));
-    deltaRot.y =
-        shakevalue * (maxAngularShake.y * (2 * perlinNoise(seed + 1, t * maxAngularFrequency.y) - 1));
+    updateShakeValue();
+    deltaRot.x = axisShake(0, t);
+    deltaRot.y = axisShake(1, t);
     // The roll needs the move input; without it the step stops here.
     PlayerInputs* inputs = playerInputs.get();
     if (!inputs) return;
     float rollTarget = -(inputs->MoveInput().x * sideWaysRotation);
     float roll = lerp(deltaRot.z, rollTarget, sideWaysmoothfactor * time.deltaTime);
-    deltaRot.z =
-        roll + shakevalue * (maxAngularShake.z * (2 * perlinNoise(seed + 2, t * maxAngularFrequency.z) - 1));
-    trauma = clamp01(trauma - recoverySpeed * time.deltaTime);
+    deltaRot.z = roll + axisShake(2, t);
+    decay(time.deltaTime);
 }
 
 void CameraController::InduceStress(float stress, std::shared_ptr<CameraShakePreset> cameraShakePreset) {
     if (!cameraShakePreset) return;  // a request without a preset has nothing to shake with
     seed = engine().random.value();
-    maxAngularShake = cameraShakePreset->maximumAngularShake;
-    maxAngularFrequency = cameraShakePreset->maximunAngularFrequency;
-    recoverySpeed = cameraShakePreset->recoverySpeed;
-    traumaExponent = cameraShakePreset->traumaExponent;
-    trauma = clamp01(stress);
+    takePreset(stress, *cameraShakePreset);
 }
 
 void CameraController::writeFov(float fov, float intensity) {

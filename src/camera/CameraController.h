@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "camera/CameraShakePreset.h"
+#include "camera/TraumaShake.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
@@ -17,7 +18,7 @@ class ChromaticAberration;
 class PlayerInputs;
 class VolumeProfile;
 
-class CameraController : public Component {
+class CameraController : public Component, public TraumaShake {
   public:
     std::shared_ptr<ChromaticAberration> chromaticAberration;  // empty when the profile has none
     Ref<Camera> Maincamera;                                    // the camera on this object
@@ -30,13 +31,7 @@ class CameraController : public Component {
     float grapplingFov = 100;          // degrees
     float changegrapplingfovTime = 1;  // seconds
     float changenormalfovTime = 1;     // seconds
-    vec3 maxAngularShake{0};           // from the last preset, degrees
-    vec3 maxAngularFrequency{0};       // from the last preset
-    float seed = 0;                    // noise row of the last shake, 0..1
-    float trauma = 0;                  // 0..1
-    float traumaExponent = 0;
-    float shakevalue = 0;
-    float recoverySpeed = 1.5f;  // trauma per second
+    // The shake's tuning, trauma and noise row: TraumaShake.
 
     vec3 DeltaRot() const { return deltaRot; }
 

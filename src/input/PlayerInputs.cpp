@@ -2,11 +2,14 @@
 
 #include "input/SwipeButton.h"
 #include "input/UIButton.h"
+#include "level/PauseMenuManager.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/data/Registry.h"
 #include "platform/ui/DragButton.h"
 #include "platform/ui/LookPad.h"
 #include "platform/ui/VirtualJoystick.h"
+#include "settings/SettingsManager.h"
 
 namespace tb {
 
@@ -40,6 +43,27 @@ void PlayerInputs::UpdateInputs() {
         UIButton* next = weaponchangeButton.get();
         if (!next) return;
         changeWeaponright = next->OnClicked();
+    }
+}
+
+void PlayerInputs::onSceneStart() {
+    pauseMenu = PauseMenuManager::pauseMenuManager();
+    // The settings manager drops these subscriptions at the next scene change.
+    SettingsManager* settings = SettingsManager::settingsManager();
+    Ref<PlayerInputs> self(this);
+    auto toggle = [self] {
+        if (PlayerInputs* p = self.get()) p->TogglePanel();
+    };
+    settings->OnSettingsOpen.add(toggle);
+    settings->OnSettingsClose.add(toggle);
+    if (GameObject* panel = inputPanel.get()) panel->setActive(true);
+}
+
+void PlayerInputs::TogglePanel() {
+    if (engine().time.timeScale == 0) {
+        if (PauseMenuManager* menu = pauseMenu.get()) menu->TogglePauseMenu();
+    } else if (GameObject* panel = inputPanel.get()) {
+        panel->flipActive();
     }
 }
 

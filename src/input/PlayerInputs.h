@@ -1,6 +1,8 @@
 #pragma once
 // The touch controls turned into one input state per frame: a move vector, a look vector and
 // five flags. The player's frame step refreshes it first; every other reader reads the copies.
+// It also keeps the touch controls out from under the settings panel: opening or closing the
+// panel flips them during play, or flips the pause menu while the game is paused.
 #include "input/InputType.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -12,13 +14,14 @@ class GameObject;
 class VirtualJoystick;
 class LookPad;
 class DragButton;
+class PauseMenuManager;
 class UIButton;
 class SwipeButton;
 
 class PlayerInputs : public Component {
   public:
-    Ref<Component> pauseMenu;    // the pause menu manager, once the pause menu exists
-    Ref<GameObject> inputPanel;  // the panel holding every touch control
+    Ref<PauseMenuManager> pauseMenu;  // taken when the scene starts
+    Ref<GameObject> inputPanel;       // the panel holding every touch control
 
     // For Mobile Inputs
     Ref<VirtualJoystick> joystick;
@@ -43,6 +46,12 @@ class PlayerInputs : public Component {
 
     vec2 MoveInput() const { return moveInput; }
     vec2 LookInput() const { return lookInput; }
+
+    void onSceneStart() override;
+
+  private:
+    // Listener of the settings panel's open and close events.
+    void TogglePanel();
 };
 
 }  // namespace tb

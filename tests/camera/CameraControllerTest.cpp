@@ -47,9 +47,11 @@ struct CameraLevel {
     }
     // Runs a field-of-view transition on the player's scheduler, as the player does, to its end.
     int runToEnd(Sequence seq, float dt = 1 / 60.f) {
+        // The services the input state reaches run sequences of their own for the whole run.
+        const int others = engine.runningSequences();
         inputs->startSequence(std::move(seq));
         int n = 0;
-        while (engine.runningSequences() > 0 && n < 10000) {
+        while (engine.runningSequences() > others && n < 10000) {
             engine.frame(dt);
             ++n;
         }
@@ -291,11 +293,12 @@ TEST(CameraController, ProfileWithoutTheEffectOnlyChangesTheView) {
 TEST(CameraController, DestroyedControllerEndsItsTransitionOnThePlayersScheduler) {
     CameraLevel level;
     level.frames(1);
+    const int others = level.engine.runningSequences();
     level.inputs->startSequence(level.controller->SetGrapplingFov());
     level.frames(3);
     level.engine.destroy(level.controller);
     level.frames(2);
-    EXPECT_EQ(level.engine.runningSequences(), 0);
+    EXPECT_EQ(level.engine.runningSequences(), others);
 }
 
 TEST(CameraController, ShakingRollingAndTransitionsAllocateNothingPerFrame) {

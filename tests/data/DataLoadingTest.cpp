@@ -168,6 +168,43 @@ TEST_F(DataLoading, SceneFieldsOfEveryKindLoadAndReferencesBindBeforeCreation) {
     EXPECT_EQ(engine.findByPath("B")->getComponent<Holder>()->poked, 1);
 }
 
+TEST_F(DataLoading, AnEventBindingCanFixTheArgumentOfItsMethod) {
+    put("scenes/fixed.json", R"({"objects": [
+        {"name": "A", "components": [{"type": "Holder", "onPoke": [
+          {"object": "B", "component": "Holder", "method": "Add", "argument": 3},
+          {"object": "B", "component": "Holder", "method": "Poke"},
+          {"object": "B", "component": "Holder", "method": "Add", "argument": -7}]}]},
+        {"name": "B", "components": [{"type": "Holder"}]}]})");
+    engine.scenes.loadScenePath("scenes/fixed.json");
+    auto* a = engine.findByPath("A")->getComponent<Holder>();
+    auto* b = engine.findByPath("B")->getComponent<Holder>();
+    a->onPoke.invoke();
+    a->onPoke.invoke();
+    EXPECT_EQ(b->added, (std::vector<int>{3, -7, 3, -7}));
+    EXPECT_EQ(b->poked, 2);
+
+    struct Case {
+        const char* binding;
+        const char* expected;
+    } cases[] = {
+        {R"({"object": "B", "component": "Holder", "method": "Add", "argument": "three"})",
+         "/onPoke/0/argument: expected an integer"},
+        {R"({"object": "B", "component": "Holder", "method": "Poke", "argument": 1})",
+         "/onPoke/0: method Poke takes no argument to fix"},
+        {R"({"object": "B", "component": "Holder", "method": "Add"})",
+         "/onPoke/0: method Add does not take this event's argument"},
+        {R"({"object": "B", "component": "Holder", "method": "Add", "arg": 1})",
+         "/onPoke/0: unknown key \"arg\""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.binding);
+        std::string error = loadError(
+            std::string(R"({"objects": [{"name": "B", "components": [{"type": "Holder", "onPoke": [)") +
+            c.binding + "]}]}]}");
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+}
+
 TEST_F(DataLoading, TemplatesInstantiateWithTheirOwnReferences) {
     engine.scenes.loadScene(0);
     auto* h = engine.findWithTag("Player")->getComponent<Holder>();

@@ -17,14 +17,16 @@ class LocalAdvertsTest : public tbtest::SaveFixture {
     void frames(float seconds) {
         for (int i = 0; i < int(seconds * 60 + 0.5f); ++i) engine->frame(1 / 60.0f);
     }
-    // Taps the title's play button, which loads the first level, and lets a load it started finish
-    // (it is read on the loader thread, which takes its own time).
+    // Taps the main menu's play button and then the first level's, which loads the first level,
+    // and lets a load it started finish (it is read on the loader thread, which takes its own time).
     void tapPlay() {
-        vec2 at = engine->findByPath("Canvas/PlayButton")->getComponent<RectTransform>()->centre();
-        engine->system<TouchInput>().down(0, at);
-        engine->frame(1 / 60.0f);
-        engine->system<TouchInput>().up(0, at);
-        frames(0.1f);
+        for (const char* button : {"Canvas/MainPanel/PlayButton", "Canvas/LevelSelect/Level1Button"}) {
+            vec2 at = engine->findByPath(button)->getComponent<RectTransform>()->centre();
+            engine->system<TouchInput>().down(0, at);
+            engine->frame(1 / 60.0f);
+            engine->system<TouchInput>().up(0, at);
+            frames(0.1f);
+        }
         LoadingManager* loading = LoadingManager::instance.get();
         ASSERT_TRUE(
             tbtest::framesUntil(*engine, [&] { return !loading->loadScene || loading->loadScene->isDone; }));

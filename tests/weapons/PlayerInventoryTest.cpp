@@ -159,10 +159,11 @@ TEST_F(Inventory, AGrappleThatCatchesAnEnemyPutsTheHandAwayAndItsEndBringsItBack
     EXPECT_FALSE(gun.gameObject().activeSelf());
     EXPECT_FALSE(gun.ani->enabled());
     gun.currentClipSize = 0;
+    const int others = engine.runningSequences();  // the long-lived services' own
     inventory->OpenHand();
     EXPECT_TRUE(gun.gameObject().activeSelf());
     EXPECT_TRUE(gun.ani->enabled());
-    EXPECT_EQ(engine.runningSequences(), 1);  // the reload
+    EXPECT_EQ(engine.runningSequences() - others, 1);  // the reload
     frames(int(item("gun").shootCooldown / kDt) + 3);
     EXPECT_EQ(gun.currentClipSize, gun.totalClipSize);
 }

@@ -157,11 +157,12 @@ TEST_F(Hand, OpeningAGunThatIsAlreadyReloadingRunsNoSecondReload) {
     // The end of a grapple opens the open hand again; a second reload beside the first would
     // refill a clip emptied after the first one finished too early.
     tb::WeaponHand& gun = smallClipGun(2, 5);
+    const int others = engine.runningSequences();  // the long-lived services' own
     gun.Shoot();
     gun.Shoot();
     frames(120);
     inventory->OpenHand();
-    EXPECT_EQ(engine.runningSequences(), 1);
+    EXPECT_EQ(engine.runningSequences() - others, 1);
     framesUntil([&] { return gun.currentClipSize == 2; }, 600);
     gun.Shoot();
     gun.Shoot();

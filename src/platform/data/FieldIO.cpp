@@ -85,7 +85,8 @@ void readEventBindings(const json& v, ReadContext& ctx, const std::type_index* a
         if (!b.is_object() || !b.contains("object") || !b.contains("component") || !b.contains("method"))
             ctx.fail("expected {\"object\", \"component\", \"method\"}");
         for (auto& [k, _] : b.items())
-            if (k != "object" && k != "component" && k != "method") ctx.fail("unknown key \"" + k + "\"");
+            if (k != "object" && k != "component" && k != "method" && k != "argument")
+                ctx.fail("unknown key \"" + k + "\"");
         if (!b["object"].is_string() || !b["component"].is_string() || !b["method"].is_string())
             ctx.fail("object, component and method must be strings");
         const TypeDesc* type = Registry::get().find(b["component"].get<std::string>());
@@ -95,15 +96,23 @@ void readEventBindings(const json& v, ReadContext& ctx, const std::type_index* a
         if (!m) ctx.fail("unknown method \"" + b["method"].get<std::string>() + "\" of " + type->name);
         if (m->params.size() > 1 || !m->callAny)
             ctx.fail("method " + m->name + " takes more than one argument");
-        if (m->params.size() == 1 && (!argType || m->params[0] != *argType))
+        std::shared_ptr<const std::any> fixed;
+        if (b.contains("argument")) {
+            if (m->params.size() != 1 || !m->readArgument)
+                ctx.fail("method " + m->name + " takes no argument to fix in the binding");
+            ReadContext::Scope a(ctx, "argument");
+            fixed = std::make_shared<const std::any>(m->readArgument(b["argument"], ctx));
+        } else if (m->params.size() == 1 && (!argType || m->params[0] != *argType)) {
             ctx.fail("method " + m->name + " does not take this event's argument");
+        }
         std::string file = ctx.file, path = ctx.path, typeName = type->name;
         ctx.resolveObject(b["object"].get<std::string>(), [=](GameObject* go) {
             Component* target = go ? findComponentByType(*go, typeName) : nullptr;
             if (!target) throw DataError(file, path, "object has no " + typeName);
             Ref<Component> ref(target);
-            add([ref, m](const std::any* arg) {
-                if (Component* c = ref.get()) m->callAny(static_cast<EngineObject*>(c), arg);
+            add([ref, m, fixed](const std::any* arg) {
+                if (Component* c = ref.get())
+                    m->callAny(static_cast<EngineObject*>(c), fixed ? fixed.get() : arg);
             });
         });
     }

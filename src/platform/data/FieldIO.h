@@ -295,7 +295,8 @@ struct FieldIO<TemplateRef> {
 };
 
 // Event lists wired in data: [{"object": path, "component": type, "method": name}, ...]. The
-// method takes no argument or the event's argument.
+// method takes no argument or the event's argument, or a one-parameter method is given a fixed
+// "argument" in the binding (a level button's build index), used in place of the event's own.
 void readEventBindings(const json& v, ReadContext& ctx, const std::type_index* argType,
                        const std::function<void(std::function<void(const std::any*)>)>& add);
 

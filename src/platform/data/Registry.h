@@ -92,6 +92,9 @@ struct MethodDesc {
     // animation events). No value gives a one-parameter method its parameter's default; a value
     // of another type runs nothing.
     std::function<void(void* self, const std::any* arg)> callAny;
+    // One-parameter methods: a JSON value read as the parameter, for callAny (fixed arguments of
+    // event bindings). Throws DataError through ctx for a value of the wrong type.
+    std::function<std::any(const json& value, ReadContext& ctx)> readArgument;
 
     // Empty when callAny runs the method with this value (or with no value), else why not;
     // load checks of bindings ask it before anything runs.
@@ -243,6 +246,13 @@ class TypeBuilder {
                         run(std::any_cast<P>(*arg));
                     // A value of another type is a wrong call: nothing runs (callChecked says why).
                 }
+            };
+        }
+        if constexpr (sizeof...(A) == 1) {
+            m.readArgument = [](const json& v, ReadContext& ctx) -> std::any {
+                std::decay_t<std::tuple_element_t<0, std::tuple<A...>>> value{};
+                FieldIO<decltype(value)>::read(value, v, ctx);
+                return value;
             };
         }
         d_.methods.push_back(std::move(m));

@@ -1,0 +1,85 @@
+#include "level/MainMenuManager.h"
+
+#include "input/UIButton.h"
+#include "level/LoadingManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/data/Registry.h"
+#include "platform/services/Application.h"
+#include "platform/services/UrlOpener.h"
+#include "progress/SaveManager.h"
+#include "settings/SettingsManager.h"
+#include "settings/SoundManager.h"
+
+namespace tb {
+
+void MainMenuManager::onSceneStart() {
+    settingsManager = SettingsManager::settingsManager();
+    soundManager = SoundManager::soundManager();
+    saveManager = SaveManager::saveManager();
+    loadingManager = LoadingManager::loadingManager();
+    if (GameObject* levels = allLevelCanvas.get()) levels->setActive(false);
+    // The main panel gives way to the settings panel; the settings manager drops these
+    // subscriptions at the next scene change.
+    Ref<MainMenuManager> self(this);
+    auto toggle = [self] {
+        if (MainMenuManager* m = self.get()) m->ToggleMainMenu();
+    };
+    settingsManager->OnSettingsOpen.add(toggle);
+    settingsManager->OnSettingsClose.add(toggle);
+    CheckLevelsUnLocked();
+}
+
+void MainMenuManager::playClick() {
+    if (SoundManager* sound = soundManager.get()) sound->PlayButtonSound();
+}
+
+void MainMenuManager::CheckLevelsUnLocked() {
+    SaveManager* save = saveManager ? saveManager.get() : SaveManager::saveManager();
+    for (size_t i = 0; i < allsceneButton.size(); ++i)
+        if (UIButton* b = allsceneButton[i].get()) b->setInteractable(save->currentLevel - 1 >= int(i));
+}
+
+void MainMenuManager::ToggleMainMenu() {
+    playClick();
+    if (GameObject* panel = mainMenuPanel.get()) panel->flipActive();
+}
+
+void MainMenuManager::ToggleLevelsCanvas() {
+    playClick();
+    if (GameObject* levels = allLevelCanvas.get()) levels->flipActive();
+}
+
+void MainMenuManager::LoadScene(int index) {
+    playClick();
+    if (LoadingManager* loading = loadingManager.get()) loading->LoadScene(index);
+    ToggleLevelsCanvas();
+}
+
+void MainMenuManager::QuitGame() {
+    playClick();
+    requestQuit(engine());
+}
+
+void MainMenuManager::OpenUrl(std::string url) {
+    playClick();
+    openUrl(engine(), url);
+}
+
+TB_REGISTER(MainMenuManager) {
+    t.field("saveManager", &MainMenuManager::saveManager);
+    t.field("soundManager", &MainMenuManager::soundManager);
+    t.field("settingsManager", &MainMenuManager::settingsManager);
+    t.field("mainMenuPanel", &MainMenuManager::mainMenuPanel);
+    t.field("allLevelCanvas", &MainMenuManager::allLevelCanvas);
+    t.field("loadingManager", &MainMenuManager::loadingManager);
+    t.field("allsceneButton", &MainMenuManager::allsceneButton);
+    t.method("ToggleMainMenu", &MainMenuManager::ToggleMainMenu);
+    t.method("ToggleLevelsCanvas", &MainMenuManager::ToggleLevelsCanvas);
+    t.method("LoadScene", &MainMenuManager::LoadScene);
+    t.method("QuitGame", &MainMenuManager::QuitGame);
+    t.method("OpenUrl", &MainMenuManager::OpenUrl);
+    t.method("CheckLevelsUnLocked", &MainMenuManager::CheckLevelsUnLocked);
+}
+
+}  // namespace tb

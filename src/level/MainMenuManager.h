@@ -1,0 +1,47 @@
+#pragma once
+// Drives the main menu scene: the main panel, the level selection with one button per level
+// (usable up to the highest level reached), quitting and web links. Every action plays the
+// interface click sound first. A plain scene component, not a service.
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+
+namespace tb {
+
+class GameObject;
+class LoadingManager;
+class SaveManager;
+class SettingsManager;
+class SoundManager;
+class UIButton;
+
+class MainMenuManager : public Component {
+  public:
+    Ref<SaveManager> saveManager;          // taken when the scene starts
+    Ref<SoundManager> soundManager;        // taken when the scene starts
+    Ref<SettingsManager> settingsManager;  // taken when the scene starts
+    Ref<GameObject> mainMenuPanel;
+    Ref<GameObject> allLevelCanvas;      // the level selection screen
+    Ref<LoadingManager> loadingManager;  // taken when the scene starts
+    // Level buttons in level order: entry i stands for level i + 1, build index i + 2.
+    std::vector<Ref<UIButton>> allsceneButton;
+
+    // Button actions; each plays the click sound first.
+    void ToggleMainMenu();
+    void ToggleLevelsCanvas();
+    // Loads a scene by build index and closes the level selection (a second click sound).
+    void LoadScene(int index);
+    void QuitGame();
+    void OpenUrl(std::string url);
+    // The first currentLevel buttons usable, the rest locked.
+    void CheckLevelsUnLocked();
+
+    void onSceneStart() override;
+
+  private:
+    void playClick();
+};
+
+}  // namespace tb

@@ -1,0 +1,70 @@
+#include "level/PauseMenuManager.h"
+
+#include "input/PlayerInputs.h"
+#include "level/LoadingManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Service.h"
+#include "platform/data/Registry.h"
+#include "progress/SaveManager.h"
+
+namespace tb {
+
+Ref<PauseMenuManager> PauseMenuManager::instance;
+
+PauseMenuManager* PauseMenuManager::pauseMenuManager() {
+    return serviceInstance(instance, "PauseMenuManager");
+}
+
+void PauseMenuManager::onCreate() {
+    instance = this;
+    playerInputs = gameObject().getComponent<PlayerInputs>();
+}
+
+void PauseMenuManager::onSceneStart() {
+    loadingManager = LoadingManager::loadingManager();
+    if (GameObject* play = playCanvas.get()) play->setActive(true);
+    TogglePauseMenu();
+}
+
+void PauseMenuManager::TogglePauseMenu() {
+    if (GameObject* menu = pauseMenuCanvas.get()) menu->flipActive();
+}
+
+void PauseMenuManager::PauseGame() { setPlaying(false); }
+
+void PauseMenuManager::ResumeGame() { setPlaying(true); }
+
+void PauseMenuManager::setPlaying(bool playing) {
+    if (PlayerInputs* inputs = playerInputs.get())
+        if (GameObject* panel = inputs->inputPanel.get()) panel->setActive(playing);
+    engine().time.timeScale = playing ? 1.0f : 0.0f;
+    TogglePauseMenu();
+    if (GameObject* play = playCanvas.get()) play->setActive(playing);
+}
+
+void PauseMenuManager::GoToMainMenu() { leaveFor(0); }
+
+void PauseMenuManager::RestartLevel() { leaveFor(engine().scenes.activeScene().buildIndex); }
+
+void PauseMenuManager::leaveFor(int buildIndex) {
+    engine().time.timeScale = 1;
+    SaveManager::saveManager()->Save();
+    if (LoadingManager* loading = loadingManager.get()) loading->LoadScene(buildIndex);
+}
+
+TB_REGISTER(PauseMenuManager) {
+    t.property<Ref<PauseMenuManager>>(
+        "instance", [](const PauseMenuManager&) { return PauseMenuManager::instance; }, nullptr);
+    t.field("playerInputs", &PauseMenuManager::playerInputs);
+    t.field("loadingManager", &PauseMenuManager::loadingManager);
+    t.field("pauseMenuCanvas", &PauseMenuManager::pauseMenuCanvas);
+    t.field("playCanvas", &PauseMenuManager::playCanvas);
+    t.method("PauseGame", &PauseMenuManager::PauseGame);
+    t.method("ResumeGame", &PauseMenuManager::ResumeGame);
+    t.method("GoToMainMenu", &PauseMenuManager::GoToMainMenu);
+    t.method("RestartLevel", &PauseMenuManager::RestartLevel);
+    t.method("TogglePauseMenu", &PauseMenuManager::TogglePauseMenu);
+}
+
+}  // namespace tb

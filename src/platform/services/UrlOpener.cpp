@@ -1,0 +1,50 @@
+#include "platform/services/UrlOpener.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "platform/core/Log.h"
+
+extern char** environ;
+
+namespace tb {
+
+int UrlOpener::spawnDetached(const std::vector<std::string>& argv) {
+    if (argv.empty()) return EINVAL;
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    // glibc's posix_spawnp reports a program that cannot be run (ENOENT, EACCES) as its result.
+    int err = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    if (err != 0) return err;
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return 0;
+}
+
+UrlOpener& urlOpener(Engine& engine) { return engine.extension<UrlOpener>(); }
+
+bool openUrl(Engine& engine, const std::string& url) {
+    // Web addresses only: a path or another scheme would have the opener start a local program or file.
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
+        logLine(engine, "cannot open \"" + url + "\": not a web address (http:// or https://)");
+        return false;
+    }
+    UrlOpener& opener = urlOpener(engine);
+    int err = opener.spawn ? opener.spawn({opener.program, url}) : ENOSYS;
+    if (err == 0) return true;
+    logLine(engine,
+            "cannot open \"" + url + "\": " + opener.program + " did not start (" + std::strerror(err) + ")");
+    return false;
+}
+
+}  // namespace tb
