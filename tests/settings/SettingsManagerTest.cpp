@@ -19,6 +19,7 @@
 #include "platform/render/RenderSettings.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "platform/ui/TouchInput.h"
 #include "progress/SaveManager.h"
@@ -259,6 +260,35 @@ TEST_F(SettingsLaunch, TheSettingsButtonOpensAndClosesThePanelRaisingEachEventOn
     EXPECT_FALSE(panel()->activeSelf());
     EXPECT_EQ(events, (std::vector<std::string>{"open", "close"}));
     EXPECT_EQ(log, (std::vector<std::string>{"SettingsPanel", "SettingsPanel"}));
+}
+
+TEST_F(SettingsLaunch, ThePanelsTextureButtonStepsThroughTheFourLevelsAndTheReadoutsFollowTheSliders) {
+    launch();
+    tap(engine->findByName("SettingsButton"));
+    GameObject* button = panel()->transform().find("Window/TextureDetail/Button");
+    Text* label = button->transform().find("Label")->getComponent<Text>();
+    EXPECT_EQ(label->text, "FULL");
+    for (auto [level, name] :
+         {std::pair{1, "HALF"}, {2, "QUARTER"}, {3, "EIGHTH"}, {0, "FULL"}, {1, "HALF"}}) {
+        SCOPED_TRACE(name);
+        tap(button);
+        EXPECT_EQ(record().textureQuality, level);
+        EXPECT_EQ(render().textureDetailLimit, level);
+        EXPECT_EQ(label->text, name);
+    }
+    struct Readout {
+        const char* row;
+        float value;
+        const char* shown;
+    };
+    for (Readout r :
+         {Readout{"Music", 0.3f, "30%"}, Readout{"Effects", 0, "0%"}, Readout{"Sensitivity", 12.25f, "12.2"},
+          Readout{"RenderScale", 0.75f, "75%"}, Readout{"ShadowDistance", 20, "20 m"}}) {
+        SCOPED_TRACE(r.row);
+        GameObject* row = panel()->transform().find(std::string("Window/") + r.row);
+        row->transform().find("Slider")->getComponent<Slider>()->setValue(r.value);
+        EXPECT_EQ(row->transform().find("Value")->getComponent<Text>()->text, r.shown);
+    }
 }
 
 TEST_F(SettingsLaunch, ASceneChangeDropsOldSubscribersAndBindsTheNewSettingsButtonAndCameras) {
