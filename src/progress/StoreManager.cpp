@@ -202,6 +202,7 @@ void StoreManager::onFrame() {
 void StoreManager::HandleInspectWeapon() {
     LookPad* pad = lookpad.get();
     SaveManager* save = saveManager.get();
+    // The settings record is shared: the one the save records carry is the one the panel edits.
     UpdatedSaveSystem* records = save ? save->updatedSaveSystem.get() : nullptr;
     SettingsPreset* settings = records ? records->settingsPreset.get() : nullptr;
     if (!pad || !settings) return;
