@@ -77,16 +77,20 @@ TEST_F(NavAgentTest, WalksRoundAWallAndComesToRestAtItsStoppingDistance) {
     }
 }
 
+// The 20 m floor with a strip `height` high across it, as colliders and as the baked mesh.
+bool bakeFloorWithStrip(Engine& e, float height) {
+    Triangles level = navtest::floor20().box({-10, 0, -1}, {10, height, 1});
+    navtest::addColliders(e, level);
+    return e.system<NavMeshSystem>().bake(level.vertices, level.indices, {}).ok();
+}
+
 TEST(NavAgent, StandsOnThePhysicsGroundAcrossLowSteps) {
     // A strip across the floor, low enough to walk over: a curb the mesh rises over early,
     // and a mat thinner than a cell that the mesh does not see at all.
     for (float height : {0.25f, 0.05f}) {
         SCOPED_TRACE(testing::Message() << "step " << height << " m");
         Engine e;
-        NavMeshSystem& sys = e.system<NavMeshSystem>();
-        Triangles level = navtest::floor20().box({-10, 0, -1}, {10, height, 1});
-        navtest::addColliders(e, level);
-        ASSERT_TRUE(sys.bake(level.vertices, level.indices, {}).ok());
+        ASSERT_TRUE(bakeFloorWithStrip(e, height));
         GameObject* go = e.createObject("Agent");
         go->transform().setPosition({0, 0, -5});
         auto* a = go->addComponent<NavMeshAgent>();
@@ -113,10 +117,7 @@ TEST(NavAgent, ACornerCreepingOverLowStepsKeepsToThePhysicsGround) {
     for (float height : {0.25f, 0.05f}) {
         SCOPED_TRACE(testing::Message() << "step " << height << " m");
         Engine e;
-        NavMeshSystem& sys = e.system<NavMeshSystem>();
-        Triangles level = navtest::floor20().box({-10, 0, -1}, {10, height, 1});
-        navtest::addColliders(e, level);
-        ASSERT_TRUE(sys.bake(level.vertices, level.indices, {}).ok());
+        ASSERT_TRUE(bakeFloorWithStrip(e, height));
         GameObject* go = e.createObject("Agent");
         go->transform().setPosition({0, 0, -9});
         auto* a = go->addComponent<NavMeshAgent>();

@@ -15,6 +15,7 @@
 #include "platform/data/DataLibrary.h"
 #include "platform/io/Storage.h"
 #include "progress/DeprecatedSaveSystem.h"
+#include "progress/SavedRecords.h"
 #include "progress/TextContainer.h"
 #include "progress/UpdatedSaveSystem.h"
 #include "settings/SettingsPreset.h"
@@ -63,15 +64,11 @@ class SaveFilesFixture : public ::testing::Test {
 
     template <class T>
     T& record(const std::string& key) {
-        auto r = tb::dataLibrary(*engine).record<T>(*engine, key);
-        if (!r) throw std::runtime_error("no record " + key);
-        return *r;
+        return savetest::record<T>(*engine, key);
     }
-    tb::UpdatedSaveSystem& updated() { return record<tb::UpdatedSaveSystem>("records/saves/updated.json"); }
-    tb::DeprecatedSaveSystem& deprecated() {
-        return record<tb::DeprecatedSaveSystem>("records/saves/deprecated.json");
-    }
-    tb::SettingsPreset& settings() { return record<tb::SettingsPreset>("records/settings.json"); }
+    tb::UpdatedSaveSystem& updated() { return savetest::updated(*engine); }
+    tb::DeprecatedSaveSystem& deprecated() { return savetest::deprecated(*engine); }
+    tb::SettingsPreset& settings() { return savetest::settings(*engine); }
     // "blade", "knives", "gun", "rapid_gun"
     std::shared_ptr<tb::Item> item(const std::string& name) {
         return tb::dataLibrary(*engine).record<tb::Item>(*engine, "records/items/" + name + ".json");

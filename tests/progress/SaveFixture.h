@@ -17,6 +17,7 @@
 #include "platform/io/Storage.h"
 #include "progress/DeprecatedSaveSystem.h"
 #include "progress/SaveManager.h"
+#include "progress/SavedRecords.h"
 #include "progress/UpdatedSaveSystem.h"
 #include "settings/SettingsPreset.h"
 #include "weapons/Item.h"
@@ -65,15 +66,11 @@ class SaveFixture : public ::testing::Test {
     tb::Preferences& prefs() { return tb::preferences(*engine); }
     template <class T>
     T& record(const std::string& key) {
-        auto r = tb::dataLibrary(*engine).record<T>(*engine, key);
-        if (!r) throw std::runtime_error("no record " + key);
-        return *r;
+        return savetest::record<T>(*engine, key);
     }
-    tb::UpdatedSaveSystem& updated() { return record<tb::UpdatedSaveSystem>("records/saves/updated.json"); }
-    tb::DeprecatedSaveSystem& deprecated() {
-        return record<tb::DeprecatedSaveSystem>("records/saves/deprecated.json");
-    }
-    tb::SettingsPreset& settings() { return record<tb::SettingsPreset>("records/settings.json"); }
+    tb::UpdatedSaveSystem& updated() { return savetest::updated(*engine); }
+    tb::DeprecatedSaveSystem& deprecated() { return savetest::deprecated(*engine); }
+    tb::SettingsPreset& settings() { return savetest::settings(*engine); }
     tb::Item& item(const std::string& name) { return record<tb::Item>("records/items/" + name + ".json"); }
     tb::StoreItem entry(const std::string& name, int price = 0) {
         tb::StoreItem e;
