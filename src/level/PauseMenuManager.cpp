@@ -21,6 +21,24 @@ void PauseMenuManager::onCreate() {
     playerInputs = gameObject().getComponent<PlayerInputs>();
 }
 
+void PauseMenuManager::onEnable() {
+    pauseSubscription_ = engine().applicationPause.add([this](bool paused) { onApplicationPause(paused); });
+}
+
+void PauseMenuManager::onDisable() {
+    engine().applicationPause.remove(pauseSubscription_);
+    pauseSubscription_ = 0;
+}
+
+void PauseMenuManager::onApplicationPause(bool paused) {
+    GameObject* menu = pauseMenuCanvas.get();
+    GameObject* play = playCanvas.get();
+    // Only a level in play: not one already paused, and not the end of a level.
+    bool inPlay =
+        menu && !menu->activeSelf() && play && play->activeInHierarchy() && engine().time.timeScale > 0;
+    if (paused && inPlay) PauseGame();
+}
+
 void PauseMenuManager::onSceneStart() {
     loadingManager = LoadingManager::loadingManager();
     if (GameObject* play = playCanvas.get()) play->setActive(true);

@@ -2,6 +2,7 @@
 // Pauses and resumes a level (time scale 0 and 1) and offers the two ways out of a paused level:
 // the main menu and a restart. It lives on the player object beside PlayerInputs, so every player,
 // a continued one included, brings its own; the newest one created wins pauseMenuManager().
+// When the application goes to the background (a hidden page) a level in play pauses.
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
@@ -32,6 +33,8 @@ class PauseMenuManager : public Component {
     void TogglePauseMenu();
 
     void onCreate() override;
+    void onEnable() override;
+    void onDisable() override;
     void onSceneStart() override;
 
   private:
@@ -39,6 +42,10 @@ class PauseMenuManager : public Component {
     void setPlaying(bool playing);
     // Time running again, progress saved, then the scene loads behind the loading screen.
     void leaveFor(int buildIndex);
+    // The application went to the background: a level in play pauses as its pause button does.
+    void onApplicationPause(bool paused);
+
+    int pauseSubscription_ = 0;
 };
 
 }  // namespace tb

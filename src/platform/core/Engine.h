@@ -95,6 +95,9 @@ class Engine {
     // Replace every object not kept across loads with the content instantiated by `fill`.
     void replaceScene(const std::function<void()>& fill);
     void quit();  // application quit hooks
+    // The application went to the background (true: a hidden page, a locked screen) or came
+    // back (false). Raised by the platform between frames.
+    EventList<bool> applicationPause;
 
     // Timed sequences (through Component::startSequence / stopAllSequences).
     void startSequence(Component& owner, Sequence seq);

@@ -3,7 +3,7 @@
 //   Sequence Blink() { show(); co_await WaitSeconds{0.5f}; hide(); }
 // They wait for seconds of scaled game time (a pause stops them), the next frame, or the end
 // of the current frame.
-#include <coroutine>
+#include "platform/core/Coroutine.h"
 #include <cstddef>
 #include <exception>
 #include <utility>
@@ -37,28 +37,28 @@ class Sequence {
         std::exception_ptr error;
 
         Sequence get_return_object() {
-            return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Sequence(co::coroutine_handle<promise_type>::from_promise(*this));
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        co::suspend_always initial_suspend() noexcept { return {}; }
+        co::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
 
-        std::suspend_always await_transform(WaitSeconds w) {
+        co::suspend_always await_transform(WaitSeconds w) {
             wait = WaitKind::Seconds;
             seconds = w.seconds;
             return {};
         }
-        std::suspend_always await_transform(NextFrame) {
+        co::suspend_always await_transform(NextFrame) {
             wait = WaitKind::NextFrame;
             return {};
         }
-        std::suspend_always await_transform(EndOfFrame) {
+        co::suspend_always await_transform(EndOfFrame) {
             wait = WaitKind::EndOfFrame;
             return {};
         }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = co::coroutine_handle<promise_type>;
 
     Sequence() = default;
     explicit Sequence(Handle h) : h_(h) {}

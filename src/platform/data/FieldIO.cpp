@@ -1,15 +1,68 @@
 #include "platform/data/FieldIO.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace tb {
+
+std::string_view detail::shortestFloatTextPortable(float f, char (&buf)[32]) {
+    // The fewest significant digits that read back as the same float, correctly rounded. Where a
+    // power of two makes the gap below a float narrower than above, the rounded digits can miss
+    // while a neighbour of the same length hits; the nearer hit wins then.
+    const char* sign = f < 0 ? "-" : "";
+    for (int digits = 1; digits <= 9; ++digits) {
+        char e[32];
+        std::snprintf(e, sizeof e, "%.*e", digits - 1, double(f));
+        const char* exponentText = std::strchr(e, 'e');
+        long long rounded = 0;
+        for (const char* c = e; c < exponentText; ++c)
+            if (*c >= '0' && *c <= '9') rounded = rounded * 10 + (*c - '0');
+        const int power = std::atoi(exponentText + 1) - (digits - 1);
+        double best = -1;
+        long long mantissa = 0;
+        for (long long m : {rounded, rounded - 1, rounded + 1}) {
+            if (m <= 0) continue;
+            char candidate[32];
+            std::snprintf(candidate, sizeof candidate, "%s%llde%d", sign, m, power);
+            if (std::strtof(candidate, nullptr) != f) continue;
+            double distance = std::fabs(std::strtod(candidate, nullptr) - double(f));
+            if (m == rounded || best < 0 || distance < best) {
+                best = distance;
+                mantissa = m;
+            }
+            if (m == rounded) break;
+        }
+        if (best < 0) continue;
+        // to_chars writes fixed notation when it is no longer than scientific, and a whole
+        // number in fixed notation with all its digits, not the short digits padded with zeros.
+        const int length = int(std::to_string(mantissa).size());
+        const int exponent = power + length - 1;  // of the first digit
+        const int scientificLength = length + (length > 1) + 2 + (std::abs(exponent) >= 100 ? 3 : 2);
+        int n = power >= 0 && exponent + 1 <= scientificLength
+                    ? std::snprintf(buf, sizeof buf, "%.0f", double(f))
+                    : std::snprintf(buf, sizeof buf, "%s%llde%d", sign, mantissa, power);
+        return {buf, size_t(n)};
+    }
+    int n = std::snprintf(buf, sizeof buf, "%.9g", double(f));
+    return {buf, size_t(n)};
+}
+
+std::string_view detail::shortestFloatText(float f, char (&buf)[32]) {
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 170000
+    return shortestFloatTextPortable(f, buf);  // this libc++ has no floating-point to_chars
+#else
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+    return {buf, size_t(end - buf)};
+#endif
+}
 
 json detail::floatJson(float f) {
     if (!std::isfinite(f)) return nullptr;  // JSON has no NaN or infinity
     char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
     // Parse back as a double so the dump shows the shortest float text, not the widened value.
-    return json::parse(std::string_view(buf, end - buf));
+    return json::parse(shortestFloatText(f, buf));
 }
 
 void FieldIO<Gradient>::read(Gradient& out, const json& v, ReadContext& ctx) {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <list>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -47,6 +48,10 @@ inline int readInteger(const json& v, ReadContext& ctx, int min = std::numeric_l
 }
 // Shortest text that reads back to the same float, as a JSON number.
 json floatJson(float f);
+// The shortest text itself, in buf; the portable form is what builds without a floating-point
+// to_chars use, and must agree with it on the number it names.
+std::string_view shortestFloatText(float f, char (&buf)[32]);
+std::string_view shortestFloatTextPortable(float f, char (&buf)[32]);
 template <int N>
 void readFloats(float* out, const json& v, ReadContext& ctx) {
     if (!v.is_array() || v.size() != N) ctx.fail("expected an array of " + std::to_string(N) + " numbers");

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +18,16 @@ FileOps& current() {
     return ops;
 }
 
+#ifdef __EMSCRIPTEN__
+// In the browser the persistent folder is a copy in memory of the page's IndexedDB store: flushing
+// the folder writes the copy back (the page queues it; see web/index.html).
+int syncFolderPosix(const char*) {
+    EM_ASM({
+        if (Module.tbPersist) Module.tbPersist();
+    });
+    return 0;
+}
+#else
 int syncFolderPosix(const char* folder) {
     int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -24,6 +37,7 @@ int syncFolderPosix(const char* folder) {
     errno = saved;
     return rc;
 }
+#endif
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "platform/physics/Rigidbody.h"
 
+#include <bit>
+
 #include "platform/core/Engine.h"
 #include "platform/data/Registry.h"
 #include "platform/physics/PhysicsWorldImpl.h"

@@ -152,6 +152,19 @@ Member findMember(Engine& engine, const std::string& selector, const std::string
     return memberFor(t, typeName, site);
 }
 
+json readField(const SelectorTarget& t, const std::string& selector, const std::string& component,
+               const std::string& field, const Site& site) {
+    if (component == "Transform" || component == "GameObject") {
+        if (!t.object) stepError(site, "no object for selector \"" + selector + "\"");
+        return component == "Transform" ? transformField(*t.object, field, site)
+                                        : objectField(*t.object, field, site);
+    }
+    Member m = memberFor(t, component, site);
+    const FieldDesc* f = m.type->field(field);
+    if (!f) stepError(site, "unknown field \"" + field + "\" of " + m.type->name);
+    return f->write(m.self);
+}
+
 // Applies the plan's steps at the start of their frames and writes its dumps before each end of
 // frame. Steps are in frame order and dumps keep a cursor into their frame lists, so a frame
 // costs no more than what is due in it and allocates nothing when nothing is.
@@ -190,15 +203,7 @@ class Runner : public EngineSystem {
     }
 
     json readValue(const ScenarioDump& d, const SelectorTarget& t, const Site& site) {
-        if (d.component == "Transform" || d.component == "GameObject") {
-            if (!t.object) stepError(site, "no object for selector \"" + d.object + "\"");
-            return d.component == "Transform" ? transformField(*t.object, d.field, site)
-                                              : objectField(*t.object, d.field, site);
-        }
-        Member m = memberFor(t, d.component, site);
-        const FieldDesc* f = m.type->field(d.field);
-        if (!f) stepError(site, "unknown field \"" + d.field + "\" of " + m.type->name);
-        return f->write(m.self);
+        return readField(t, d.object, d.component, d.field, site);
     }
 
     void apply(const ScenarioStep& s) {
@@ -267,6 +272,14 @@ void loadScene(Engine& engine, const ScenarioPlan& plan) {
 }
 
 }  // namespace
+
+json readScenarioField(Engine& engine, const std::string& selector, const std::string& component,
+                       const std::string& field) {
+    Site site{"read", 0, engine.time.frameCount};
+    SelectorTarget t = resolveSelector(engine, selector);
+    if (!t) stepError(site, "no object for selector \"" + selector + "\"");
+    return readField(t, selector, component, field, site);
+}
 
 int runScenario(const json& sc, const std::string& name, const ScenarioOptions& options, std::ostream& out,
                 std::ostream& err) {

@@ -38,6 +38,11 @@ int runScenarioFile(const std::string& scenarioPath, const ScenarioOptions& opti
 int runScenario(const json& scenario, const std::string& name, const ScenarioOptions& options,
                 std::ostream& out, std::ostream& err);
 
+// What a dump of that field shows, read now from a running engine (the page's test hook reads the
+// live game this way); throws ScenarioError for a selector, component or field that is not there.
+json readScenarioField(Engine& engine, const std::string& selector, const std::string& component,
+                       const std::string& field);
+
 // Object selectors: "tag:T", "type:C", a name path "Canvas/JumpButton",
 // "ref:SELECTOR/Component.field" (what that reference field points to) or
 // "ref:SELECTOR/Component.field[i]" (element i of a list of references). Nothing for a selector
