@@ -1,5 +1,5 @@
 # Thin wrapper: the build itself is CMake + Ninja.
-.PHONY: play test bench deps build-debug build-release clean format fuzz build-fuzz
+.PHONY: play test bench deps build-debug build-release clean format fuzz build-fuzz web serve
 
 deps:
 	@bash scripts/deps
@@ -40,3 +40,15 @@ format:
 
 clean:
 	@rm -rf build
+
+# The browser build: build/web/ holds the page, the game's .wasm and .js, its data package, the web
+# app manifest with icons and the service worker. `make serve` serves it on 127.0.0.1.
+export NODE_PATH := /usr/share/nodejs
+web: deps
+	@bash scripts/web-deps
+	@emcmake cmake --preset web >/dev/null
+	@cmake --build --preset web
+	@bash scripts/web-package build/web-wasm build/web
+
+serve: web
+	@python3 scripts/serve-web build/web

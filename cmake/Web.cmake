@@ -49,8 +49,8 @@ target_link_libraries(tb_game PUBLIC tb_engine)
 
 file(GLOB TB_WEB_APP_SOURCES CONFIGURE_DEPENDS apps/web/*.cpp)
 add_executable(tetherblade ${TB_WEB_APP_SOURCES})
-# The game registers its components from static initialisers, so all of it is linked.
-target_link_libraries(tetherblade PRIVATE -Wl,--whole-archive tb_game -Wl,--no-whole-archive tb_engine web_physics)
+# The engine and the game register their components from static initialisers, so all of both is linked.
+target_link_libraries(tetherblade PRIVATE -Wl,--whole-archive tb_game tb_engine -Wl,--no-whole-archive web_physics)
 set(TB_WEB_EXPORTS _main _tb_web_step _tb_web_frame _tb_web_dump _tb_web_point _tb_web_run_scenario
   _tb_web_stats)
 list(JOIN TB_WEB_EXPORTS "," TB_WEB_EXPORTS_LIST)

@@ -38,6 +38,8 @@ std::unique_ptr<OpenAlAudioBackend> OpenAlAudioBackend::open(std::string* whyNot
     b->free_.resize(kBuffers);
     alGenBuffers(kBuffers, b->free_.data());
     b->mix_.reserve(size_t(kRate));
+    // The page suspends and resumes this context (hidden page, first touch).
+    EM_ASM({ Module.tbAudioContext = AL.currentCtx ? AL.currentCtx.audioCtx : null; });
     b->pcm_.reserve(size_t(kRate));
     return b;
 }
