@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -24,26 +25,31 @@ class SteppedScene : public SceneContent {
   public:
     SteppedScene(std::unique_ptr<SceneContent> real, Gate& gate, std::vector<float> steps)
         : real_(std::move(real)), gate_(gate), steps_(std::move(steps)) {}
-    void read(LoadProgress& progress) override {
-        for (size_t i = 0; i < steps_.size(); ++i) {
-            while (gate_.allowed.load() <= int(i))
-                if (progress.cancelled.load())
-                    return;
-                else
-                    std::this_thread::yield();
-            progress.fraction.store(steps_[i]);
-            gate_.taken = int(i) + 1;
+    bool readSlice(LoadProgress& progress, Clock::time_point deadline) override {
+        for (; next_ < steps_.size(); ++next_) {
+            if (!released(int(next_) + 1, progress, deadline)) return progress.cancelled.load();
+            progress.fraction.store(steps_[next_]);
+            gate_.taken = int(next_) + 1;
         }
-        while (gate_.allowed.load() <= int(steps_.size()))
-            if (progress.cancelled.load()) return;
-        real_->read(progress);
+        if (!released(int(steps_.size()) + 1, progress, deadline)) return progress.cancelled.load();
+        return real_->readSlice(progress, deadline);
     }
     void instantiate(Engine& engine) override { real_->instantiate(engine); }
 
   private:
+    // Whether the gate lets step n through before the load is cancelled or the deadline passes.
+    bool released(int n, LoadProgress& progress, Clock::time_point deadline) const {
+        while (gate_.allowed.load() < n) {
+            if (progress.cancelled.load() || Clock::now() >= deadline) return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+
     std::unique_ptr<SceneContent> real_;
     Gate& gate_;
     std::vector<float> steps_;
+    size_t next_ = 0;  // the step to take next
 };
 
 class LoadingManagerTest : public FlowFixture {
@@ -104,6 +110,31 @@ TEST_F(LoadingManagerTest, TheBarGoesFromBelowNinetyStraightToFullAndCoversTheSw
     EXPECT_FALSE(seen.back().screen);
     EXPECT_EQ(seen.back().scene, 2);
     EXPECT_EQ(LoadingManager::instance.get(), loading);  // the same manager saw it through
+}
+
+// The browser's way: no loader thread, the level's files read a few per frame at frame starts.
+// With no budget at all each frame reads one file, so the bar rises over many frames.
+TEST_F(LoadingManagerTest, ReadInSlicesTheBarRisesFrameByFrameAndTheLevelStillSwitchesIn) {
+    startGame();
+    engine->scenes.threadedLoads = false;
+    engine->scenes.sliceBudget = std::chrono::microseconds(0);
+    loading->LoadScene(2);
+    ASSERT_TRUE(framesUntil(*engine, [&] {
+        look();
+        return loading->loadScene->isDone;
+    }));
+    ASSERT_TRUE(loading->loadScene->error.empty()) << loading->loadScene->error;
+    EXPECT_EQ(activeScene(), 2);
+
+    std::vector<float> reading;  // the bar while the files were being read
+    for (const Shown& s : seen)
+        if (s.screen && s.bar < 0.9f && (reading.empty() || reading.back() != s.bar))
+            reading.push_back(s.bar);
+    EXPECT_GE(reading.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(reading.begin(), reading.end()));
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[seen.size() - 2].bar, 1);  // full in the old scene's last frame
+    EXPECT_EQ(seen[seen.size() - 2].scene, 0);
 }
 
 TEST_F(LoadingManagerTest, AQuickLoadShowsTheScreenForAFrameAndWorksAtTimeScaleZero) {

@@ -56,23 +56,14 @@ std::shared_ptr<AsyncLoad> SceneManager::loadSceneAsync(int buildIndex) {
     p->buildIndex = buildIndex;
     p->op = std::make_shared<AsyncLoad>();
     p->requestFrame = engine_.time.frameCount;
+    p->sliced = !(kThreadsAvailable && threadedLoads);
     try {
         p->content = prepare(buildList[buildIndex]);
     } catch (...) {
         p->error = std::current_exception();
         p->read.store(true, std::memory_order_release);
     }
-    if (p->content) {
-        Pending* raw = p.get();
-        p->reader = std::thread([raw] {
-            try {
-                raw->content->read(raw->progress);
-            } catch (...) {
-                raw->error = std::current_exception();
-            }
-            raw->read.store(true, std::memory_order_release);
-        });
-    }
+    if (p->content && !p->sliced) startReader(*p);
     auto op = p->op;
     pending_ = std::move(p);
     return op;
@@ -82,15 +73,14 @@ void SceneManager::update() {
     joinRetired(false);
     if (!pending_ || pending_->requestFrame >= engine_.time.frameCount) return;
     Pending& p = *pending_;
-    if (!p.read.load(std::memory_order_acquire)) {
-        if (!waitForLoads) {
-            float reading = std::clamp(p.progress.fraction.load(std::memory_order_relaxed), 0.0f, 1.0f);
-            p.op->progress = std::max(p.op->progress, std::min(reading * kReadProgress, kReadingCeiling));
-            return;
-        }
-        p.reader.join();
+    if (p.sliced && !waitForLoads && !p.read.load(std::memory_order_relaxed))
+        readSlice(p, SceneContent::Clock::now() + sliceBudget);
+    if (!p.read.load(std::memory_order_acquire) && !waitForLoads) {
+        float reading = std::clamp(p.progress.fraction.load(std::memory_order_relaxed), 0.0f, 1.0f);
+        p.op->progress = std::max(p.op->progress, std::min(reading * kReadProgress, kReadingCeiling));
+        return;
     }
-    if (p.reader.joinable()) p.reader.join();
+    finishReading(p);
     if (p.error) {
         fail(p, describe(p.error));
         return;
@@ -108,6 +98,40 @@ void SceneManager::update() {
     done->op->isDone = true;
 }
 
+void SceneManager::startReader(Pending& p) {
+#if TB_LOADER_THREAD
+    Pending* raw = &p;
+    p.reader = std::thread([raw] {
+        try {
+            raw->content->read(raw->progress);
+        } catch (...) {
+            raw->error = std::current_exception();
+        }
+        raw->read.store(true, std::memory_order_release);
+    });
+#endif
+}
+
+void SceneManager::readSlice(Pending& p, SceneContent::Clock::time_point deadline) {
+    try {
+        if (p.content->readSlice(p.progress, deadline)) p.read.store(true, std::memory_order_release);
+    } catch (...) {
+        p.error = std::current_exception();
+        p.read.store(true, std::memory_order_release);
+    }
+}
+
+// The rest of a load's reading, waited for: the loader thread's end, or all remaining slices.
+void SceneManager::finishReading(Pending& p) {
+    if (p.sliced) {
+        while (!p.read.load(std::memory_order_relaxed)) readSlice(p, SceneContent::Clock::time_point::max());
+        return;
+    }
+#if TB_LOADER_THREAD
+    if (p.reader.joinable()) p.reader.join();
+#endif
+}
+
 void SceneManager::fail(Pending& p, const std::string& message) {
     p.op->error = message;
     p.op->isDone = true;
@@ -117,15 +141,21 @@ void SceneManager::fail(Pending& p, const std::string& message) {
 
 void SceneManager::retire(std::unique_ptr<Pending> p) {
     p->progress.cancelled.store(true, std::memory_order_relaxed);
+#if TB_LOADER_THREAD
     if (p->reader.joinable()) retired_.push_back(std::move(p));
+#endif
 }
 
 void SceneManager::joinRetired(bool all) {
+#if TB_LOADER_THREAD
     std::erase_if(retired_, [all](std::unique_ptr<Pending>& p) {
         if (!all && !p->read.load(std::memory_order_acquire)) return false;
         p->reader.join();
         return true;
     });
+#else
+    (void)all;
+#endif
 }
 
 void SceneManager::activate(std::unique_ptr<SceneContent> content, const std::string& path, int buildIndex) {

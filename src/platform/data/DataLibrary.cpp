@@ -302,20 +302,25 @@ GameObject* buildObject(Engine& engine, const json& o, LoadContext& ctx, GameObj
 }
 
 // A scene file and every data file it names (templates, records, animator graphs, found as
-// ".json" strings anywhere in it), read and parsed on the loader thread. The reader has a copy of
-// the library's cache and the data folder's path and touches nothing else; what it parsed joins
-// the cache when the scene is built on the main thread.
+// ".json" strings anywhere in it), read and parsed on the loader thread or in slices on the main
+// thread, one file at a time. The reader has a copy of the library's cache and the data folder's
+// path and touches nothing else; what it parsed joins the cache when the scene is built on the
+// main thread.
 class JsonScene : public SceneContent {
   public:
     JsonScene(std::string key, std::string root, DataLibrary::Files cached)
-        : key_(std::move(key)), root_(std::move(root)), cached_(std::move(cached)) {}
+        : key_(std::move(key)),
+          root_(std::move(root)),
+          cached_(std::move(cached)),
+          queue_{key_},
+          seen_{key_} {}
 
-    void read(LoadProgress& progress) override {
-        std::vector<std::string> queue{key_};
-        std::set<std::string> seen{key_};
-        for (size_t done = 0; done < queue.size(); ++done) {
-            if (progress.cancelled.load(std::memory_order_relaxed)) return;
-            const std::string key = queue[done];
+    bool readSlice(LoadProgress& progress, Clock::time_point deadline) override {
+        // At least one file per slice, so a budget shorter than a file still gets through.
+        for (bool first = true; done_ < queue_.size(); first = false) {
+            if (progress.cancelled.load(std::memory_order_relaxed)) return true;
+            if (!first && Clock::now() >= deadline) return false;
+            const std::string key = queue_[done_];
             std::shared_ptr<const json> document = known(key);
             if (!document) {
                 if (key == key_) {
@@ -329,10 +334,12 @@ class JsonScene : public SceneContent {
                 }
                 if (document) read_.emplace(key, document);
             }
-            if (document) collectFiles(*document, queue, seen);
-            progress.fraction.store(float(done + 1) / float(queue.size()), std::memory_order_relaxed);
+            if (document) collectFiles(*document, queue_, seen_);
+            ++done_;
+            progress.fraction.store(float(done_) / float(queue_.size()), std::memory_order_relaxed);
         }
         scene_ = known(key_);
+        return true;
     }
 
     void instantiate(Engine& engine) override {
@@ -375,7 +382,10 @@ class JsonScene : public SceneContent {
 
     std::string key_, root_;
     DataLibrary::Files cached_;
-    DataLibrary::Files read_;  // parsed by the reader, not yet in the library
+    DataLibrary::Files read_;         // parsed by the reader, not yet in the library
+    std::vector<std::string> queue_;  // files to read, in the order they were found
+    std::set<std::string> seen_;      // files queued so far
+    size_t done_ = 0;                 // files of the queue read
     std::shared_ptr<const json> scene_;
 };
 

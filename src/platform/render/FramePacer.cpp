@@ -1,6 +1,8 @@
 #include "platform/render/FramePacer.h"
 
+#ifndef __EMSCRIPTEN__
 #include <thread>
+#endif
 
 namespace tb {
 
@@ -17,8 +19,13 @@ FramePacer::Clock::time_point FramePacer::next(Clock::time_point now, int fps) {
 }
 
 void FramePacer::wait(int fps) {
+#ifdef __EMSCRIPTEN__
+    // The browser calls each frame when it is due; sleeping would only freeze the page.
+    (void)fps;
+#else
     auto due = next(Clock::now(), fps);
     if (due > Clock::now()) std::this_thread::sleep_until(due);
+#endif
 }
 
 }  // namespace tb

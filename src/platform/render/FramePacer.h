@@ -14,7 +14,7 @@ class FramePacer {
     // When the frame after one ending at `now` is due, at `fps` frames per second; `now` itself
     // when `fps` is 0 or less (uncapped).
     Clock::time_point next(Clock::time_point now, int fps);
-    // Sleeps until next(Clock::now(), fps).
+    // Sleeps until next(Clock::now(), fps); returns at once in the browser, which paces frames itself.
     void wait(int fps);
 
   private:

@@ -1,18 +1,33 @@
 #include "platform/services/UrlOpener.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/em_asm.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <thread>
+#endif
+
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "platform/core/Log.h"
 
+#ifndef __EMSCRIPTEN__
 extern char** environ;
+#endif
 
 namespace tb {
 
+#ifdef __EMSCRIPTEN__
+int UrlOpener::openInPage(const std::vector<std::string>& argv) {
+    if (argv.empty()) return EINVAL;
+    // With 'noopener' window.open gives back nothing, so a blocked tab cannot be told from an open one.
+    EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener'); }, argv.back().c_str());
+    return 0;
+}
+#else
 int UrlOpener::spawnDetached(const std::vector<std::string>& argv) {
     if (argv.empty()) return EINVAL;
     std::vector<char*> args;
@@ -30,6 +45,7 @@ int UrlOpener::spawnDetached(const std::vector<std::string>& argv) {
     }).detach();
     return 0;
 }
+#endif
 
 UrlOpener& urlOpener(Engine& engine) { return engine.extension<UrlOpener>(); }
 
