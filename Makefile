@@ -12,7 +12,8 @@ build-release: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
 
-test: build-debug
+# The browser tests drive build/web in headless Chromium, so the browser build comes first.
+test: build-debug web
 	@cd build/debug && ctest --output-on-failure -j$$(nproc)
 
 # Only what the game needs: the tests and benchmarks are not built for it.

@@ -20,7 +20,8 @@ foreach(path /usr/include/glm /usr/include/nlohmann /usr/include/tiny_gltf.h ${T
 endforeach()
 
 set(TB_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
-add_compile_options(-Wall -Wextra -Wno-unused-parameter -fexceptions)
+# libc++ 14 keeps the coroutine types under std::experimental (see platform/core/Coroutine.h).
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-deprecated-experimental-coroutine -fexceptions)
 add_link_options(-fexceptions)
 
 add_library(web_physics INTERFACE)
@@ -52,7 +53,7 @@ add_executable(tetherblade ${TB_WEB_APP_SOURCES})
 # The engine and the game register their components from static initialisers, so all of both is linked.
 target_link_libraries(tetherblade PRIVATE -Wl,--whole-archive tb_game tb_engine -Wl,--no-whole-archive web_physics)
 set(TB_WEB_EXPORTS _main _tb_web_step _tb_web_frame _tb_web_dump _tb_web_point _tb_web_run_scenario
-  _tb_web_stats)
+  _tb_web_load_scene _tb_web_stats)
 list(JOIN TB_WEB_EXPORTS "," TB_WEB_EXPORTS_LIST)
 target_link_options(tetherblade PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2

@@ -200,6 +200,17 @@ EMSCRIPTEN_KEEPALIVE const char* tb_web_run_scenario(const char* scenario, const
     return answer({{"status", status}, {"out", out.str()}, {"err", err.str()}});
 }
 
+// Loads a scene by build index at once, as a start-up does; answers the scene's path or {"error"}.
+EMSCRIPTEN_KEEPALIVE const char* tb_web_load_scene(int buildIndex) {
+    if (!game) return answer({{"error", "the game has not started"}});
+    try {
+        game->engine().scenes.loadScene(buildIndex);
+        return answer(game->engine().scenes.activeScene().path);
+    } catch (const std::exception& e) {
+        return answer({{"error", e.what()}});
+    }
+}
+
 // The running game: frames, scene, renderer and the wasm heap in bytes.
 EMSCRIPTEN_KEEPALIVE const char* tb_web_stats() {
     if (!game) return answer({{"error", "the game has not started"}});

@@ -63,6 +63,20 @@ TEST_F(PauseMenuLevel, PausingStopsTimeAndHidesTheTouchControlsUntilResumed) {
     }
 }
 
+TEST_F(PauseMenuLevel, GoingToTheBackgroundPausesALevelInPlayAndComingBackKeepsItPaused) {
+    frames(5);
+    engine->applicationPause.invoke(true);
+    expectPaused();
+    // Hidden again while paused (a second tab switch): the menu stays, it does not flip.
+    engine->applicationPause.invoke(true);
+    expectPaused();
+    engine->applicationPause.invoke(false);
+    frames(10);
+    expectPaused();
+    tap("PauseMenu/ResumeButton");
+    expectPlaying();
+}
+
 TEST_F(PauseMenuLevel, SettingsDuringPlayHideTheTouchControlsAndWhilePausedTakeThePauseMenusPlace) {
     {
         SCOPED_TRACE("during play");
