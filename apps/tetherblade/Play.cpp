@@ -75,6 +75,11 @@ bool writeScenario(const ScenarioRecorder& recorder, const std::string& path, in
     return true;
 }
 
+// The renderer's name, and the API when it is OpenGL ES, for the start-up line.
+std::string contextName(const GlBackend& backend) {
+    return GlBackend::rendererName() + (backend.isEs() ? ", OpenGL ES" : "");
+}
+
 void setUp(Engine& engine, const PlayOptions& options) {
     installData(engine, defaultDataRoot());
     if (!options.persistentDir.empty()) setPersistentFolder(engine, options.persistentDir);
@@ -86,7 +91,7 @@ void setUp(Engine& engine, const PlayOptions& options) {
 int playHeadless(const PlayOptions& options) {
     std::string why;
     // Declared before the engine: the GL backend inside it needs the context until it is gone.
-    std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(1280, 720, &why);
+    std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(1280, 720, &why, options.gles);
     Engine engine;
     engine.screenWidth = 1280;
     engine.screenHeight = 720;
@@ -136,7 +141,7 @@ int playHeadless(const PlayOptions& options) {
         engine.quit();
         std::cout << "no display: ran \"" << engine.scenes.activeScene().path << "\" headless for "
                   << kHeadlessFrames << " frames at 1/60 s with the "
-                  << (backend ? "offscreen GL backend (" + GlBackend::rendererName() + ")" : "null backend")
+                  << (backend ? "offscreen GL backend (" + contextName(*backend) + ")" : "null backend")
                   << '\n';
         if (backend) {
             std::cout << "screenshots in " << shots.string() << ":";
@@ -157,8 +162,11 @@ int playHeadless(const PlayOptions& options) {
 int playWindowed(Window& window, const PlayOptions& options) {
     Engine engine;
     RenderSystem& render = engine.system<RenderSystem>();
+    GlBackend* backend = nullptr;
     try {
-        render.setBackend(std::make_unique<GlBackend>());
+        auto gl = std::make_unique<GlBackend>();
+        backend = gl.get();
+        render.setBackend(std::move(gl));
         // No sound device is not an error: the null backend keeps time instead.
         std::string whyNoAudio;
         if (auto audio = SdlAudioBackend::open(&whyNoAudio))
@@ -185,7 +193,7 @@ int playWindowed(Window& window, const PlayOptions& options) {
         scene = loadStartScene(engine, options.scene, false);
         if (!scene) return 1;
         std::cout << "playing \"" << engine.scenes.activeScene().path << "\" in a window ("
-                  << GlBackend::rendererName() << "); Escape or closing the window quits" << std::endl;
+                  << contextName(*backend) << "); Escape or closing the window quits" << std::endl;
 
         FramePacer pacer;
         auto last = Clock::now();
@@ -233,6 +241,7 @@ int play(const PlayOptions& options) {
         Window::Options wo;
         // A recorded session keeps the engine's default screen, which is the size replays run at.
         wo.resizable = options.recordPath.empty();
+        wo.gles = options.gles;
         std::string error;
         if (window.open(wo, &error)) return playWindowed(window, options);
         std::cerr << "play: no window (" << error << "), running headless\n";
@@ -241,9 +250,9 @@ int play(const PlayOptions& options) {
 }
 
 int simWithShots(const std::string& scenarioPath, const std::string& persistentDir,
-                 const std::string& shotsDir, int every) {
+                 const std::string& shotsDir, int every, bool gles) {
     std::string why;
-    std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(1280, 720, &why);
+    std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(1280, 720, &why, gles);
     if (!gl) {
         std::cerr << "sim: no screenshots: offscreen GL is not available (" << why << ")\n";
         return kScenarioUsage;

@@ -9,15 +9,16 @@ struct PlayOptions {
     std::string shotsDir;       // headless screenshots go here; empty: out/screenshots in the current folder
     int scene = -1;             // build index to start in; -1: the main menu (window) or the demo (headless)
     bool debugOverlay = false;  // the editor aids drawn from the start; F3 switches them either way
+    bool gles = false;          // draw through OpenGL ES 3.0, the API of the browser build, not desktop GL
 };
 
 // Plays in a window when a display is there; otherwise runs a scene headless for a few seconds
 // and writes screenshots. Returns the process exit status.
 int play(const PlayOptions& options);
 
-// Runs a scenario headless as `sim` does, drawing every frame offscreen and writing every
-// `every`-th frame as a PNG to `shotsDir`. Returns the sim's exit status.
+// Runs a scenario headless as `sim` does, drawing every frame offscreen (through OpenGL ES 3.0 with
+// `gles`) and writing every `every`-th frame as a PNG to `shotsDir`. Returns the sim's exit status.
 int simWithShots(const std::string& scenarioPath, const std::string& persistentDir,
-                 const std::string& shotsDir, int every);
+                 const std::string& shotsDir, int every, bool gles = false);
 
 }  // namespace tb

@@ -1,5 +1,5 @@
-// tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR] [--debug-overlay]
-// tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N]] [--debug-overlay]
+// tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR] [--debug-overlay] [--gles]
+// tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N] [--gles]] [--debug-overlay]
 // tetherblade dev COMMAND [--data-dir DIR]
 // tetherblade save dump FILE | save pack FILE < TEXT
 #include <cstdlib>
@@ -19,14 +19,15 @@ namespace {
 int usage(bool asked = false) {
     (asked ? std::cout : std::cerr)
         << "usage: tetherblade play [--record FILE] [--scene N] [--data-dir DIR] [--shots DIR] "
-           "[--debug-overlay]\n"
-           "       tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N]] "
+           "[--debug-overlay] [--gles]\n"
+           "       tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N] [--gles]] "
            "[--debug-overlay]\n"
            "       tetherblade dev COMMAND [--data-dir DIR]   (COMMAND: "
         << tb::devCommands()
         << ")\n"
            "       tetherblade save dump FILE | tetherblade save pack FILE < TEXT\n"
            "       tetherblade --help\n"
+           "--gles draws through OpenGL ES 3.0, as the browser build does, instead of desktop OpenGL\n"
            "sim exits 0 when the scenario ran, 1 for a bad command line, 2 when the scenario is at\n"
            "fault, 3 when the game data did not load (docs/scenarios.md)\n";
     return asked ? 0 : 1;
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     std::string dataDir, record, scenario, shots, command;
     int scene = -1, every = 30;
     bool debugOverlay = false;  // the editor aids (F3 in a window)
+    bool gles = false;          // OpenGL ES 3.0 instead of desktop OpenGL
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
             shots = value();
         else if (a == "--debug-overlay")
             debugOverlay = true;
+        else if (a == "--gles" && (mode == "play" || mode == "sim"))
+            gles = true;
         else if (a == "--every" && mode == "sim") {
             std::string v = value();
             size_t used = 0;
@@ -97,7 +101,7 @@ int main(int argc, char** argv) {
     if (mode == "sim") {
         if (scenario.empty()) return usage();
         tb::DebugOverlay::enabled = debugOverlay;
-        if (!shots.empty()) return tb::simWithShots(scenario, dataDir, shots, every);
+        if (!shots.empty()) return tb::simWithShots(scenario, dataDir, shots, every, gles);
         tb::ScenarioOptions options;
         options.persistentDir = dataDir;
         return tb::runScenarioFile(scenario, options, std::cout, std::cerr);
@@ -110,6 +114,7 @@ int main(int argc, char** argv) {
         options.scene = scene;
         options.shotsDir = shots;
         options.debugOverlay = debugOverlay;
+        options.gles = gles;
         return tb::play(options);
     }
     return usage();

@@ -1,9 +1,8 @@
 #include "platform/render/GlBackend.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <stdexcept>
@@ -11,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/render/FontAtlas.h"
+#include "platform/render/GlApi.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
@@ -28,8 +28,7 @@ constexpr int kMaxDetailLimit = 3;    // mip levels the texture detail limit may
 // intensity 1.
 constexpr float kAberrationSpread = 0.025f;
 
-const char* const kMeshVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* const kMeshVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
@@ -47,8 +46,7 @@ void main() {
 }
 )";
 
-const char* const kMeshFs = R"(#version 330 core
-in vec3 vWorld;
+const char* const kMeshFs = R"(in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vLightPos;
 uniform vec4 uColor;
@@ -94,18 +92,15 @@ void main() {
 }
 )";
 
-const char* const kDepthVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* const kDepthVs = R"(layout(location = 0) in vec3 aPos;
 uniform mat4 uMvp;
 void main() { gl_Position = uMvp * vec4(aPos, 1.0); }
 )";
 
-const char* const kDepthFs = R"(#version 330 core
-void main() {}
+const char* const kDepthFs = R"(void main() {}
 )";
 
-const char* const kColorVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* const kColorVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;
 uniform mat4 uViewProj;
 out vec4 vColor;
@@ -115,14 +110,12 @@ void main() {
 }
 )";
 
-const char* const kColorFs = R"(#version 330 core
-in vec4 vColor;
+const char* const kColorFs = R"(in vec4 vColor;
 out vec4 oColor;
 void main() { oColor = vColor; }
 )";
 
-const char* const kPostVs = R"(#version 330 core
-out vec2 vUv;
+const char* const kPostVs = R"(out vec2 vUv;
 void main() {
     // One triangle covering the screen.
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
@@ -131,8 +124,7 @@ void main() {
 }
 )";
 
-const char* const kPostFs = R"(#version 330 core
-in vec2 vUv;
+const char* const kPostFs = R"(in vec2 vUv;
 uniform sampler2D uScene;
 uniform float uAberration;
 out vec4 oColor;
@@ -149,8 +141,7 @@ void main() {
 }
 )";
 
-const char* const kUiVs = R"(#version 330 core
-layout(location = 0) in vec2 aPos;
+const char* const kUiVs = R"(layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in float aTextured;
@@ -166,8 +157,7 @@ void main() {
 }
 )";
 
-const char* const kUiFs = R"(#version 330 core
-in vec2 vUv;
+const char* const kUiFs = R"(in vec2 vUv;
 in vec4 vColor;
 in float vTextured;
 uniform sampler2D uAtlas;
@@ -178,9 +168,28 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum type, const char* src, const char* name) {
+// Each shader body above is written once in the subset GLSL 3.30 shares with GLSL ES 3.00; the
+// version line and, on ES, the default precisions (fragment shaders have none for floats, and
+// samplers default to lowp or to none) go in front of it when it is built.
+const char* const kDesktopPrelude = "#version 330 core\n";
+const char* const kEsPrelude =
+    "#version 300 es\n"
+    "precision highp float;\n"
+    "precision highp int;\n"
+    "precision highp sampler2D;\n"
+    "precision highp sampler2DShadow;\n";
+
+// OpenGL ES and WebGL name themselves so at the start of the version string ("OpenGL ES 3.2
+// Mesa ...", "OpenGL ES 3.0 (WebGL 2.0 ...)").
+bool currentContextIsEs() {
+    const GLubyte* v = glGetString(GL_VERSION);
+    return v && std::strncmp(reinterpret_cast<const char*>(v), "OpenGL ES", 9) == 0;
+}
+
+GLuint compile(GLenum type, const char* prelude, const char* body, const char* name) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
+    const char* parts[] = {prelude, body};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -193,9 +202,9 @@ GLuint compile(GLenum type, const char* src, const char* name) {
     return s;
 }
 
-GLuint link(const char* vs, const char* fs, const char* name) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, name);
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, name);
+GLuint link(const char* prelude, const char* vs, const char* fs, const char* name) {
+    GLuint v = compile(GL_VERTEX_SHADER, prelude, vs, name);
+    GLuint f = compile(GL_FRAGMENT_SHADER, prelude, fs, name);
     GLuint p = glCreateProgram();
     glAttachShader(p, v);
     glAttachShader(p, f);
@@ -249,6 +258,7 @@ struct GlBackend::Impl {
         std::vector<Range> submeshes;
     };
 
+    const bool es;  // OpenGL ES 3 or WebGL 2 rather than desktop OpenGL
     GLuint meshProgram = 0, depthProgram = 0, colorProgram = 0, postProgram = 0, uiProgram = 0;
     struct {
         GLint model, viewProj, normalMat, lightViewProj, color, emission, lightDir, lightColor, ambient,
@@ -279,12 +289,13 @@ struct GlBackend::Impl {
     std::vector<MeshGpu*> frameGpu;  // uploaded copy per draw of the frame, or nullptr
     int framesSincePurge = 0;
 
-    Impl() {
-        meshProgram = link(kMeshVs, kMeshFs, "mesh");
-        depthProgram = link(kDepthVs, kDepthFs, "shadow depth");
-        colorProgram = link(kColorVs, kColorFs, "colour");
-        postProgram = link(kPostVs, kPostFs, "post");
-        uiProgram = link(kUiVs, kUiFs, "interface");
+    Impl() : es(currentContextIsEs()) {
+        const char* prelude = es ? kEsPrelude : kDesktopPrelude;
+        meshProgram = link(prelude, kMeshVs, kMeshFs, "mesh");
+        depthProgram = link(prelude, kDepthVs, kDepthFs, "shadow depth");
+        colorProgram = link(prelude, kColorVs, kColorFs, "colour");
+        postProgram = link(prelude, kPostVs, kPostFs, "post");
+        uiProgram = link(prelude, kUiVs, kUiFs, "interface");
         auto u = [&](const char* n) { return glGetUniformLocation(meshProgram, n); };
         mu = {u("uModel"),     u("uViewProj"),       u("uNormalMat"), u("uLightViewProj"),
               u("uColor"),     u("uEmission"),       u("uLightDir"),  u("uLightColor"),
@@ -341,7 +352,9 @@ struct GlBackend::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
-        glDrawBuffer(GL_NONE);
+        // Depth only; OpenGL ES has no glDrawBuffer, only the list form.
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
@@ -884,6 +897,15 @@ std::vector<uint8_t> GlBackend::readPixels(int width, int height) const {
     return px;
 }
 
+unsigned GlBackend::takeError() const {
+    const GLenum first = glGetError();
+    // Each kind of error is queued once; a lost context reports one on every call, hence the bound.
+    for (int i = 0; i < 8 && first != GL_NO_ERROR; ++i)
+        if (glGetError() == GL_NO_ERROR) break;
+    return first;
+}
+
+bool GlBackend::isEs() const { return impl_->es; }
 int GlBackend::sceneWidth() const { return impl_->sceneW; }
 int GlBackend::sceneHeight() const { return impl_->sceneH; }
 

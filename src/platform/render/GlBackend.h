@@ -1,5 +1,7 @@
 #pragma once
-// OpenGL 3.3 core backend. Needs a current context when constructed, drawing and destroyed.
+// OpenGL backend for OpenGL 3.3 core, OpenGL ES 3.0 and WebGL 2 alike: which one it is comes from
+// the context current when it is constructed. It needs that context current when constructed,
+// drawing and destroyed.
 // The scene is drawn flat-shaded into a framebuffer at render scale, optionally with a
 // directional shadow map within the shadow distance, then scaled up into the output with the
 // chromatic-aberration pass, and the interface layer drawn on top at full size.
@@ -29,6 +31,11 @@ class GlBackend : public RenderBackend {
     // RGBA8 pixels of the output, bottom row first.
     std::vector<uint8_t> readPixels(int width, int height) const;
 
+    // The first OpenGL error raised since the last call, GL_NO_ERROR (0) when none; the others
+    // queued with it are dropped. A call outside the context's API shows up here.
+    unsigned takeError() const;
+    // True when the context is OpenGL ES or WebGL, whose shader dialect the shaders were built in.
+    bool isEs() const;
     // Size the scene was last drawn at (render scale applied), for tests and diagnostics.
     int sceneWidth() const;
     int sceneHeight() const;

@@ -19,7 +19,8 @@ std::string eglErrorText(const char* what) {
 }
 }  // namespace
 
-std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height, std::string* error) {
+std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height, std::string* error,
+                                                           bool gles) {
     auto fail = [&](const std::string& m) -> std::unique_ptr<OffscreenContext> {
         if (error) *error = m;
         return nullptr;
@@ -38,13 +39,15 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height
 
     auto ctx = std::unique_ptr<OffscreenContext>(new OffscreenContext);
     ctx->display_ = dpy;
-    if (!eglBindAPI(EGL_OPENGL_API)) return fail(eglErrorText("EGL cannot bind desktop OpenGL"));
+    ctx->gles_ = gles;
+    if (!eglBindAPI(gles ? EGL_OPENGL_ES_API : EGL_OPENGL_API))
+        return fail(eglErrorText(gles ? "EGL cannot bind OpenGL ES" : "EGL cannot bind desktop OpenGL"));
 
     // Surface type 0: any config, since nothing is ever drawn to an EGL surface.
     const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
                                     0,
                                     EGL_RENDERABLE_TYPE,
-                                    EGL_OPENGL_BIT,
+                                    gles ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_BIT,
                                     EGL_RED_SIZE,
                                     8,
                                     EGL_GREEN_SIZE,
@@ -55,16 +58,18 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(dpy, configAttribs, &config, 1, &count) || count < 1) config = nullptr;
-    const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION,
+    const EGLint desktopAttribs[] = {EGL_CONTEXT_MAJOR_VERSION,
                                      3,
                                      EGL_CONTEXT_MINOR_VERSION,
                                      3,
                                      EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                      EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                      EGL_NONE};
-    EGLContext context =
-        eglCreateContext(dpy, config ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttribs);
-    if (context == EGL_NO_CONTEXT) return fail(eglErrorText("no OpenGL 3.3 core context"));
+    const EGLint esAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+    EGLContext context = eglCreateContext(dpy, config ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT,
+                                          gles ? esAttribs : desktopAttribs);
+    if (context == EGL_NO_CONTEXT)
+        return fail(eglErrorText(gles ? "no OpenGL ES 3.0 context" : "no OpenGL 3.3 core context"));
     ctx->context_ = context;
     if (!eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
         return fail(eglErrorText("cannot make the surfaceless context current"));
@@ -82,6 +87,7 @@ OffscreenContext::~OffscreenContext() {
     auto dpy = static_cast<EGLDisplay>(display_);
     if (!dpy) return;
     if (context_) {
+        bindApi();
         eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(context_));
         if (fbo_) glDeleteFramebuffers(1, &fbo_);
         if (color_) glDeleteRenderbuffers(1, &color_);
@@ -94,7 +100,11 @@ OffscreenContext::~OffscreenContext() {
     eglReleaseThread();
 }
 
+// The bound client API is per thread, and a context is made current (and released) under its own.
+void OffscreenContext::bindApi() const { eglBindAPI(gles_ ? EGL_OPENGL_ES_API : EGL_OPENGL_API); }
+
 void OffscreenContext::makeCurrent() {
+    bindApi();
     eglMakeCurrent(static_cast<EGLDisplay>(display_), EGL_NO_SURFACE, EGL_NO_SURFACE,
                    static_cast<EGLContext>(context_));
 }

@@ -110,8 +110,9 @@ bool Window::open(const Options& o, std::string* error) {
         return false;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, o.gles ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        o.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (o.resizable ? SDL_WINDOW_RESIZABLE : 0);
@@ -123,7 +124,7 @@ bool Window::open(const Options& o, std::string* error) {
         return false;
     }
     context_ = SDL_GL_CreateContext(static_cast<SDL_Window*>(window_));
-    if (!context_) return fail("no OpenGL 3.3 core context");
+    if (!context_) return fail(o.gles ? "no OpenGL ES 3.0 context" : "no OpenGL 3.3 core context");
     SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(context_));
     if (o.vsync) SDL_GL_SetSwapInterval(1);
     touches_.setSink([this](const TouchEvent& e) {

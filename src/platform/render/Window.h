@@ -24,6 +24,7 @@ class Window {
         int width = 1280, height = 720;  // pixels
         bool resizable = true;
         bool vsync = true;
+        bool gles = false;  // an OpenGL ES 3.0 context, as phones' browsers give, instead of desktop GL
     };
 
     // True when a real video driver (not offscreen or dummy) starts and can create a window.
