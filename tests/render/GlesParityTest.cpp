@@ -31,10 +31,10 @@ using namespace tb;
 namespace fs = std::filesystem;
 using Picture = std::vector<uint8_t>;  // RGBA, bottom row first
 
-// Both APIs are served by the same driver, but the ES shaders are compiled from another dialect
-// line with explicit precisions, so the driver may round a filtered texel or a blend a little
-// differently: a pixel may be off by a few levels in a channel. A lost texture, shadow, blend or
-// glyph is off by far more than that, over many pixels.
+// Both APIs are served by the same driver (on llvmpipe the frames come out identical), but the ES
+// shaders are built from another dialect with explicit precisions, so a driver may round a filtered
+// texel or a blend a little differently: a channel may be off by a few levels. A lost texture,
+// shadow, blend or glyph is off by far more than that, over many pixels.
 constexpr int kChannelTolerance = 3;
 
 struct Difference {
