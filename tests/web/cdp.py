@@ -185,9 +185,11 @@ class Page:
             time.sleep(0.05)
 
     def touch(self, kind, points):
-        """One touch event: kind is touchStart, touchMove, touchEnd or touchCancel; points are
-        (id, x, y) in CSS pixels, every finger still on the screen for start and move (as a real
-        screen reports them), the lifted ones for end."""
+        """One Input.dispatchTouchEvent: kind is touchStart, touchMove, touchEnd or touchCancel; points
+        are (id, x, y) in CSS pixels. Chromium compares them with the fingers it holds: for start
+        and move list every finger on the screen (new ids go down, known ones move); for end list
+        the fingers that lift; an end or cancel with no points lifts or cancels them all. The page gets
+        a touchstart or touchend per finger that went down or up, one touchmove for all that moved."""
         self.call("Input.dispatchTouchEvent", {
             "type": kind,
             "touchPoints": [{"id": i, "x": x, "y": y, "radiusX": 4, "radiusY": 4, "force": 1}

@@ -116,17 +116,16 @@ class Game:
         return self.call("tb_web_stats", "string", [], [])
 
     # Fingers. Start and move list every finger on the screen, as a touch screen reports them.
-    def down(self, **at):
-        """Puts fingers down in one event: down(f1=(x, y), f2=(x, y)); ids are the numbers."""
-        for name, xy in at.items():
-            self.fingers[int(name[1:])] = xy
+    def down(self, at):
+        """Puts fingers down in one event: down({1: (x, y), 2: (x, y)}), by finger id."""
+        self.fingers.update(at)
         self.page.touch("touchStart", [(i, x, y) for i, (x, y) in self.fingers.items()])
 
-    def move(self, **by):
-        """Moves fingers by offsets in one event: move(f1=(dx, dy))."""
-        for name, (dx, dy) in by.items():
-            x, y = self.fingers[int(name[1:])]
-            self.fingers[int(name[1:])] = (x + dx, y + dy)
+    def move(self, by):
+        """Moves fingers by offsets in one event: move({1: (dx, dy)})."""
+        for i, (dx, dy) in by.items():
+            x, y = self.fingers[i]
+            self.fingers[i] = (x + dx, y + dy)
         self.page.touch("touchMove", [(i, x, y) for i, (x, y) in self.fingers.items()])
 
     def up(self, *ids):
@@ -137,7 +136,7 @@ class Game:
         self.fingers.clear()
 
     def tap(self, selector, finger=9):
-        self.down(**{f"f{finger}": self.point(selector)})
+        self.down({finger: self.point(selector)})
         self.up(finger)
 
     def enter_level1(self):
@@ -270,13 +269,13 @@ class TestTouchesInALevel(PageTest):
     def test_two_thumbs_move_and_turn_in_the_same_frames_and_a_third_finger_fires(self):
         g = self.game
         before = self.player()
-        g.down(f1=g.point(JOYSTICK), f2=g.point(LOOK_PAD))  # both thumbs in one touch event
+        g.down({1: g.point(JOYSTICK), 2: g.point(LOOK_PAD)})  # both thumbs in one touch event
         g.step(1)
         frames = []
         for i in range(12):
             if i == 6:
-                g.down(f3=g.point(FIRE))  # a third finger while both thumbs are held
-            g.move(f1=(0, -10) if i < 6 else (0, 0), f2=(12, 0))  # stick pushed up, pad swiped right
+                g.down({3: g.point(FIRE)})  # a third finger while both thumbs are held
+            g.move({1: (0, -10) if i < 6 else (0, 0), 2: (12, 0)})  # stick pushed up, pad swiped right
             g.step(1)
             frames.append(self.player())
         for i, (was, now) in enumerate(zip([before] + frames, frames)):
@@ -297,9 +296,9 @@ class TestTouchesInALevel(PageTest):
 
     def test_touchcancel_releases_a_held_stick_and_a_held_fire(self):
         g = self.game
-        g.down(f1=g.point(JOYSTICK))
-        g.move(f1=(0, -60))
-        g.down(f2=g.point(FIRE))
+        g.down({1: g.point(JOYSTICK)})
+        g.move({1: (0, -60)})
+        g.down({2: g.point(FIRE)})
         g.step(10)
         held = self.player()
         self.assertTrue(held.move[1] > 0.3 and held.shoot and held.attacking,
@@ -316,25 +315,25 @@ class TestTouchesInALevel(PageTest):
 
     def test_a_finger_down_again_without_its_up_ends_the_old_press_without_a_click(self):
         g = self.game
-        g.down(f1=g.point(JOYSTICK))
-        g.move(f1=(0, -60))
+        g.down({1: g.point(JOYSTICK)})
+        g.move({1: (0, -60)})
         g.step(2)
         self.swallow_next_touchend()
         g.up(1)
         g.step(2)
         self.assertGreater(self.player().move[1], 0.3, "the stick let go although its up was lost")
-        g.down(f1=g.point(LOOK_PAD))  # the same finger id lands again
+        g.down({1: g.point(LOOK_PAD)})  # the same finger id lands again
         g.step(1)
         self.assertEqual(self.player().move, [0, 0], "a new down of the same finger left the stick held")
         g.up(1)
 
         pause, menu = "Player/Canvas/Hud/PauseButton", "Player/Canvas/PauseMenu"
-        g.down(f1=g.point(pause))
+        g.down({1: g.point(pause)})
         g.step(1)
         self.swallow_next_touchend()
         g.up(1)
         g.step(1)
-        g.down(f1=g.point(LOOK_PAD))
+        g.down({1: g.point(LOOK_PAD)})
         g.up(1)
         g.step(2)
         self.assertEqual(g.dump([menu, "GameObject", "activeSelf"], [pause, "UIButton", "ispressed"]), [False, False],
