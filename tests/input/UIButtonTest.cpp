@@ -31,14 +31,18 @@ struct UIButtonTest : ::testing::Test {
     float groupAlpha(const UIButton& b) { return b.gameObject().getComponent<CanvasGroup>()->alpha; }
 };
 
-TEST_F(UIButtonTest, TapRaisesPressedReleasedAndClickedInOneFrameAndAllFallAtItsEnd) {
+// The whole tap between two frames: held and clicked in the first frame, released in the next.
+TEST_F(UIButtonTest, TapIsPressedAndClickedInOneFrameReleasedInTheNextAndAllFallAtItsEnd) {
     panel.down(1, panel.centre("JumpButton"));
     panel.up(1, panel.centre("JumpButton"));
     panel.frame();
-    EXPECT_EQ(inFrame, (Seen{false, true, true, true}));
-    EXPECT_EQ(seen(jump), Seen{});
+    EXPECT_EQ(inFrame, (Seen{true, true, false, true}));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(presses, 1);
+    EXPECT_EQ(releases, 0);
+    panel.frame();
+    EXPECT_EQ(inFrame, (Seen{false, false, true, false}));
+    EXPECT_EQ(seen(jump), Seen{});
     EXPECT_EQ(releases, 1);
     panel.frame();
     EXPECT_EQ(inFrame, Seen{});

@@ -67,14 +67,28 @@ TEST_F(Touches, FingersGetSmallStableIdsThatAreReusedOnceFree) {
     EXPECT_EQ(t.heldTouches(), 1);
 }
 
-TEST_F(Touches, LosingFocusReleasesEveryHeldTouchWhereItWas) {
+TEST_F(Touches, ACancelledFingerEndsWithACancelAndFreesItsId) {
+    t.fingerDown(7001, 0.25f, 0.25f);
+    t.fingerCancel(7001, 0.5f, 0.5f);
+    t.fingerCancel(7001, 0.5f, 0.5f);  // already gone: nothing
+    t.fingerDown(-42, 1, 1);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[1].id, 1);
+    EXPECT_EQ(got[1].phase, TouchPhase::Cancel);
+    EXPECT_EQ(got[1].position, vec2(100, 50));
+    EXPECT_EQ(got[2].id, 1);
+    EXPECT_EQ(t.heldTouches(), 1);
+}
+
+// Cancelled, not lifted: a touch ended by the focus loss clicks nothing.
+TEST_F(Touches, LosingFocusCancelsEveryHeldTouchWhereItWas) {
     t.mouseButton(true, 10, 10);
     for (int f = 0; f < TouchTranslator::kMaxFingers + 2; ++f) t.fingerDown(f, 0.5f, 0.5f);
     EXPECT_EQ(t.heldTouches(), 1 + TouchTranslator::kMaxFingers) << "fingers past the limit are ignored";
     got.clear();
     t.releaseAll();
     ASSERT_EQ(got.size(), size_t(1 + TouchTranslator::kMaxFingers));
-    for (auto& e : got) EXPECT_EQ(e.phase, TouchPhase::Up);
+    for (auto& e : got) EXPECT_EQ(e.phase, TouchPhase::Cancel);
     EXPECT_EQ(got[0].position, vec2(10.5f, 89.5f));
     EXPECT_EQ(t.heldTouches(), 0);
 }

@@ -43,6 +43,45 @@ TEST_F(EventSystemTest, TapSendsEnterDownUpClickExitToTheElementUnderIt) {
                                              "JumpButton:click", "JumpButton:exit"}));
 }
 
+TEST_F(EventSystemTest, TouchesBetweenTwoFramesEachClickInAFrameAndLiftInTheNext) {
+    watch("JumpButton");
+    vec2 p = panel.centre("JumpButton");
+    for (int i = 0; i < 2; ++i) {
+        panel.down(1, p);
+        panel.up(1, p);
+    }
+    const std::vector<std::vector<std::string>> perFrame = {
+        {"enter", "down", "click"},
+        {"up", "exit", "enter", "down", "click"},
+        {"up", "exit"},
+        {},
+    };
+    for (size_t f = 0; f < perFrame.size(); ++f) {
+        log.clear();
+        panel.frame();
+        std::vector<std::string> expected;
+        for (const std::string& e : perFrame[f]) expected.push_back("JumpButton:" + e);
+        EXPECT_EQ(log, expected) << "frame " << f;
+        EXPECT_EQ(panel.events().isPointerDown(1), f < 2) << "frame " << f;
+    }
+}
+
+TEST_F(EventSystemTest, CancelEndsATouchLikeAnUpButNeverClicks) {
+    watch("JumpButton");
+    vec2 p = panel.centre("JumpButton");
+    for (bool heldBefore : {true, false}) {
+        log.clear();
+        panel.down(1, p);
+        if (heldBefore) panel.frame();
+        panel.touches().cancel(1, p);
+        panel.frames(2);
+        EXPECT_EQ(log, (std::vector<std::string>{"JumpButton:enter", "JumpButton:down", "JumpButton:up",
+                                                 "JumpButton:exit"}))
+            << "held before: " << heldBefore;
+        EXPECT_EQ(panel.events().activePointerCount(), 0);
+    }
+}
+
 TEST_F(EventSystemTest, TouchThatEndsElsewhereGetsUpButNoClick) {
     watch("JumpButton");
     watch("LookPad");
@@ -107,6 +146,7 @@ TEST_F(EventSystemTest, CanvasGroupThatReceivesNoTouchesLetsThemThroughToWhatLie
     panel.element("FireButton")->getComponent<CanvasGroup>()->blocksRaycasts = false;
     vec2 p = panel.centre("FireButton");
     panel.down(1, p);
+    panel.frame();
     panel.up(1, p);
     panel.frame();
     EXPECT_EQ(log, (std::vector<std::string>{"LookPad:enter", "LookPad:down", "LookPad:up", "LookPad:click",

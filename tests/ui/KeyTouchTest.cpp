@@ -75,7 +75,7 @@ TEST(KeyTouch, ButtonKeyGivesTheSameButtonFlagsFrameByFrameAsAFingerOnIt) {
         EXPECT_EQ(byKey.second, byFinger.second) << c.what << ": clicks";
     }
     // The finger side really clicks, so the comparison is not between two silent buttons.
-    EXPECT_EQ(run(cases[0], false).first[0], (Seen{false, true, true, true}));
+    EXPECT_EQ(run(cases[0], false).first[0], (Seen{true, true, false, true}));
 }
 
 TEST(KeyTouch, StickKeysMoveTheJoystickToTheNormalisedHeldDirection) {
@@ -215,6 +215,21 @@ TEST(KeyTouch, KeyboardForgetsEverythingOnFocusLossAndIgnoresUnknownNames) {
     k.panel.frame();
     EXPECT_FALSE(k.panel.joystick().held());
     EXPECT_FALSE(k.panel.button("JumpButton").OnPressed());  // no press survives the loss either
+
+    // Lost while keys hold the stick and the button: their touches are cancelled, so nothing clicks.
+    int clicks = 0;
+    k.panel.button("JumpButton").OnClick.add([&] { ++clicks; });
+    k.keys.press("Space");
+    k.keys.press("D");
+    k.panel.frame();
+    ASSERT_TRUE(k.panel.button("JumpButton").isPressed());
+    ASSERT_TRUE(k.panel.joystick().held());
+    k.keys.releaseAll();
+    k.panel.frames(2);
+    EXPECT_FALSE(k.panel.button("JumpButton").isPressed());
+    EXPECT_FALSE(k.panel.joystick().held());
+    EXPECT_EQ(k.panel.events().activePointerCount(), 0);
+    EXPECT_EQ(clicks, 0);
 }
 
 TEST(KeyTouch, DataNamesKeysAndRejectsUnknownOnesWithFileAndPath) {
@@ -309,8 +324,10 @@ TEST_F(KeyTouchPlayerTest, TemplateWiresWalkJumpFireHookAndNextWeaponKeys) {
         {"Up", false, nullptr, {0, 1}},
         {"A", false, nullptr, {-1, 0}},
         {"Right", false, nullptr, {1, 0}},
+        {"W", true, nullptr, {0, 1}},
         {"Space", true, &PlayerInputs::isJumping, {0, 0}},
         {"F", false, &PlayerInputs::Shoot, {0, 0}},
+        {"F", true, &PlayerInputs::Shoot, {0, 0}},
         {"Return", false, &PlayerInputs::Shoot, {0, 0}},
         {"E", true, &PlayerInputs::Grappled, {0, 0}},
         {"Q", true, &PlayerInputs::changeWeaponright, {0, 0}},

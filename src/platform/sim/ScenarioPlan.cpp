@@ -120,8 +120,10 @@ TouchStep readTouch(const json& s, const std::string& path) {
         t.phase = TouchPhase::Move;
     else if (phase == "up")
         t.phase = TouchPhase::Up;
+    else if (phase == "cancel")
+        t.phase = TouchPhase::Cancel;
     else
-        fail(at(path, "touch"), "must be \"down\", \"move\" or \"up\"");
+        fail(at(path, "touch"), "must be \"down\", \"move\", \"up\" or \"cancel\"");
     if (!s.contains("id")) fail(path, "a touch needs an integer \"id\"");
     t.id = int(readInteger(s["id"], at(path, "id"), INT32_MIN, INT32_MAX));
     int places = int(s.contains("pos")) + int(s.contains("by")) + int(s.contains("at"));

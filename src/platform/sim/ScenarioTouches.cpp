@@ -6,10 +6,24 @@
 namespace tb {
 
 namespace {
-// Where each scripted touch is, so "by" and a bare "up" know their starting point.
+// Where each scripted touch is, so "by" and a bare "up" or "cancel" know their starting point.
 struct TouchPositions {
     std::map<int, vec2> at;
 };
+
+const char* phaseName(TouchPhase phase) {
+    switch (phase) {
+        case TouchPhase::Down:
+            return "down";
+        case TouchPhase::Move:
+            return "move";
+        case TouchPhase::Up:
+            return "up";
+        case TouchPhase::Cancel:
+            return "cancel";
+    }
+    return "up";
+}
 }  // namespace
 
 void applyTouch(Engine& engine, const TouchStep& touch, const std::string& where) {
@@ -39,7 +53,7 @@ void applyTouch(Engine& engine, const TouchStep& touch, const std::string& where
                 fail("a touch down needs \"pos\" or \"at\"");
             break;
     }
-    if (touch.phase == TouchPhase::Up)
+    if (touch.phase == TouchPhase::Up || touch.phase == TouchPhase::Cancel)
         positions.erase(touch.id);
     else
         positions[touch.id] = p;
@@ -51,9 +65,7 @@ json ScenarioRecorder::toScenario(int scene, int frames, float frameTime) const 
     for (auto& r : touches_) {
         json s = json::object();
         s["frame"] = r.frame;
-        s["touch"] = r.touch.phase == TouchPhase::Down   ? "down"
-                     : r.touch.phase == TouchPhase::Move ? "move"
-                                                         : "up";
+        s["touch"] = phaseName(r.touch.phase);
         s["id"] = r.touch.id;
         s["pos"] = json::array({r.touch.position.x, r.touch.position.y});
         steps.push_back(std::move(s));

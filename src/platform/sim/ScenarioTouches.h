@@ -10,7 +10,7 @@
 
 namespace tb {
 
-// A {"touch": "down"|"move"|"up", "id": n, "at"|"pos"|"by": ...} step, read once before the run.
+// A {"touch": "down"|"move"|"up"|"cancel", "id": n, "at"|"pos"|"by": ...} step, read once before the run.
 struct TouchStep {
     enum class From { Stays, Pos, By, At };
     TouchPhase phase = TouchPhase::Down;

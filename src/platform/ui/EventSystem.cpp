@@ -67,25 +67,45 @@ bool contains(const std::vector<Ref<GameObject>>& list, const GameObject* go) {
 EventSystem::EventSystem(Engine& engine) : input_(engine.system<TouchInput>()) {
     pointers_.reserve(10);
     newHover_.reserve(32);
+    carried_.reserve(16);
+    holding_.reserve(16);
 }
 
 void EventSystem::beforeFrameStep() {
+    std::swap(carried_, holding_);
+    holding_.clear();
     if (dispatching()) {
-        // Handlers may push touches while we go: those are delivered in this pass too.
-        for (size_t i = 0; i < input_.pending().size(); ++i) {
-            TouchEvent e = input_.pending()[i];
+        for (auto& p : pointers_) p.downThisFrame = false;
+        // What the previous frame held back comes first, then the queue in arrival order. Handlers
+        // may push touches while we go: those are delivered in this pass too.
+        auto at = [&](size_t i) -> const TouchEvent& {
+            return i < carried_.size() ? carried_[i] : input_.pending()[i - carried_.size()];
+        };
+        for (size_t i = 0; i < carried_.size() + input_.pending().size(); ++i) {
+            TouchEvent e = at(i);
             // Several moves of one touch in a row: only the last position matters.
-            if (e.phase == TouchPhase::Move && i + 1 < input_.pending().size()) {
-                const TouchEvent& next = input_.pending()[i + 1];
+            if (e.phase == TouchPhase::Move && i + 1 < carried_.size() + input_.pending().size()) {
+                const TouchEvent& next = at(i + 1);
                 if (next.phase == TouchPhase::Move && next.id == e.id) continue;
             }
-            dispatch(e);
+            // Once a touch is held back, the rest of it waits too, in order.
+            if (heldBack(e.id))
+                holding_.push_back(e);
+            else
+                dispatch(e);
         }
     } else {
         releaseAll();
     }
+    carried_.clear();
     input_.clear();
     sampleControls();
+}
+
+bool EventSystem::heldBack(int id) const {
+    for (const TouchEvent& e : holding_)
+        if (e.id == id) return true;
+    return false;
 }
 
 EventSystem::Pointer* EventSystem::find(int id) {
@@ -105,6 +125,8 @@ EventSystem::Pointer& EventSystem::acquire(int id) {
     if (!slot) slot = &pointers_.emplace_back();
     slot->used = true;
     slot->down = false;
+    slot->downThisFrame = false;
+    slot->lifted = false;
     slot->id = id;
     slot->press.reset();
     slot->hovered.clear();
@@ -119,6 +141,8 @@ void EventSystem::dispatch(const TouchEvent& e) {
             Pointer* existing = find(e.id);
             Pointer& p = existing ? *existing : acquire(e.id);
             p.down = true;
+            p.downThisFrame = true;
+            p.lifted = false;
             p.position = e.position;
             p.pressPosition = e.position;
             Ref<GameObject> hit(raycast(e.position));
@@ -147,19 +171,33 @@ void EventSystem::dispatch(const TouchEvent& e) {
             }
             break;
         }
-        case TouchPhase::Up: {
+        case TouchPhase::Up:
+        case TouchPhase::Cancel: {
+            const bool cancel = e.phase == TouchPhase::Cancel;
             Pointer* p = find(e.id);
             if (!p) return;  // never went down: nothing to end
             Ref<GameObject> hit(raycast(e.position));
             if (p->down) {
                 vec2 delta = e.position - p->position;
                 p->position = e.position;
-                if (delta != vec2(0)) {
+                if (!cancel && delta != vec2(0)) {
                     PointerEventData drag{e.id,           e.position, delta, p->pressPosition,
                                           p->press.get(), hit.get()};
                     send(p->press.get(), Kind::Drag, drag);
                 }
-                release(*p, hit.get(), e.position, true);
+                if (!cancel && p->downThisFrame && !p->lifted) {
+                    // The whole touch came between two frames: it clicks now and lifts at the
+                    // start of the next frame, so every control sees it held in this one.
+                    p->lifted = true;
+                    if (GameObject* clicked = clickTarget(*p, hit.get())) {
+                        PointerEventData data{e.id,    e.position, vec2(0), p->pressPosition,
+                                              clicked, hit.get()};
+                        send(clicked, Kind::Click, data);
+                    }
+                    holding_.push_back(e);
+                    return;
+                }
+                release(*p, hit.get(), e.position, !cancel && !p->lifted);
             }
             p->position = e.position;
             // A finished touch hovers over nothing.
@@ -171,10 +209,15 @@ void EventSystem::dispatch(const TouchEvent& e) {
     }
 }
 
+GameObject* EventSystem::clickTarget(const Pointer& p, GameObject* hit) {
+    GameObject* press = p.press.get();
+    return press && handlerTarget(hit) == press ? press : nullptr;
+}
+
 void EventSystem::release(Pointer& p, GameObject* hit, vec2 position, bool allowClick) {
     Ref<GameObject> press = p.press;
     // The click is decided where the touch ends, before any up handler changes the interface.
-    bool click = allowClick && press && handlerTarget(hit) == press.get();
+    bool click = allowClick && clickTarget(p, hit);
     p.down = false;
     p.press.reset();
     PointerEventData data{p.id, position, vec2(0), p.pressPosition, press.get(), hit};

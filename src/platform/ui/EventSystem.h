@@ -4,6 +4,12 @@
 // receives touches and sends pointer events to the PointerHandler components there. Then it lets
 // the touch controls sample their per-frame values, so those are ready for every frame step.
 //
+// Every touch is held in at least one frame. A touch whose down and up both came since the last
+// frame (a quick tap at a low frame rate) gets its click in this frame but its up at the start of
+// the next one, so held controls see it for a frame: a tap on a button presses it, a tap on the
+// stick steers, a flick on the look-pad turns. Later events of that touch wait with its up.
+// A cancelled touch (the system took it) ends at once like an up, but never clicks.
+//
 // Dispatch needs an active EventSystemObject in the scene (the "EventSystem" object): without
 // one, touches are dropped and touches in progress are released (up, no click, then exit).
 //
@@ -63,6 +69,8 @@ class EventSystem : public EngineSystem {
     struct Pointer {
         bool used = false;
         bool down = false;
+        bool downThisFrame = false;  // went down in this frame's delivery
+        bool lifted = false;         // its up came in the frame it went down: clicked, the up waits
         int id = 0;
         vec2 position{0};
         vec2 pressPosition{0};
@@ -75,6 +83,9 @@ class EventSystem : public EngineSystem {
     };
 
     void dispatch(const TouchEvent& e);
+    bool heldBack(int id) const;
+    // The pressed object if the touch would click it ending over `hit`, else nullptr.
+    static GameObject* clickTarget(const Pointer& p, GameObject* hit);
     Pointer* find(int id);
     Pointer& acquire(int id);
     void updateHover(Pointer& p, GameObject* hit, PointerEventData& data);
@@ -88,6 +99,8 @@ class EventSystem : public EngineSystem {
     std::vector<Pointer> pointers_;
     std::vector<Ref<Canvas>> canvases_;  // enable order
     std::vector<Sampler> samplers_;
+    std::vector<TouchEvent> carried_;        // held back by the previous frame, delivered first
+    std::vector<TouchEvent> holding_;        // held back in this frame, for the next
     std::vector<Ref<GameObject>> newHover_;  // scratch for the hover chain, kept for its capacity
     // Hit test state.
     GameObject* best_ = nullptr;

@@ -61,7 +61,12 @@ void KeyTouch::onDisable() {
     if (!keys) return;
     keys->remove(*this);
     // Sent at the next frame start: queued touches left at the end of a frame are dropped.
-    if (touching_) keys->queueUp(touchId_, position_);
+    if (touching_) keys->queueEnd(touchId_, position_, TouchPhase::Up);
+    touching_ = false;
+}
+
+void KeyTouch::cancelTouch(KeyboardInput& keys) {
+    if (touching_) keys.queueEnd(touchId_, position_, TouchPhase::Cancel);
     touching_ = false;
 }
 

@@ -4,7 +4,8 @@
 //   Button: the key held is a touch held at the element's centre (a quick press is a tap).
 //   Stick:  while a direction key is held, a touch on the element moved to its centre plus the
 //           held direction (diagonals normalised) times `reach` pixels.
-// Disabling the control, or its object going inactive, lifts its touch.
+// Disabling the control, or its object going inactive, lifts its touch; the keyboard losing focus
+// cancels it (no click).
 #include <string>
 
 #include "platform/core/Component.h"
@@ -41,6 +42,8 @@ class KeyTouch : public Component {
 
     // Called by the keyboard at each frame start.
     void step(KeyboardInput& keys, TouchInput& touches);
+    // Called by the keyboard when it loses focus: the touch ends at the next frame start, unclicked.
+    void cancelTouch(KeyboardInput& keys);
 
   private:
     bool active(const KeyboardInput& keys, KeyName a, KeyName b) const;

@@ -22,7 +22,7 @@ constexpr std::string_view kKeyNames[] = {
 KeyboardInput::KeyboardInput(Engine& engine) : touches_(engine.system<TouchInput>()) {
     static_assert(std::size(kKeyNames) <= kMaxKeys);
     controls_.reserve(16);
-    pendingUps_.reserve(16);
+    pendingEnds_.reserve(16);
 }
 
 int KeyboardInput::keyIndex(std::string_view name) {
@@ -45,6 +45,7 @@ void KeyboardInput::setKey(std::string_view name, bool down) {
 }
 
 void KeyboardInput::releaseAll() {
+    for (KeyTouch* c : controls_) c->cancelTouch(*this);
     held_.fill(false);
     wentDown_.fill(false);
     pressed_.fill(false);
@@ -62,11 +63,13 @@ void KeyboardInput::add(KeyTouch& t) {
 
 void KeyboardInput::remove(KeyTouch& t) { std::erase(controls_, &t); }
 
-void KeyboardInput::queueUp(int touchId, vec2 position) { pendingUps_.push_back({touchId, position}); }
+void KeyboardInput::queueEnd(int touchId, vec2 position, TouchPhase phase) {
+    pendingEnds_.push_back({touchId, position, phase});
+}
 
 void KeyboardInput::frameStart() {
-    for (const PendingUp& u : pendingUps_) touches_.up(u.id, u.position);
-    pendingUps_.clear();
+    for (const PendingEnd& e : pendingEnds_) touches_.push(e.id, e.phase, e.position);
+    pendingEnds_.clear();
     for (size_t i = 0; i < controls_.size(); ++i) controls_[i]->step(*this, touches_);
     pressed_ = wentDown_;
     wentDown_.fill(false);

@@ -9,12 +9,12 @@
 
 #include "platform/core/EngineSystem.h"
 #include "platform/core/Math.h"
+#include "platform/ui/TouchInput.h"
 
 namespace tb {
 
 class Engine;
 class KeyTouch;
-class TouchInput;
 
 class KeyboardInput : public EngineSystem {
   public:
@@ -31,7 +31,8 @@ class KeyboardInput : public EngineSystem {
     void setKey(std::string_view name, bool down);  // unknown names are ignored
     void press(std::string_view name) { setKey(name, true); }
     void release(std::string_view name) { setKey(name, false); }
-    void releaseAll();  // the window lost focus: nothing stays held
+    // The window lost focus: nothing stays held, and the controls' touches are cancelled, not lifted.
+    void releaseAll();
 
     bool held(std::string_view name) const { return held(keyIndex(name)); }
     bool held(int index) const;
@@ -46,8 +47,8 @@ class KeyboardInput : public EngineSystem {
     int allocateTouchId() { return kFirstTouchId + nextTouch_++; }
     void add(KeyTouch& t);
     void remove(KeyTouch& t);
-    // An up sent at the next frame start (a control let go outside the frame-start phase).
-    void queueUp(int touchId, vec2 position);
+    // An up or a cancel sent at the next frame start (a control let go outside the frame-start phase).
+    void queueEnd(int touchId, vec2 position, TouchPhase phase);
 
   private:
     static constexpr int kMaxKeys = 64;
@@ -56,11 +57,12 @@ class KeyboardInput : public EngineSystem {
     std::array<bool, kMaxKeys> wentDown_{};
     std::array<bool, kMaxKeys> pressed_{};
     std::vector<KeyTouch*> controls_;
-    struct PendingUp {
+    struct PendingEnd {
         int id;
         vec2 position;
+        TouchPhase phase;
     };
-    std::vector<PendingUp> pendingUps_;
+    std::vector<PendingEnd> pendingEnds_;
     int nextTouch_ = 0;
 };
 

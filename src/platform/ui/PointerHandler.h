@@ -5,7 +5,10 @@
 //   down        - the touch began over it (bubbled to the nearest object with a handler);
 //   drag        - the touch that went down here moved (wherever it is now);
 //   up          - that touch ended, wherever it ended;
-//   click       - it ended over the same object that received the down (sent after up).
+//   click       - it ended over the same object that received the down (sent after up; a touch
+//                 whose down and up came between the same two frames clicks in the frame that
+//                 delivers it and sends its up at the start of the next, so it is held for one
+//                 frame). A cancelled touch never clicks.
 #include "platform/ui/PointerEventData.h"
 
 namespace tb {

@@ -12,7 +12,9 @@ namespace tb {
 
 class Engine;
 
-enum class TouchPhase { Down, Move, Up };
+// Cancel: the system took the touch (a gesture, a call, the window lost focus). It ends the
+// touch like an up, but never clicks.
+enum class TouchPhase { Down, Move, Up, Cancel };
 
 struct TouchEvent {
     int id = 0;  // stable while the finger is down; the mouse is 0
@@ -35,6 +37,7 @@ class TouchInput : public EngineSystem {
     void down(int id, vec2 p) { push(id, TouchPhase::Down, p); }
     void move(int id, vec2 p) { push(id, TouchPhase::Move, p); }
     void up(int id, vec2 p) { push(id, TouchPhase::Up, p); }
+    void cancel(int id, vec2 p) { push(id, TouchPhase::Cancel, p); }
 
     const std::vector<TouchEvent>& pending() const { return queue_; }
     void clear() { queue_.clear(); }  // keeps the capacity: no allocation in steady play

@@ -70,22 +70,28 @@ void TouchTranslator::fingerMotion(int64_t finger, float x, float y) {
     }
 }
 
-void TouchTranslator::fingerUp(int64_t finger, float x, float y) {
+void TouchTranslator::endFinger(int64_t finger, float x, float y, TouchPhase phase) {
     if (Finger* f = find(finger)) {
         f->used = false;
-        emit(f->id, TouchPhase::Up, fromFinger(x, y));
+        emit(f->id, phase, fromFinger(x, y));
     }
+}
+
+void TouchTranslator::fingerUp(int64_t finger, float x, float y) { endFinger(finger, x, y, TouchPhase::Up); }
+
+void TouchTranslator::fingerCancel(int64_t finger, float x, float y) {
+    endFinger(finger, x, y, TouchPhase::Cancel);
 }
 
 void TouchTranslator::releaseAll() {
     if (mouseDown_) {
         mouseDown_ = false;
-        emit(0, TouchPhase::Up, mousePosition_);
+        emit(0, TouchPhase::Cancel, mousePosition_);
     }
     for (auto& f : fingers_)
         if (f.used) {
             f.used = false;
-            emit(f.id, TouchPhase::Up, f.position);
+            emit(f.id, TouchPhase::Cancel, f.position);
         }
 }
 

@@ -27,7 +27,9 @@ class TouchTranslator {
     void fingerDown(int64_t finger, float x, float y);
     void fingerMotion(int64_t finger, float x, float y);
     void fingerUp(int64_t finger, float x, float y);
-    // Ends every touch held where it last was (the window lost focus).
+    // The system took the finger (a gesture, a call): it ends without a click.
+    void fingerCancel(int64_t finger, float x, float y);
+    // Cancels every touch held, where it last was (the window lost focus, the page was hidden).
     void releaseAll();
 
     int heldTouches() const;
@@ -42,6 +44,7 @@ class TouchTranslator {
     vec2 fromMouse(int x, int y) const;
     vec2 fromFinger(float x, float y) const;
     Finger* find(int64_t finger);
+    void endFinger(int64_t finger, float x, float y, TouchPhase phase);
     void emit(int id, TouchPhase phase, vec2 p) {
         if (sink_) sink_({id, phase, p});
     }

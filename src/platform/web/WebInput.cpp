@@ -90,8 +90,10 @@ void WebInput::touch(Phase phase, long identifier, float x, float y) {
             touches_.fingerMotion(identifier, u, v);
             break;
         case Phase::End:
-        case Phase::Cancel:  // the finger is gone either way: an up, so nothing stays held
             touches_.fingerUp(identifier, u, v);
+            break;
+        case Phase::Cancel:  // the system took it: it ends, but clicks nothing
+            touches_.fingerCancel(identifier, u, v);
             break;
     }
 }

@@ -2,7 +2,8 @@
 // The page's input: touches on the canvas (every touch of an event is its own finger, known by
 // its identifier), the mouse as touch 0, and keys by their portable names. The browser's own
 // handling of those events (scrolling, zooming, long-press menus, text selection) is turned off
-// over the canvas. A cancelled touch (a system gesture, an incoming call) ends its finger.
+// over the canvas. A cancelled touch (a system gesture, an incoming call) ends its finger
+// without a click.
 #include <string>
 
 #include "platform/ui/TouchTranslator.h"
