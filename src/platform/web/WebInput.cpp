@@ -39,35 +39,31 @@ EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
     return self(user).key(e->code, type == EMSCRIPTEN_EVENT_KEYDOWN) ? EM_TRUE : EM_FALSE;
 }
 
+// Puts the page's callbacks in place, or takes them away (listener null).
+void listen(const char* canvas, WebInput* listener) {
+    const bool on = listener != nullptr;
+    emscripten_set_touchstart_callback(canvas, listener, EM_FALSE, on ? onTouch : nullptr);
+    emscripten_set_touchmove_callback(canvas, listener, EM_FALSE, on ? onTouch : nullptr);
+    emscripten_set_touchend_callback(canvas, listener, EM_FALSE, on ? onTouch : nullptr);
+    emscripten_set_touchcancel_callback(canvas, listener, EM_FALSE, on ? onTouch : nullptr);
+    emscripten_set_mousedown_callback(canvas, listener, EM_FALSE, on ? onMouse : nullptr);
+    // Ups and moves on the whole page, so a drag that leaves the canvas still ends.
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, listener, EM_FALSE,
+                                    on ? onMouse : nullptr);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, listener, EM_FALSE,
+                                      on ? onMouse : nullptr);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, listener, EM_FALSE, on ? onKey : nullptr);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, listener, EM_FALSE, on ? onKey : nullptr);
+}
+
 }  // namespace
 
 WebInput::WebInput(Engine& engine, std::string canvas) : engine_(engine), canvas_(std::move(canvas)) {
     touches_.setSink([this](const TouchEvent& e) { engine_.system<TouchInput>().push(e); });
-    const char* c = canvas_.c_str();
-    emscripten_set_touchstart_callback(c, this, EM_FALSE, onTouch);
-    emscripten_set_touchmove_callback(c, this, EM_FALSE, onTouch);
-    emscripten_set_touchend_callback(c, this, EM_FALSE, onTouch);
-    emscripten_set_touchcancel_callback(c, this, EM_FALSE, onTouch);
-    emscripten_set_mousedown_callback(c, this, EM_FALSE, onMouse);
-    // Ups and moves on the whole page, so a drag that leaves the canvas still ends.
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, onMouse);
-    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, onMouse);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onKey);
-    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, onKey);
+    listen(canvas_.c_str(), this);
 }
 
-WebInput::~WebInput() {
-    const char* c = canvas_.c_str();
-    emscripten_set_touchstart_callback(c, nullptr, EM_FALSE, nullptr);
-    emscripten_set_touchmove_callback(c, nullptr, EM_FALSE, nullptr);
-    emscripten_set_touchend_callback(c, nullptr, EM_FALSE, nullptr);
-    emscripten_set_touchcancel_callback(c, nullptr, EM_FALSE, nullptr);
-    emscripten_set_mousedown_callback(c, nullptr, EM_FALSE, nullptr);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, nullptr);
-    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, nullptr);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
-    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
-}
+WebInput::~WebInput() { listen(canvas_.c_str(), nullptr); }
 
 void WebInput::setSize(int pixelWidth, int pixelHeight, int cssWidth, int cssHeight) {
     cssW_ = float(cssWidth > 0 ? cssWidth : 1);
