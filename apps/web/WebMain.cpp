@@ -1,7 +1,8 @@
 // The game in a browser page: the same engine and game as the desktop build, on the page's canvas
-// (WebGL 2), touches, keys and audio. The page (web/index.html) mounts the saved folder from
+// (WebGL 2), touches, keys and audio. The page (apps/web/page) mounts the saved folder from
 // IndexedDB before this starts. With "?test" in the address, frames are stepped only by the test
-// hook tb_web_step, at a fixed frame time, so a browser test drives the game frame by frame.
+// hook tb_web_step, at a fixed frame time, so a browser test drives the game frame by frame; with
+// "?scenario" the page runs scenarios headless instead of the game.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -224,6 +225,12 @@ EMSCRIPTEN_KEEPALIVE const char* tb_web_stats() {
 }  // extern "C"
 
 int main() {
+    // "?scenario[=URL]": a page that only runs scenarios (tb_web_run_scenario, or the one at URL),
+    // with no game beside them, so each run has the engine to itself as `tetherblade sim` has.
+    if (EM_ASM_INT({ return new URLSearchParams(location.search).has('scenario') ? 1 : 0; })) {
+        EM_ASM({ Module.tbScenarioPage(); });
+        return 0;
+    }
     game = std::make_unique<WebGame>();
     if (!game->start()) return 1;
     emscripten_set_main_loop([] { game->browserFrame(); }, 0, false);

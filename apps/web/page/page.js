@@ -85,7 +85,19 @@
     },
     tbContextRestored: () => {
       clearTimeout(Module.tbLostTimer);
+      Module.tbContextRestoredAt = performance.now();
       message.hidden = true;
+    },
+    // "?scenario=URL" runs that scenario as `tetherblade sim` does and keeps what it printed in
+    // Module.tbScenarioResult ({status, out, err}); a bare "?scenario" waits for tb_web_run_scenario.
+    tbScenarioPage: () => {
+      loading.hidden = true;
+      const url = params.get('scenario');
+      if (!url) return;
+      fetch(url).then((r) => r.text()).then((text) => {
+        Module.tbScenarioResult = JSON.parse(Module.ccall('tb_web_run_scenario', 'string',
+          ['string', 'string'], [text, '/tmp/scenario']));
+      }).catch((e) => { Module.tbScenarioResult = { status: 1, out: '', err: String(e) }; });
     },
     onAbort: (what) => show('The game stopped: ' + what),
   };
