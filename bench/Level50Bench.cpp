@@ -2,7 +2,8 @@
 // player, a fifth of them already dead and lying as ragdolls, 100 loose crates and barrels, and
 // the player running a circle with the gun held on fire (grapple search, slope ray and gun ray
 // every frame). Frames run through Engine::frame at 1/60 s on the null backends; each is timed on
-// its own for the mean and the 99th percentile against the 16.7 ms budget.
+// its own for the mean and the 99th percentile against the 16.7 ms budget. The scene is
+// CrowdedLevel's, which the browser build's frame benchmark (WebPageBench) runs too.
 //
 // The physics part (the engine's physics ticks) and the navigation part (the crowd update) are
 // timed inside the frame by marker systems placed round PhysicsWorld and NavMeshSystem in the
@@ -33,11 +34,9 @@
 #include <vector>
 
 #include "BareBroadphase.h"
-#include "enemies/BodyPart.h"
-#include "enemies/EnemyAI.h"
+#include "CrowdedLevel.h"
 #include "input/AllocationCounter.h"
 #include "platform/core/Engine.h"
-#include "platform/data/DataLibrary.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/NavMeshSystem.h"
 #include "platform/physics/BoxCollider.h"
@@ -47,32 +46,18 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
-#include "platform/ui/RectTransform.h"
-#include "platform/ui/TouchInput.h"
 #include "player/PlayerController.h"
-#include "weapons/Item.h"
-#include "weapons/PlayerInventory.h"
-#include "weapons/WeaponHand.h"
 
 namespace {
 
 using namespace tb;
 using Clock = std::chrono::steady_clock;
 
-constexpr float kFrameTime = 1 / 60.0f;
+constexpr float kFrameTime = tbbench::CrowdedLevel::kFrameTime;
 constexpr double kBudget = 1.0 / 60.0;  // seconds of one frame
 constexpr int kBatch = 60;              // frames per batch: project and reference alternate
 constexpr int kBatches = 10;
-constexpr int kWarmupFrames = 300;  // the dead fall and settle, the living close in
-constexpr int kLevel = 2;           // level 1's build index
-constexpr vec3 kCircleCentre{0, 1.05f, 50};
-constexpr float kCircleRadius = 6;    // metres
-constexpr float kCircleRate = 0.35f;  // radians per second: about 2 m/s, slower than the enemies
-constexpr int kDeadEvery = 5;         // one enemy in five is killed before the measurement
-constexpr int kCrates = 60, kBarrels = 40;
-constexpr int kKnockEvery = 30;  // frames between pushes on a few crates
-constexpr int kHuge = 1 << 29;   // health that outlasts any measurement
-constexpr int kRounds = 3;       // both sizes measured in turn this often
+constexpr int kRounds = 3;  // both sizes measured in turn this often
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 btVector3 bt(vec3 v) { return {v.x, v.y, v.z}; }
@@ -101,140 +86,20 @@ class Marker : public EngineSystem {
     Stopwatch& watch_;
 };
 
-// Enemies in rows over the yard and the far end of the ground, alternating gunner and meller.
-vec3 enemyStart(int i) {
-    const int perRow = 9;
-    return {-9.6f + 2.4f * float(i % perRow), 0, 78 - 3.2f * float(i / perRow)};
-}
-vec3 playerAt(int frame) {
-    const float a = float(frame) * kFrameTime * kCircleRate;
-    return kCircleCentre + vec3(kCircleRadius * std::sin(a), 0, kCircleRadius * std::cos(a));
+void markedSystems(Engine& engine) {
+    engine.system<Marker<0>>();
+    engine.system<PhysicsWorld>();
+    engine.system<Marker<1>>();
+    engine.system<NavMeshSystem>();
+    engine.system<Marker<2>>();
 }
 
-struct Counts {
-    int attacks = 0, playerHits = 0, shots = 0;
-    int64_t moving = 0;  // agent-frames above walking speed
-};
+using Counts = tbbench::CrowdCounts;
 
-struct Game {
-    Engine engine;
+// The crowded level with the markers round its physics and navigation.
+struct Game : tbbench::CrowdedLevel {
+    explicit Game(int enemies) : CrowdedLevel(enemies, markedSystems) {}
     Stopwatch& watch = engine.extension<Stopwatch>();
-    PlayerController* player = nullptr;
-    WeaponHand* gun = nullptr;
-    std::vector<EnemyAI*> living;
-    std::vector<NavMeshAgent*> agents;
-    std::vector<Rigidbody*> crates;
-    int frame = 0, dead = 0;
-    std::vector<char> attacking;
-    Counts counts;
-
-    explicit Game(int enemies) {
-        engine.system<Marker<0>>();
-        engine.system<PhysicsWorld>();
-        engine.system<Marker<1>>();
-        engine.system<NavMeshSystem>();
-        engine.system<Marker<2>>();
-        installData(engine, defaultDataRoot());
-        engine.random.setSeed(1);
-        engine.scenes.loadScene(kLevel);
-        engine.frame(kFrameTime);
-        populate(enemies - int(engine.findComponents<EnemyAI>().size()));
-        player = engine.findByPath("Player")->getComponent<PlayerController>();
-        player->totalHealth = player->currentHealth = kHuge;
-        holdGunOnFire();
-        for (int i = 0; i < 30; ++i) step(nullptr);  // everyone created and on the mesh
-        int k = 0;
-        for (EnemyAI* e : engine.findComponents<EnemyAI>()) {
-            if (k++ % kDeadEvery == 0) {
-                kill(*e);
-                continue;
-            }
-            e->currentHealth = kHuge;
-            living.push_back(e);
-            if (e->ai) agents.push_back(e->ai.get());
-        }
-        attacking.assign(living.size(), 0);
-        for (int i = 0; i < kWarmupFrames; ++i) step(nullptr);
-    }
-    void populate(int extra) {
-        json objects = json::array();
-        for (int i = 0; i < extra; ++i) {
-            const vec3 p = enemyStart(i);
-            objects.push_back(
-                {{"template", i % 2 ? "templates/enemy_melee.json" : "templates/enemy_gunner.json"},
-                 {"name", "Crowd" + std::to_string(i)},
-                 {"position", {p.x, p.y, p.z}},
-                 {"rotation", {0, 180, 0}}});
-        }
-        // Crates in stacks of three along the yard's sides, where the chase brushes them.
-        for (int i = 0; i < kCrates; ++i) {
-            const int stack = i / 3, level = i % 3;
-            const float x = stack % 2 ? 10.5f : -10.5f, z = 36 + 2.2f * float(stack / 2);
-            objects.push_back({{"template", "templates/crate.json"},
-                               {"name", "BenchCrate" + std::to_string(i)},
-                               {"position", {x, 0.4f + 0.81f * float(level), z}},
-                               {"rotation", {0, 15 * level, 0}}});
-        }
-        // Barrels apart on the ground's near half, out of the fight: each touch would set one off.
-        for (int i = 0; i < kBarrels; ++i)
-            objects.push_back({{"template", "templates/barrel.json"},
-                               {"name", "BenchBarrel" + std::to_string(i)},
-                               {"position", {-9 + 2.0f * float(i % 10), 0.45f, -10 + 2.0f * float(i / 10)}}});
-        {
-            Engine::LoadScope scope(engine);
-            for (auto& o : objects) instantiateJson(engine, o, "level bench");
-        }
-        engine.runCreationSteps();
-        for (int i = 0; i < kCrates; ++i)
-            crates.push_back(engine.findByPath("BenchCrate" + std::to_string(i))->getComponent<Rigidbody>());
-    }
-    void kill(EnemyAI& e) {
-        for (BodyPart* part : e.gameObject().getComponentsInChildren<BodyPart>()) {
-            part->TakeDamage(kHuge, part->transform().position(), glm::normalize(vec3(0.3f, 0.2f, 0.9f)));
-            break;
-        }
-        dead += e.died;
-    }
-    void holdGunOnFire() {
-        auto* inventory = player->gameObject().getComponent<PlayerInventory>();
-        for (int i = 0; i < 2 && inventory->currenthand->item->weaponType != WeaponType::Gun; ++i) {
-            touches().down(5, centreOf("NextWeaponButton"));
-            touches().up(5, centreOf("NextWeaponButton"));
-            engine.frame(kFrameTime);
-            engine.frame(kFrameTime);
-        }
-        gun = inventory->currenthand.get();
-        touches().down(7, centreOf("FireButton"));
-    }
-    TouchInput& touches() { return engine.system<TouchInput>(); }
-    vec2 centreOf(const char* name) {
-        return engine.findByPath(std::string("Player/Canvas/InputPanel/") + name)
-            ->getComponent<RectTransform>()
-            ->centre();
-    }
-    // One frame: the player put on the next point of the circle facing along it; every
-    // kKnockEvery frames a few crates get a shove. Counts what happened when `counts` is given.
-    void step(Counts* c) {
-        const vec3 at = playerAt(frame), ahead = playerAt(frame + 10);
-        player->transform().setPosition(at);
-        player->XaxisClamp = glm::degrees(std::atan2(ahead.x - at.x, ahead.z - at.z));
-        if (frame % kKnockEvery == 0 && !crates.empty())
-            for (int k = 0; k < 3; ++k)
-                crates[size_t(frame / kKnockEvery * 3 + k) % crates.size()]->addForce(vec3(0, 40, 25),
-                                                                                      ForceMode::Impulse);
-        const int clip = gun->currentClipSize, health = player->currentHealth;
-        engine.frame(kFrameTime);
-        ++frame;
-        if (!c) return;
-        c->shots += gun->currentClipSize < clip;
-        c->playerHits += player->currentHealth < health;
-        for (size_t i = 0; i < living.size(); ++i) {
-            const bool now = living[i]->isAttacking;
-            c->attacks += now && !attacking[i];
-            attacking[i] = now;
-        }
-        for (NavMeshAgent* a : agents) c->moving += glm::length(a->velocity()) > 0.5f;
-    }
 };
 
 // What the references replay of one project frame: the ticks it stepped, the poses of every
@@ -521,9 +386,9 @@ Figures measure(int enemies) {
     for (double t : frameTimes) f.mean += t / n;
     std::sort(frameTimes.begin(), frameTimes.end());
     f.p99 = frameTimes[std::min(frameTimes.size() - 1, size_t(0.99 * n))];
-    for (EnemyAI* e : game.engine.findComponents<EnemyAI>()) (e->died ? f.dead : f.living) += 1;
-    for (Rigidbody* rb : game.engine.findComponents<Rigidbody>())
-        f.props += rb->gameObject().layer() == 11 || rb->gameObject().layer() == 14;
+    f.living = game.livingEnemies();
+    f.dead = game.deadEnemies();
+    f.props = game.looseProps();
     f.bareMoving = crowd.moving();
     f.contactsPerTick = double(physics.touching()) / double(std::max(totalTicks, int64_t(1)));
     f.bareBodies = physics.bodies();

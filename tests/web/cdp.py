@@ -121,12 +121,23 @@ class Browser:
             seen = len(self._events)
             self._receive(deadline, f"no {method} event")
 
-    def new_page(self, url="about:blank"):
-        target = self.send("Target.createTarget", {"url": url})["targetId"]
+    def new_page(self, url="about:blank", context=None):
+        """A page target; in `context` (from new_context) when given, else in the default one."""
+        params = {"url": url}
+        if context:
+            params["browserContextId"] = context
+        target = self.send("Target.createTarget", params)["targetId"]
         session = self.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
         page = Page(self, target, session)
         self._pages[session] = page
         return page
+
+    def new_context(self):
+        """A browser context of its own: no cache, storage or service worker shared with the rest."""
+        return self.send("Target.createBrowserContext")["browserContextId"]
+
+    def close_context(self, context):
+        self.send("Target.disposeBrowserContext", {"browserContextId": context})
 
 
 class Page:
