@@ -22,7 +22,9 @@ play: deps
 	@cmake --build --preset release --target tetherblade
 	@bash scripts/play
 
-bench: build-release
+# The browser's frame benchmark runs the page and its own module (tb_web_bench) beside the native frame.
+bench: build-release web
+	@cmake --build --preset web --target tb_web_bench
 	@./build/release/tb_bench
 
 # Fuzzing needs clang (scripts/deps fuzz installs it): FUZZ_SECONDS per target, FUZZ_FLAGS for libFuzzer.

@@ -21,8 +21,9 @@ endforeach()
 
 set(TB_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 # libc++ 14 keeps the coroutine types under std::experimental (see platform/core/Coroutine.h).
-add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-deprecated-experimental-coroutine -fexceptions)
-add_link_options(-fexceptions)
+# WebAssembly's own exceptions: a smaller module and a faster frame than emscripten's JavaScript ones.
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-deprecated-experimental-coroutine -fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 
 add_library(web_physics INTERFACE)
 target_include_directories(web_physics SYSTEM INTERFACE "${TB_WEB_DEPS}/include/bullet"
@@ -55,17 +56,19 @@ target_link_libraries(tetherblade PRIVATE -Wl,--whole-archive tb_game tb_engine 
 set(TB_WEB_EXPORTS _main _tb_web_step _tb_web_frame _tb_web_dump _tb_web_point _tb_web_run_scenario
   _tb_web_load_scene _tb_web_stats)
 list(JOIN TB_WEB_EXPORTS "," TB_WEB_EXPORTS_LIST)
-target_link_options(tetherblade PRIVATE
+# What the page and the benchmark module share: WebGL 2, a heap that grows, the saved folder's
+# IndexedDB, OpenAL, and the data package with the interface font (at the path the desktop reads).
+set(TB_WEB_RUNTIME_OPTIONS
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
-  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMAXIMUM_MEMORY=512MB
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=32MB -sMAXIMUM_MEMORY=512MB
   -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1
-  -sEXPORTED_FUNCTIONS=${TB_WEB_EXPORTS_LIST}
-  -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,FS,UTF8ToString
   -lidbfs.js -lopenal
   "--preload-file=${CMAKE_SOURCE_DIR}/data@/data"
   "--exclude-file=*.blend"
-  # The interface font, at the path the desktop build reads it from.
   "--preload-file=${TB_WEB_FONT}@${TB_WEB_FONT}")
+target_link_options(tetherblade PRIVATE ${TB_WEB_RUNTIME_OPTIONS}
+  -sEXPORTED_FUNCTIONS=${TB_WEB_EXPORTS_LIST}
+  -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,FS,UTF8ToString)
 # The data package is rebuilt whenever a designer file changes.
 file(GLOB_RECURSE TB_DATA_FILES CONFIGURE_DEPENDS data/*)
 set_property(TARGET tetherblade APPEND PROPERTY LINK_DEPENDS ${TB_DATA_FILES})

@@ -9,16 +9,9 @@ target_include_directories(tb_web_bench PRIVATE bench)
 target_link_libraries(tb_web_bench PRIVATE -Wl,--whole-archive tb_game tb_engine -Wl,--no-whole-archive web_physics)
 set_target_properties(tb_web_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${TB_WEB_BENCH_DIR}")
 # The page's memory and libraries, so the frame runs on what the game runs on.
-target_link_options(tb_web_bench PRIVATE
-  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
-  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMAXIMUM_MEMORY=512MB
-  -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1
+target_link_options(tb_web_bench PRIVATE ${TB_WEB_RUNTIME_OPTIONS}
   -sEXPORTED_FUNCTIONS=_tb_bench_start,_tb_bench_frames
-  -sEXPORTED_RUNTIME_METHODS=ccall
-  -lidbfs.js -lopenal
-  "--preload-file=${CMAKE_SOURCE_DIR}/data@/data"
-  "--exclude-file=*.blend"
-  "--preload-file=${TB_WEB_FONT}@${TB_WEB_FONT}")
+  -sEXPORTED_RUNTIME_METHODS=ccall)
 set_property(TARGET tb_web_bench APPEND PROPERTY LINK_DEPENDS ${TB_DATA_FILES})
 add_custom_command(TARGET tb_web_bench POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/bench/web/index.html" "${TB_WEB_BENCH_DIR}/index.html")

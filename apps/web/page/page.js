@@ -73,6 +73,7 @@
     tbFirstFrame: () => {
       Module.tbFirstFrameTime = performance.now();
       loading.hidden = true;
+      keepForOffline();
     },
     tbFail: (why) => show(why),
     tbSetAudioSuspended: (suspended) => {
@@ -105,6 +106,9 @@
   document.addEventListener('visibilitychange', () => { if (document.hidden) persist(); });
   window.addEventListener('error', (e) => show('The game stopped: ' + e.message));
 
-  if ('serviceWorker' in navigator && !testing && location.protocol !== 'file:')
-    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('no offline start:', e));
+  // Registered once the game is drawing, so its copy of the files does not compete with the start.
+  function keepForOffline() {
+    if ('serviceWorker' in navigator && !testing && location.protocol !== 'file:')
+      navigator.serviceWorker.register('sw.js').catch((e) => console.warn('no offline start:', e));
+  }
 })();
