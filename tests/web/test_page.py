@@ -410,6 +410,27 @@ class TestLostGraphics(PageTest):
         self.assertTrue(self.page.evaluate("!!document.getElementById('reload')"))
 
 
+class TestOfflineStart(unittest.TestCase):
+    """Once visited, the page starts with no network: its service worker keeps every file."""
+
+    def test_a_visited_page_starts_again_offline(self):
+        context = suite.browser.new_context()  # a service worker and cache of its own
+        self.addCleanup(suite.browser.close_context, context)
+        page = suite.browser.new_page(context=context)
+        page.navigate(suite.origin + "/index.html")
+        page.wait_for("window.Module && Module.tbFirstFrameTime", timeout=90, what="the first frame online")
+        page.wait_for("navigator.serviceWorker.ready.then((r) => r.active && r.active.state === 'activated')",
+                      timeout=60, what="the service worker to take the files")
+        page.call("Network.enable")
+        page.call("Network.emulateNetworkConditions",
+                  {"offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        page.reload()
+        self.assertFalse(page.evaluate("navigator.onLine"), "the page is not offline")
+        page.wait_for("window.Module && Module.tbFirstFrameTime", timeout=90, what="the first frame offline")
+        self.assertTrue(page.evaluate("document.getElementById('message').hidden"),
+                        page.evaluate("document.getElementById('message-text').textContent"))
+
+
 class TestSavesInIndexedDb(PageTest):
     SAVED = [["SaveManager", "SaveManager", "currentCoinamount"], ["SaveManager", "SaveManager", "currentLevel"],
              ["ref:SaveManager/SaveManager.updatedSaveSystem", "UpdatedSaveSystem", "boughtitems"],
