@@ -2,8 +2,12 @@
 // tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N] [--gles]] [--debug-overlay]
 // tetherblade dev COMMAND [--data-dir DIR]
 // tetherblade save dump FILE | save pack FILE < TEXT
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "Dev.h"
@@ -34,6 +38,31 @@ int usage(bool asked = false) {
 }
 
 bool isHelp(const std::string& a) { return a == "--help" || a == "-h" || a == "help"; }
+
+// The saves of a sim run without --data-dir: a fresh empty folder, removed when the run ends, so
+// every run starts from nothing, prints the same bytes, and leaves the player's own progress alone.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::path tmp = fs::temp_directory_path(ec);
+        if (ec) tmp = "/tmp";
+        std::string pattern = (tmp / "tetherblade-sim-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    // Empty when no folder could be made.
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
 
 }  // namespace
 
@@ -101,6 +130,14 @@ int main(int argc, char** argv) {
     if (mode == "sim") {
         if (scenario.empty()) return usage();
         tb::DebugOverlay::enabled = debugOverlay;
+        std::optional<ScratchFolder> scratch;
+        if (dataDir.empty()) {
+            dataDir = scratch.emplace().path();
+            if (dataDir.empty()) {
+                std::cerr << "sim: cannot make a folder for the run's saves; give one with --data-dir\n";
+                return 1;
+            }
+        }
         if (!shots.empty()) return tb::simWithShots(scenario, dataDir, shots, every, gles);
         tb::ScenarioOptions options;
         options.persistentDir = dataDir;

@@ -459,6 +459,27 @@ TEST_F(ScenarioFiles, FramesWithNothingDueAllocateNothingInTheRunner) {
     EXPECT_EQ(allocationsFor(2000), allocationsFor(10));
 }
 
+TEST(TetherbladeCommand, SimWithoutADataFolderSavesIntoAFreshOneAndLeavesThePlayersSavesAlone) {
+    const fs::path root = fs::temp_directory_path() / ("tb_sim_own_folder_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    for (const char* d : {"home", "xdg", "tmp"}) fs::create_directories(root / d);
+    // level1_flow saves both files and the preferences, so a run that used the player's folder
+    // would leave files there and start the next run from them.
+    const std::string cmd = "HOME='" + (root / "home").string() + "' XDG_DATA_HOME='" +
+                            (root / "xdg").string() + "' TMPDIR='" + (root / "tmp").string() + "' " + TB_EXE +
+                            " sim '" + TB_TESTS_DIR + "/scenarios/level1_flow.scenario.json' 2>/dev/null";
+    tbtest::Run first = tbtest::runCommand(cmd);
+    tbtest::Run second = tbtest::runCommand(cmd);
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(second.status, 0);
+    EXPECT_NE(first.out.find("\"levelCompleted\",\"value\":true"), std::string::npos) << first.out;
+    EXPECT_EQ(first.out, second.out) << "the second run saw what the first one saved";
+    EXPECT_TRUE(fs::is_empty(root / "home")) << "wrote into HOME";
+    EXPECT_TRUE(fs::is_empty(root / "xdg")) << "wrote into XDG_DATA_HOME";
+    EXPECT_TRUE(fs::is_empty(root / "tmp")) << "the run's own folder is left behind";
+    fs::remove_all(root);
+}
+
 TEST(TetherbladeCommand, HelpPrintsUsageAndSucceedsWhileABadCommandFails) {
     struct Case {
         const char* args;
