@@ -108,6 +108,21 @@ TEST_F(LifecycleTest, DestroyTakesEffectAtTheEndOfTheFrameAndReferencesReadEmpty
     EXPECT_EQ(engine.findByName("P"), nullptr);
 }
 
+TEST_F(LifecycleTest, DereferencingARefWhoseTargetIsGoneStopsWithAMessage) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are compiled out of this build";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GameObject* go = engine.createObject("A");
+    Ref<GameObject> ref(go);
+    EXPECT_EQ(&*ref, go);
+    engine.destroy(go);
+    engine.frame(1 / 60.f);
+    EXPECT_DEATH((void)*ref, "dereferenced an empty Ref");
+    EXPECT_DEATH((void)*Ref<GameObject>(), "dereferenced an empty Ref");
+#endif
+}
+
 TEST_F(LifecycleTest, DelayedDestroyWaitsScaledGameTime) {
     GameObject* go = engine.createObject("A");
     Ref<GameObject> ref(go);

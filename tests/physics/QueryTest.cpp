@@ -97,21 +97,26 @@ TEST_F(PhysicsQuery, ChildCollidersOfABodyAreHitAndOverlappedOneByOne) {
 }
 
 TEST_F(PhysicsQuery, AKeptHitReadsAsEmptyOnceItsColliderAndBodyAreDestroyed) {
-    GameObject* root = object("Body", {20, 0, 0});
-    root->addComponent<Rigidbody>()->useGravity = false;
-    root->addComponent<BoxCollider>();
-    auto hit = world.raycast({20, 0, -5}, {0, 0, 1}, 20);
-    ASSERT_TRUE(hit);
-    ASSERT_EQ(hit->gameObject(), root);
-    RaycastHit kept = *hit;
-    engine.destroy(root);
-    step();  // deferred destroys run at the end of the frame
-    EXPECT_EQ(kept.collider, nullptr);
-    EXPECT_EQ(kept.rigidbody, nullptr);
-    EXPECT_EQ(kept.gameObject(), nullptr);
-    json dumped = FieldIO<RaycastHit>::write(kept);
-    EXPECT_TRUE(dumped["collider"].is_null());
-    EXPECT_EQ(dumped["distance"], 4.5f) << "the rest of the hit is kept as it was";
+    for (bool withBody : {true, false}) {
+        SCOPED_TRACE(withBody ? "a rigid body's collider" : "a static collider");
+        GameObject* root = object("Body", {20, 0, 0});
+        if (withBody) root->addComponent<Rigidbody>()->useGravity = false;
+        root->addComponent<BoxCollider>();
+        auto hit = world.raycast({20, 0, -5}, {0, 0, 1}, 20);
+        ASSERT_TRUE(hit);
+        ASSERT_EQ(hit->gameObject(), root);
+        RaycastHit kept = *hit;
+        EXPECT_EQ(kept.transform(), &root->transform());
+        engine.destroy(root);
+        step();  // deferred destroys run at the end of the frame
+        EXPECT_EQ(kept.collider, nullptr);
+        EXPECT_EQ(kept.rigidbody, nullptr);
+        EXPECT_EQ(kept.gameObject(), nullptr);
+        EXPECT_EQ(kept.transform(), nullptr);
+        json dumped = FieldIO<RaycastHit>::write(kept);
+        EXPECT_TRUE(dumped["collider"].is_null());
+        EXPECT_EQ(dumped["distance"], 4.5f) << "the rest of the hit is kept as it was";
+    }
 }
 
 TEST_F(PhysicsQuery, BoundsFollowScaleAndRotationAndFitToAMesh) {

@@ -1,5 +1,6 @@
 #pragma once
 // Weak references to engine-owned objects: they read as empty once the target is destroyed.
+#include <cassert>
 #include <memory>
 
 namespace tb {
@@ -32,7 +33,11 @@ class Ref {
         return sp.get();
     }
     T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    T& operator*() const {
+        T* p = get();
+        assert(p && "dereferenced an empty Ref: test it (or use get()) when the target may be gone");
+        return *p;
+    }
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(const T* p) const { return get() == p; }

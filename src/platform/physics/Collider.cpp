@@ -95,7 +95,10 @@ GameObject* RaycastHit::gameObject() const {
     return c ? &c->gameObject() : nullptr;
 }
 
-Transform& RaycastHit::transform() const { return gameObject()->transform(); }
+Transform* RaycastHit::transform() const {
+    GameObject* go = gameObject();
+    return go ? &go->transform() : nullptr;
+}
 
 Transform& Collision::transform() const { return gameObject->transform(); }
 

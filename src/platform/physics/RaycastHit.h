@@ -20,7 +20,8 @@ struct RaycastHit {
 
     // The rigid body's object when there is one, else the collider's; nullptr once both are gone.
     GameObject* gameObject() const;
-    Transform& transform() const;
+    // That object's transform; nullptr once both are gone.
+    Transform* transform() const;
 };
 
 }  // namespace tb
