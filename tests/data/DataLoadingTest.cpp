@@ -588,15 +588,5 @@ TEST_F(DataLoading, BakeSettingsOutOfRangeAreRefusedByTheBakeToo) {
     EXPECT_NE(st.error.find("agentHeight"), std::string::npos) << st.error;
 }
 
-TEST_F(DataLoading, CallsByNameRunAfterTheirDelay) {
-    engine.scenes.loadScene(0);
-    auto* b = engine.findByPath("B")->getComponent<Holder>();
-    invokeLater(*b, "Poke", 0.1f);
-    for (int i = 0; i < 5; ++i) engine.frame(1 / 60.f);
-    EXPECT_EQ(b->poked, 0);
-    for (int i = 0; i < 2; ++i) engine.frame(1 / 60.f);
-    EXPECT_EQ(b->poked, 1);
-}
-
 }  // namespace
 }  // namespace tb

@@ -389,11 +389,6 @@ class JsonScene : public SceneContent {
     std::shared_ptr<const json> scene_;
 };
 
-Sequence invokeAfter(Component* c, const MethodDesc* m, float delay) {
-    co_await WaitSeconds{delay};
-    m->callAny(static_cast<EngineObject*>(c), nullptr);
-}
-
 }  // namespace
 
 std::string defaultDataRoot() {
@@ -502,13 +497,6 @@ GameObject* instantiate(Engine& engine, const TemplateRef& tpl, vec3 position, q
 
 GameObject* instantiate(Engine& engine, const TemplateRef& tpl, vec3 position, GameObject* parent) {
     return instantiatePlaced(engine, tpl, position, nullptr, parent);
-}
-
-void invokeLater(Component& c, const std::string& method, float delaySeconds) {
-    const TypeDesc* type = Registry::get().typeOf(c);
-    const MethodDesc* m = type ? type->method(method) : nullptr;
-    if (!m || !m->callAny || !m->params.empty()) return;  // only zero-argument methods can be scheduled
-    c.startSequence(invokeAfter(&c, m, delaySeconds));
 }
 
 }  // namespace tb

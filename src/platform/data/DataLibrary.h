@@ -52,7 +52,4 @@ GameObject* instantiate(Engine& engine, const TemplateRef& tpl, vec3 position, G
 GameObject* instantiateJson(Engine& engine, const json& object, const std::string& file,
                             GameObject* parent = nullptr);
 
-// Calls a registered method by name after a delay of game time.
-void invokeLater(Component& c, const std::string& method, float delaySeconds);
-
 }  // namespace tb
