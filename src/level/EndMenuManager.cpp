@@ -10,15 +10,14 @@
 #include "platform/data/Registry.h"
 #include "platform/ui/Text.h"
 #include "progress/SaveManager.h"
+#include "settings/SceneLayout.h"
 
 namespace tb {
 
 namespace {
 // Seconds of game time from a result panel opening to its late buttons appearing.
 constexpr float kLateButtonDelay = 2;
-// Build index 0 is the main menu and 1 another menu scene; levels start at 2.
-constexpr int kMainMenuScene = 0;
-constexpr int kFirstLevelScene = 2;
+constexpr int kMainMenuScene = 0;  // build index of the main menu
 }  // namespace
 
 Ref<EndMenuManager> EndMenuManager::instance;
@@ -27,6 +26,7 @@ EndMenuManager* EndMenuManager::endMenuManager() { return serviceInstance(instan
 
 void EndMenuManager::onCreate() {
     if (!registerLongLivedService(instance, *this)) return;
+    if (!sceneLayout) sceneLayout = std::make_shared<SceneLayout>();
     hidePanels();
     setLateButtons(false);
 }
@@ -80,9 +80,9 @@ void EndMenuManager::GoToMainMenu() {
 void EndMenuManager::GoToNextLevel() {
     save();
     hidePanels();
-    const int next = engine().scenes.activeScene().buildIndex + 1;
-    if (next >= engine().scenes.sceneCountInBuildSettings()) return;  // the last scene: no next level
-    load(next);
+    const int current = engine().scenes.activeScene().buildIndex;
+    if (!sceneLayout->hasNextLevel(current, engine().scenes.sceneCountInBuildSettings())) return;
+    load(current + 1);
 }
 
 void EndMenuManager::Retry() {
@@ -112,7 +112,7 @@ void EndMenuManager::ContinueWithLife() {
 }
 
 void EndMenuManager::OnGameScene(const Scene&, const Scene&) {
-    if (engine().scenes.activeScene().buildIndex < kFirstLevelScene) {
+    if (sceneLayout->isMenu(engine().scenes.activeScene().buildIndex)) {
         hidePanels();
         return;
     }
@@ -155,6 +155,7 @@ TB_REGISTER(EndMenuManager) {
     t.field("levelFailedPanel", &EndMenuManager::levelFailedPanel);
     t.field("coinTexts", &EndMenuManager::coinTexts);
     t.field("lateactivebuttons", &EndMenuManager::lateactivebuttons);
+    t.field("sceneLayout", &EndMenuManager::sceneLayout);
     t.method("LevelCompleted", &EndMenuManager::LevelCompleted);
     t.method("LevelFailed", &EndMenuManager::LevelFailed);
     t.method("GoToMainMenu", &EndMenuManager::GoToMainMenu);

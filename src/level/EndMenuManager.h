@@ -4,6 +4,7 @@
 // the level, double the coins for a rewarded advertisement, or buy another life with one. One
 // instance, kept across scene loads; a later duplicate destroys itself. It hides itself on the
 // menu scenes and takes each new level's game manager.
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@ class GameManager;
 class GameObject;
 class LoadingManager;
 class SaveManager;
+class SceneLayout;
 class Text;
 struct Scene;
 
@@ -32,6 +34,7 @@ class EndMenuManager : public Component {
     Ref<GameObject> levelFailedPanel;
     std::vector<Ref<Text>> coinTexts;                // show the level's coins
     std::vector<Ref<GameObject>> lateactivebuttons;  // shown 2 s after a panel opens
+    std::shared_ptr<SceneLayout> sceneLayout;        // menus, levels and the last level by build index
 
     // Save, show the coins and the result panel, and start the late-button reveal.
     void LevelCompleted();
@@ -39,7 +42,7 @@ class EndMenuManager : public Component {
 
     // Button actions.
     void GoToMainMenu();
-    void GoToNextLevel();  // at the last scene of the build list it only saves and hides
+    void GoToNextLevel();  // at the last level it only saves and hides
     void Retry();
     void GetDoubleReward();   // an advertisement doubles the level's coins; then the main menu
     void ContinueWithLife();  // an advertisement buys a new player in this level

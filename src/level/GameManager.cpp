@@ -18,6 +18,7 @@
 #include "platform/ui/EventSystemObject.h"
 #include "platform/ui/Text.h"
 #include "progress/SaveManager.h"
+#include "settings/SceneLayout.h"
 #include "settings/SettingsManager.h"
 
 namespace tb {
@@ -34,6 +35,7 @@ GameManager* GameManager::gameManager() { return serviceInstance(instance, "Game
 
 void GameManager::onCreate() {
     instance = this;
+    if (!sceneLayout) sceneLayout = std::make_shared<SceneLayout>();
     TakeReferences();
 }
 
@@ -100,9 +102,8 @@ void GameManager::ClearedLevel() {
 Sequence GameManager::LevelCompleted() {
     co_await WaitSeconds{kLevelCompletedDelay};
     if (EndMenuManager* menu = endMenu.get()) menu->LevelCompleted();
-    // Levels start at build index 2 (0 is the main menu, 1 another menu), so a level's number is its
-    // build index - 1. Replaying an earlier level unlocks nothing.
-    const int level = engine().scenes.activeScene().buildIndex - 1;
+    // Replaying an earlier level unlocks nothing.
+    const int level = sceneLayout->levelNumber(engine().scenes.activeScene().buildIndex);
     SaveManager* save = saveManager.get();
     if (save && level >= save->currentLevel) save->IncreaseLevel();
 }
@@ -150,6 +151,7 @@ TB_REGISTER(GameManager) {
     t.field("respawnPoint", &GameManager::respawnPoint);
     t.field("volumeProfile", &GameManager::volumeProfile);
     t.field("cointexts", &GameManager::cointexts);
+    t.field("sceneLayout", &GameManager::sceneLayout);
     t.method("TakeReferences", &GameManager::TakeReferences);
     t.method("SaveCoins", &GameManager::SaveCoins);
     t.method("EnemyKilled", &GameManager::EnemyKilled);

@@ -16,6 +16,7 @@ class CameraController;
 class EndMenuManager;
 class GameObject;
 class SaveManager;
+class SceneLayout;
 class Text;
 class VolumeProfile;
 
@@ -37,6 +38,7 @@ class GameManager : public Component {
     vec3 respawnPoint{0};                    // where a continued game puts the player; zero: at the body
     std::shared_ptr<VolumeProfile> volumeProfile;  // of the first post-processing volume in the scene
     std::vector<Ref<Text>> cointexts;              // every active text tagged "CoinText"
+    std::shared_ptr<SceneLayout> sceneLayout;      // which build index is which level
 
     void TakeReferences();
     // Adds coins to this level's count and to the stored balance.

@@ -5,12 +5,12 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Service.h"
 #include "platform/data/Registry.h"
+#include "settings/SceneLayout.h"
 
 namespace tb {
 
 namespace {
 constexpr float kMusicStartDelay = 1.6f;  // seconds of game time before the first track
-constexpr int kFirstLevelIndex = 2;       // build indices below it are menu scenes
 }  // namespace
 
 Ref<SoundManager> SoundManager::instance;
@@ -19,6 +19,7 @@ SoundManager* SoundManager::soundManager() { return serviceInstance(instance, "S
 
 void SoundManager::onCreate() {
     if (!registerLongLivedService(instance, *this)) return;
+    if (!sceneLayout) sceneLayout = std::make_shared<SceneLayout>();
     startSequence(PlayBackGroundMusics());
 }
 
@@ -58,11 +59,12 @@ Sequence SoundManager::PlayBackGroundMusics() {
 
 void SoundManager::OnSceneChange(const Scene&, const Scene&) {
     const int i = engine().scenes.activeScene().buildIndex;
-    if (i >= kFirstLevelIndex && sceneIndex < kFirstLevelIndex) {
+    const bool menu = sceneLayout->isMenu(i), wasMenu = sceneLayout->isMenu(sceneIndex);
+    if (!menu && wasMenu) {
         backgroundmusics = gameplaymusicSounds;
         currentmusic = 0;
         sceneIndex = i;
-    } else if (i < kFirstLevelIndex && sceneIndex >= kFirstLevelIndex) {
+    } else if (menu && !wasMenu) {
         backgroundmusics = mainmenumusicSounds;
         currentmusic = 0;
         sceneIndex = i;
@@ -91,6 +93,7 @@ TB_REGISTER(SoundManager) {
     t.field("gameplaymusicSounds", &SoundManager::gameplaymusicSounds);
     t.field("buttonsounds", &SoundManager::buttonsounds);
     t.field("buysound", &SoundManager::buysound);
+    t.field("sceneLayout", &SoundManager::sceneLayout);
     t.method("PlayButtonSound", &SoundManager::PlayButtonSound);
     t.method("PlayBuySound", &SoundManager::PlayBuySound);
 }

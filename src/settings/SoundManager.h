@@ -12,6 +12,7 @@ namespace tb {
 
 class AudioClip;
 class AudioSource;
+class SceneLayout;
 struct Scene;
 
 class SoundManager : public Component {
@@ -21,7 +22,7 @@ class SoundManager : public Component {
     static SoundManager* soundManager();
 
     std::vector<std::shared_ptr<AudioClip>> backgroundmusics;  // the list in use: menu or gameplay
-    int sceneIndex = 0;         // build index of the scene that last switched the list; below 2: menu list
+    int sceneIndex = 0;         // build index of the scene that last switched the list; a menu: menu list
     int currentmusic = 0;       // position in backgroundmusics of the track last started
     Ref<AudioSource> musicAd;   // plays the music (feeds the music mixer)
     Ref<AudioSource> buttonAd;  // plays button and purchase sounds (feeds the sfx mixer)
@@ -31,6 +32,7 @@ class SoundManager : public Component {
     // Button Sound Settings
     std::vector<std::shared_ptr<AudioClip>> buttonsounds;  // one picked at random per press
     std::shared_ptr<AudioClip> buysound;
+    std::shared_ptr<SceneLayout> sceneLayout;  // which build indices are menu scenes
 
     // One button sound, picked uniformly at random; nothing when there are none.
     void PlayButtonSound();

@@ -138,12 +138,13 @@ TEST_F(EndMenuTest, LeavingActionsSaveHideAndLoadTheirScene) {
     struct Case {
         const char* action;
         void (EndMenuManager::*press)();
-        int from, to;  // build indices; `to` == `from` with no load for the last scene
+        int from, to;  // build indices; `to` == `from` with no load from the last level
     };
     const Case cases[] = {
         {"main menu", &EndMenuManager::GoToMainMenu, 2, 0},
         {"next level", &EndMenuManager::GoToNextLevel, 2, 3},
-        {"next level from the last scene", &EndMenuManager::GoToNextLevel, 5, 5},
+        // Level 3 is the last level; the build list goes on with the physics demo, no level.
+        {"next level from the last level", &EndMenuManager::GoToNextLevel, 4, 4},
         {"retry", &EndMenuManager::Retry, 3, 3},
     };
     for (const Case& c : cases) {
@@ -160,7 +161,9 @@ TEST_F(EndMenuTest, LeavingActionsSaveHideAndLoadTheirScene) {
         EXPECT_TRUE(savedSinceLastLook());
         EXPECT_FALSE(completeShown());
         EXPECT_FALSE(failedShown());
-        if (c.press == &EndMenuManager::GoToMainMenu) EXPECT_EQ(float(engine->time.timeScale), 1.0f);
+        if (c.press == &EndMenuManager::GoToMainMenu) {
+            EXPECT_EQ(float(engine->time.timeScale), 1.0f);
+        }
         if (c.from == c.to && c.press == &EndMenuManager::GoToNextLevel) {
             seconds(0.5f);
             EXPECT_EQ(loading->loadScene, loadBefore);  // nothing was asked of the loader
