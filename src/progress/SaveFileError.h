@@ -12,6 +12,14 @@ class SaveFileError : public std::runtime_error {
     SaveFileError(std::string file, const std::string& message)
         : std::runtime_error(file + ": " + message), file(std::move(file)) {}
     std::string file;  // the full path of the file at fault
+    // The file was read but holds no save the game can use; otherwise it could not be read or written.
+    bool damaged = false;
+
+    static SaveFileError damagedFile(std::string file, const std::string& message) {
+        SaveFileError e(std::move(file), message);
+        e.damaged = true;
+        return e;
+    }
 };
 
 }  // namespace tb

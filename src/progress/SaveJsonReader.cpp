@@ -30,14 +30,14 @@ SaveJsonReader::Scope::Scope(SaveJsonReader& r, std::string_view segment) : r_(r
 }
 
 void SaveJsonReader::fail(const std::string& message) const {
-    throw SaveFileError(file_, (path_.empty() ? "/" : path_) + ": " + message);
+    throw SaveFileError::damagedFile(file_, (path_.empty() ? "/" : path_) + ": " + message);
 }
 
 json SaveJsonReader::parse(std::string_view text) {
     try {
         return parseDataText(text, file_);
     } catch (const DataError& e) {
-        throw SaveFileError(file_, (e.jsonPath.empty() ? "/" : e.jsonPath) + ": " + e.message);
+        throw SaveFileError::damagedFile(file_, (e.jsonPath.empty() ? "/" : e.jsonPath) + ": " + e.message);
     }
 }
 

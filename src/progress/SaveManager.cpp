@@ -10,6 +10,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Service.h"
 #include "platform/data/Registry.h"
+#include "platform/io/FileOps.h"
 #include "platform/io/Storage.h"
 #include "platform/services/AdvertService.h"
 #include "platform/ui/CanvasGroup.h"
@@ -124,9 +125,11 @@ std::string SaveManager::settingsPath() const {
 namespace {
 // Runs one save or load of both records in the platform's persistent folder (made first when it
 // is not there yet: a load without a file writes one). A failure ends it, is logged once naming
-// the file, and the game goes on with what is in memory.
+// the file, and the game goes on with what is in memory. With `damaged`, a file that holds no
+// usable save is set aside as NAME.bad instead, and its path is given there.
 template <class Op>
-bool guarded(Engine& engine, const char* what, const std::string& progress, Op&& op) {
+bool guarded(Engine& engine, const char* what, const std::string& progress, Op&& op,
+             std::string* damaged = nullptr) {
     const std::string failed = std::string("progress not ") + what + ": ";
     std::string why;
     if (!persistentData(engine).createFolder(&why)) {
@@ -137,7 +140,13 @@ bool guarded(Engine& engine, const char* what, const std::string& progress, Op&&
         op();
         return true;
     } catch (const SaveFileError& e) {
-        logLine(engine, failed + e.what());
+        const std::string aside = e.file + ".bad";
+        if (e.damaged && damaged && fileOps().rename(e.file.c_str(), aside.c_str()) == 0) {
+            logLine(engine, failed + e.what() + "; set aside as " + aside + " and started afresh");
+            *damaged = e.file;
+        } else {
+            logLine(engine, failed + e.what());
+        }
     } catch (const std::exception& e) {
         logLine(engine, failed + progress + ": " + e.what());
     }
@@ -155,10 +164,21 @@ bool SaveManager::save() {
 
 bool SaveManager::load() {
     const std::string progress = progressPath(), settings = settingsPath();
-    return guarded(engine(), "loaded", progress, [&] {
-        if (deprecatedSaveSystem) deprecatedSaveSystem->Load(progress, settings);
-        if (updatedSaveSystem) updatedSaveSystem->Load(progress, settings);
-    });
+    // A damaged file is set aside and the load runs again, so each file is set aside at most once.
+    for (int pass = 0;; ++pass) {
+        std::string damaged;
+        const bool loaded = guarded(
+            engine(), "loaded", progress,
+            [&] {
+                if (deprecatedSaveSystem) deprecatedSaveSystem->Load(progress, settings);
+                if (updatedSaveSystem) updatedSaveSystem->Load(progress, settings);
+            },
+            pass < 2 ? &damaged : nullptr);
+        if (loaded || damaged.empty()) return loaded;
+        // The owned items start as at a first start; the settings file, when it was the damaged
+        // one, is written from the record on the next pass, which then reads the progress file.
+        if (damaged == progress) return updateChanges();
+    }
 }
 
 bool SaveManager::updateChanges() {

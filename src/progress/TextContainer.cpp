@@ -112,14 +112,15 @@ class Cursor {
     size_t left() const { return bytes_.size() - at_; }
 
     [[noreturn]] void fail(size_t at, const std::string& what, const std::string& why) const {
-        throw SaveFileError(file_, "not a save file: " + what + " at byte " + std::to_string(at) + " " + why);
+        throw SaveFileError::damagedFile(
+            file_, "not a save file: " + what + " at byte " + std::to_string(at) + " " + why);
     }
 
   private:
     void need(size_t n, const char* what) const {
         if (left() < n)
-            throw SaveFileError(file_, "not a save file: cut off at byte " + std::to_string(bytes_.size()) +
-                                           ", in the " + what);
+            throw SaveFileError::damagedFile(file_, "not a save file: cut off at byte " +
+                                                        std::to_string(bytes_.size()) + ", in the " + what);
     }
     static std::string hex(uint8_t b) {
         static constexpr char kDigits[] = "0123456789ABCDEF";

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "input/AllocationCounter.h"
+#include "platform/data/DataLibrary.h"
 #include "player/PlayerFixture.h"
+#include "progress/UpdatedSaveSystem.h"
 #include "weapons/Item.h"
 #include "weapons/PlayerInventory.h"
 #include "weapons/WeaponHand.h"
@@ -48,6 +50,12 @@ TEST_F(PlayerAllocation, LocomotionAndLookStepsAllocateNothingPerFrame) {
 }
 
 TEST_F(PlayerAllocation, GrappleInventoryAndWeaponStepsAllocateNothingPerFrame) {
+    // The gun, bought in the store: a level on its own owns only the first start's weapons.
+    tb::DataLibrary& data = tb::dataLibrary(engine);
+    tb::StoreItem bought;
+    bought.item = data.record<tb::Item>(engine, "records/items/gun.json");
+    bought.bought = true;
+    data.record<tb::UpdatedSaveSystem>(engine, "records/saves/updated.json")->AddBoughtItem(bought);
     // A hook target far ahead at eye height and a crate the gun can push on the way.
     load(std::string("[") + kFloor +
              R"(, {"name": "Target", "layer": 10, "position": [0, 1.75, 36], "scale": [2, 2, 2],

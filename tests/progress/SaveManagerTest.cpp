@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "level/GameManager.h"
 #include "platform/services/AdvertService.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Text.h"
 #include "progress/SaveFixture.h"
+#include "progress/TextContainer.h"
 
 namespace tb {
 namespace {
@@ -282,20 +284,67 @@ TEST_F(SaveManagerTest, AFailedSaveOrLoadIsLoggedOnceNamingTheFileAndTheGameGoes
         EXPECT_EQ(prefs().getFloat("Version"), 0.1f);
         EXPECT_EQ(logged.size(), 1u);
     }
-    // A damaged progress file at a start that loads: creation stops before the texts.
-    {
-        logged.clear();
+}
+
+TEST_F(SaveManagerTest, ADamagedSaveFileIsSetAsideOnceAndStartsAfreshWhileTheOtherFileLoads) {
+    struct Case {
+        const char* what;
+        bool progress;      // the progress file is damaged, else the settings file
+        std::string bytes;  // what the damaged file holds
+    } cases[] = {
+        {"progress file not a container", true, "not a save"},
+        {"progress text not a save", true, packTextContainer(R"({"boughtitems": 5})", "test")},
+        {"settings file not a container", false, "not a save"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         fs::remove_all(folder);
-        start();
-        std::ofstream(progressFile(), std::ios::trunc) << "not a save";
-        startWithTexts();
+        logged.clear();
+        playedBefore(0.1f);
+        Owned withGun = defaults();
+        withGun.emplace_back("records/items/gun.json", item("gun").totalAmount);
+        const fs::path damaged = c.progress ? progressFile() : settingsFile();
+        std::ofstream(damaged, std::ios::binary | std::ios::trunc) << c.bytes;
+
+        SaveManager& save = startWithTexts();
         ASSERT_EQ(logged.size(), 1u);
-        EXPECT_NE(logged[0].find(progressFile().string()), std::string::npos) << logged[0];
-        EXPECT_EQ(coinText(), "-");
-        EXPECT_FALSE(manager().pricetext);
-        for (int i = 0; i < 10; ++i) engine->frame(1 / 60.0f);
+        EXPECT_NE(logged[0].find(damaged.string() + ".bad"), std::string::npos) << logged[0];
+        EXPECT_EQ(bytesOf(damaged.string() + ".bad"), c.bytes);
+        // The damaged file starts as at a first start; the other one loads as it was.
+        EXPECT_EQ(owned(updated().boughtitems), c.progress ? defaults() : withGun);
+        EXPECT_EQ(owned(deprecated().boughtitems), c.progress ? defaults() : withGun);
+        EXPECT_EQ(settings().sfx, c.progress ? 0.25f : 1.0f);
+        // Coins and level live in the preferences, and the start goes on to the texts.
+        EXPECT_EQ(save.currentCoinamount, 42);
+        EXPECT_EQ(coinText(), "42");
+        EXPECT_EQ(levelText(), "3(MAX)");
+
+        // Both files were written anew: the next start reads them without a word.
+        start();
+        EXPECT_EQ(owned(updated().boughtitems), c.progress ? defaults() : withGun);
+        EXPECT_EQ(settings().sfx, c.progress ? 0.25f : 1.0f);
         EXPECT_EQ(logged.size(), 1u);
     }
+}
+
+TEST_F(SaveManagerTest, TheShippedOwnedListsAreWhatAFirstStartOwns) {
+    // Entries as (item, uses of a stackable weapon, price, level, bought).
+    using Entry = std::tuple<std::string, int, int, int, bool>;
+    auto entries = [](const std::vector<StoreItem>& list) {
+        std::vector<Entry> out;
+        for (const StoreItem& e : list) {
+            const bool stackable = e.item && e.item->stackableType == StackableType::Stackable;
+            out.emplace_back(e.item ? e.item->key : "(none)", stackable ? e.stackableAmount : 0, e.price,
+                             e.requiredLevel, e.bought);
+        }
+        return out;
+    };
+    newRun();
+    const std::vector<Entry> shippedUpdated = entries(updated().boughtitems);
+    const std::vector<Entry> shippedDeprecated = entries(deprecated().boughtitems);
+    start();
+    EXPECT_EQ(shippedUpdated, entries(updated().boughtitems));
+    EXPECT_EQ(shippedDeprecated, entries(deprecated().boughtitems));
 }
 
 TEST_F(SaveManagerTest, TheStartUpScreenIsUpAtCreationHoldsTwoSecondsThenFadesAndHides) {
