@@ -157,9 +157,11 @@ class PlayerController : public Component {
     void onFrame() override;
 
   private:
-    // The crosshair element's rectangle, looked up once per crosshair rather than every frame.
+    // The crosshair element's rectangle, looked up once per crosshair rather than every frame,
+    // with the group that hides it while its target is out of view.
     RectTransform* crossHairRect();
     Ref<RectTransform> crossHairRect_;
+    Ref<CanvasGroup> crossHairGroup_;
     Ref<Animator> crossHairRectOf_;  // the crosshair crossHairRect_ was taken from
 };
 

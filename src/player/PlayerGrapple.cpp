@@ -14,6 +14,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
 #include "platform/render/LineRenderer.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "player/GrappleHand.h"
@@ -49,9 +50,15 @@ void PlayerController::GrappleHandler() {
     if (found) grappleCollider = hit->collider;
 
     Collider* target = grappleCollider.get();
-    if (cam && target)
-        if (RectTransform* mark = crossHairRect())
-            mark->setPivotScreenPoint(vec2(cam->worldToScreenPoint(target->transform().position())));
+    if (cam && target) {
+        // A target behind the camera projects to a mirrored point, and one off screen to the
+        // edge or beyond: the crosshair shows only over a target in view.
+        const vec3 onScreen = cam->worldToScreenPoint(target->transform().position());
+        const bool inView = onScreen.z > 0 && onScreen.x >= 0 && onScreen.x <= float(cam->pixelWidth()) &&
+                            onScreen.y >= 0 && onScreen.y <= float(cam->pixelHeight());
+        if (RectTransform* mark = crossHairRect(); mark && inView) mark->setPivotScreenPoint(vec2(onScreen));
+        if (CanvasGroup* look = crossHairGroup_.get()) look->alpha = inView ? 1.0f : 0.0f;
+    }
 
     float charge = bar ? bar->fillAmount() : 0;
     if (inputs && inputs->Grappled && found) {
@@ -100,6 +107,7 @@ RectTransform* PlayerController::crossHairRect() {
     if (!cross) return nullptr;
     if (!(crossHairRectOf_ == cross)) {
         crossHairRect_ = cross->gameObject().getComponent<RectTransform>();
+        crossHairGroup_ = cross->gameObject().getComponent<CanvasGroup>();
         crossHairRectOf_ = cross;
     }
     return crossHairRect_.get();

@@ -9,6 +9,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/LineRenderer.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "player/PlayerFixture.h"
 
@@ -107,6 +108,42 @@ TEST_F(PlayerGrapple, AClickOnATargetFiresTheHookWhoseAnimationStartsThePull) {
     frames(80);
     EXPECT_EQ(fov(), cameraController().normalFov);
     EXPECT_EQ(hook().currentStateName(), "Idle");
+}
+
+TEST_F(PlayerGrapple, TheCrosshairShowsOnlyWhileItsTargetIsInView) {
+    tb::GameObject& mark = player->grappleCrossHair->gameObject();
+    auto shown = [&] { return tb::CanvasGroup::effectiveAlpha(mark) > 0; };
+    auto markAt = [&] { return mark.getComponent<tb::RectTransform>()->centre(); };
+    // Turned by yaw degrees from the target straight ahead; the target stays the last one found.
+    struct Case {
+        float yaw;
+        bool shown;
+    };
+    for (Case c : {Case{0, true}, Case{70, false}, Case{180, false}, Case{-110, false}, Case{12, true}}) {
+        SCOPED_TRACE(c.yaw);
+        player->XaxisClamp = c.yaw;
+        frames(60);
+        ASSERT_EQ(player->grappleCollider->gameObject().name, "Target");
+        const vec3 onScreen = player->MainCamera->worldToScreenPoint(target().transform().position());
+        EXPECT_EQ(shown(), c.shown);
+        if (c.shown) EXPECT_LT(glm::distance(markAt(), tb::vec2(onScreen)), 0.01f);
+    }
+}
+
+TEST_F(PlayerGrapple, AFixedAimDotMarksTheScreenCentreWhereverTheCrosshairGoes) {
+    tb::GameObject* dot = engine.findByPath("Player/Canvas/Hud/AimDot");
+    ASSERT_NE(dot, nullptr);
+    const tb::vec2 centre(engine.screenWidth * 0.5f, engine.screenHeight * 0.5f);
+    for (float yaw : {0.0f, 20.0f, 180.0f}) {
+        SCOPED_TRACE(yaw);
+        player->XaxisClamp = yaw;
+        frames(30);
+        EXPECT_TRUE(dot->activeInHierarchy());
+        EXPECT_LT(glm::distance(dot->getComponent<tb::RectTransform>()->centre(), centre), 0.01f);
+        const tb::Image* image = dot->getComponent<tb::Image>();
+        ASSERT_NE(image, nullptr);
+        EXPECT_GT(image->color.a * tb::CanvasGroup::effectiveAlpha(*dot), 0.5f);
+    }
 }
 
 TEST_F(PlayerGrapple, AFullBarEmptiesInOneSecondOfPullingAndRefillsInTwoWithTheButtonLiveOnlyWhenFull) {
