@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <tuple>
 
 #include "level/GameManager.h"
+#include "platform/io/FileOps.h"
 #include "platform/services/AdvertService.h"
 #include "platform/services/LocalAdverts.h"
 #include "platform/ui/CanvasGroup.h"
@@ -325,6 +327,29 @@ TEST_F(SaveManagerTest, ADamagedSaveFileIsSetAsideOnceAndStartsAfreshWhileTheOth
         EXPECT_EQ(settings().sfx, c.progress ? 0.25f : 1.0f);
         EXPECT_EQ(logged.size(), 1u);
     }
+}
+
+TEST_F(SaveManagerTest, ADamagedFileThatCannotBeSetAsideStaysAndTheGameGoesOnWithoutTheGun) {
+    playedBefore(0.1f);
+    std::ofstream(progressFile(), std::ios::binary | std::ios::trunc) << "not a save";
+    FileOps ops = FileOps::posix();
+    ops.rename = [posix = ops.rename](const char* from, const char* to) {
+        if (std::string_view(to).ends_with(".bad")) {
+            errno = EACCES;
+            return -1;
+        }
+        return posix(from, to);
+    };
+    ScopedFileOps noSettingAside(ops);
+    start();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("progress not loaded: " + progressFile().string()), std::string::npos)
+        << logged[0];
+    EXPECT_EQ(bytesOf(progressFile()), "not a save");
+    EXPECT_FALSE(fs::exists(progressFile().string() + ".bad"));
+    // What stays in memory owns no more than a first start.
+    EXPECT_EQ(owned(updated().boughtitems),
+              (Owned{{"records/items/blade.json", 0}, {"records/items/knives.json", 3}}));
 }
 
 TEST_F(SaveManagerTest, TheShippedOwnedListsAreWhatAFirstStartOwns) {
