@@ -119,7 +119,9 @@ TEST_F(EnemyDamage, TheDeadFallAsOneJointedRagdollOnLayerEightThatComesToRest) {
         const vec3 at = part(name).transform().position();
         EXPECT_GT(at.y, 0.0f);
         EXPECT_LT(glm::distance(at, chest), 1.0f);  // still joined to the chest
-        if (auto* joint = part(name).getComponent<tb::CharacterJoint>()) EXPECT_TRUE(joint->isConnected());
+        if (auto* joint = part(name).getComponent<tb::CharacterJoint>()) {
+            EXPECT_TRUE(joint->isConnected());
+        }
     }
 }
 

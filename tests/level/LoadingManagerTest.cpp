@@ -152,7 +152,9 @@ TEST_F(LoadingManagerTest, AQuickLoadShowsTheScreenForAFrameAndWorksAtTimeScaleZ
         EXPECT_GE(framesShown, 2);  // the request's frame and the full bar's
         EXPECT_EQ(activeScene(), 3);
         EXPECT_FALSE(loading->loadingCanvas->activeSelf());
-        if (scale == 0) EXPECT_EQ(engine->time.time, before);
+        if (scale == 0) {
+            EXPECT_EQ(engine->time.time, before);
+        }
     }
 }
 

@@ -126,7 +126,9 @@ TEST_F(PlayerGrapple, TheCrosshairShowsOnlyWhileItsTargetIsInView) {
         ASSERT_EQ(player->grappleCollider->gameObject().name, "Target");
         const vec3 onScreen = player->MainCamera->worldToScreenPoint(target().transform().position());
         EXPECT_EQ(shown(), c.shown);
-        if (c.shown) EXPECT_LT(glm::distance(markAt(), tb::vec2(onScreen)), 0.01f);
+        if (c.shown) {
+            EXPECT_LT(glm::distance(markAt(), tb::vec2(onScreen)), 0.01f);
+        }
     }
 }
 

@@ -40,7 +40,9 @@ TEST(SceneLayoutData, TheLayoutNamesExactlyTheLevelScenesAndEveryServiceReadsIt)
         const json* gameManager = rootComponent(data.file(list[size_t(i)]), "GameManager");
         const bool level = i >= layout->firstLevel && i <= layout->lastLevel;
         EXPECT_EQ(gameManager != nullptr, level) << "build index " << i;
-        if (gameManager) EXPECT_EQ(gameManager->value("sceneLayout", ""), kLayoutKey);
+        if (gameManager) {
+            EXPECT_EQ(gameManager->value("sceneLayout", ""), kLayoutKey);
+        }
     }
     const std::pair<const char*, const char*> services[] = {
         {"templates/services/end_menu.json", "EndMenuManager"},

@@ -70,7 +70,9 @@ TEST_F(Inventory, SwitchingWrapsAroundBothWaysAndOneHandClosesAndReopensItself) 
             EXPECT_EQ(open(), &hand(name));
             EXPECT_TRUE(open()->gameObject().activeSelf());
             EXPECT_TRUE(open()->ani->enabled());
-            if (before != open()) EXPECT_FALSE(before->gameObject().activeSelf());
+            if (before != open()) {
+                EXPECT_FALSE(before->gameObject().activeSelf());
+            }
         }
     }
 }

@@ -108,8 +108,8 @@ bool writeFileAtomic(const std::string& path, const std::string& bytes, std::str
     if (ops.rename(tmp.c_str(), path.c_str()) != 0) return failWith("rename");
     // The rename lasts a power cut only once the folder is flushed. File systems that cannot
     // flush a folder say EINVAL; there the rename is as durable as it gets.
-    std::string folder = fs::path(path).parent_path().string();
-    if (folder.empty()) folder = ".";
+    const fs::path parent = fs::path(path).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
     if (ops.syncFolder(folder.c_str()) != 0 && errno != EINVAL)
         return failWith("flush of the folder; the new file is in place", false);
     return true;
