@@ -94,6 +94,7 @@ class WebGame {
     }
 
     Engine& engine() { return engine_; }
+    const WebCanvas& canvas() const { return canvas_; }
     int frames() const { return frames_; }
 
   private:
@@ -181,9 +182,9 @@ EMSCRIPTEN_KEEPALIVE const char* tb_web_point(const char* selector) {
     RectTransform* rect = t.object ? t.object->getComponent<RectTransform>() : nullptr;
     if (!rect) return answer({{"error", std::string("no interface element \"") + selector + "\""}});
     vec2 c = rect->centre();
-    double cssW = 0, cssH = 0;
-    emscripten_get_element_css_size("#canvas", &cssW, &cssH);
-    double sx = cssW / engine.screenWidth, sy = cssH / engine.screenHeight;
+    const WebCanvas& canvas = game->canvas();
+    double sx = double(canvas.cssWidth()) / engine.screenWidth,
+           sy = double(canvas.cssHeight()) / engine.screenHeight;
     return answer(json::array({c.x * sx, (engine.screenHeight - c.y) * sy}));
 }
 

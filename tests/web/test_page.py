@@ -539,6 +539,17 @@ class TestScenariosInThePage(PageTest):
                 self.assertEqual(self.page_files(folder), native_files(os.path.join(work, "data")),
                                  f"{name}: files saved by the run in the page and natively")
 
+    def test_a_scenario_named_in_the_address_runs_only_from_this_site_and_never_opens_the_saves(self):
+        self.assertFalse(self.page.evaluate("FS.analyzePath('/save').exists"), "the scenario page mounted the saves")
+        for name, status, says in (("https://example.invalid/x.scenario.json", 1, "not on this site"),
+                                   ("tetherblade.webmanifest", 2, "unknown key")):
+            with self.subTest(name):
+                self.page.navigate(suite.origin + "/index.html?scenario=" + name)
+                result = self.page.wait_for("window.Module && Module.tbScenarioResult", timeout=90,
+                                            what=f"the run of {name}")
+                self.assertEqual(result["status"], status, result)
+                self.assertIn(says, result["err"])
+
     def assert_same_run(self, name, native, page):
         native_lines, page_lines = native.splitlines(), page.splitlines()
         self.assertEqual(len(page_lines), len(native_lines), f"{name}: dump lines in the page and natively")

@@ -55,6 +55,8 @@
     print: (t) => console.log(t),
     printErr: (t) => console.error(t),
     preRun: [() => {
+      // A page that only runs scenarios never opens the player's saves.
+      if (params.has('scenario')) return;
       FS.mkdir('/save');
       FS.mount(IDBFS, {}, '/save');
       addRunDependency('saves');
@@ -93,8 +95,14 @@
     // Module.tbScenarioResult ({status, out, err}); a bare "?scenario" waits for tb_web_run_scenario.
     tbScenarioPage: () => {
       loading.hidden = true;
-      const url = params.get('scenario');
-      if (!url) return;
+      const name = params.get('scenario');
+      if (!name) return;
+      // Only this site's own scenarios: a link must not run someone else's file here.
+      const url = new URL(name, location.href);
+      if (url.origin !== location.origin) {
+        Module.tbScenarioResult = { status: 1, out: '', err: 'scenario ' + name + ' is not on this site' };
+        return;
+      }
       fetch(url).then((r) => r.text()).then((text) => {
         Module.tbScenarioResult = JSON.parse(Module.ccall('tb_web_run_scenario', 'string',
           ['string', 'string'], [text, '/tmp/scenario']));

@@ -50,8 +50,8 @@ std::string_view detail::shortestFloatTextPortable(float f, char (&buf)[32]) {
 }
 
 std::string_view detail::shortestFloatText(float f, char (&buf)[32]) {
-#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 170000
-    return shortestFloatTextPortable(f, buf);  // this libc++ has no floating-point to_chars
+#if defined(_LIBCPP_VERSION) && !defined(__cpp_lib_to_chars)
+    return shortestFloatTextPortable(f, buf);  // this libc++ has no floating-point to_chars yet
 #else
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
     return {buf, size_t(end - buf)};

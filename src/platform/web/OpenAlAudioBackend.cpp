@@ -14,7 +14,6 @@ namespace tb {
 namespace {
 constexpr int kRate = 44100;
 constexpr float kQueueAhead = 0.08f;  // seconds kept queued: a browser frame can come late
-constexpr int kBuffers = 16;          // enough for kQueueAhead in frame-sized pieces
 }  // namespace
 
 std::unique_ptr<OpenAlAudioBackend> OpenAlAudioBackend::open(std::string* whyNot) {
@@ -35,9 +34,7 @@ std::unique_ptr<OpenAlAudioBackend> OpenAlAudioBackend::open(std::string* whyNot
     b->context_ = context;
     b->rate_ = kRate;
     alGenSources(1, &b->source_);
-    b->free_.resize(kBuffers);
-    alGenBuffers(kBuffers, b->free_.data());
-    b->mix_.reserve(size_t(kRate));
+    alGenBuffers(kBuffers, b->buffers_.data());
     // The page suspends and resumes this context (hidden page, first touch).
     EM_ASM({ Module.tbAudioContext = AL.currentCtx ? AL.currentCtx.audioCtx : null; });
     b->pcm_.reserve(size_t(kRate));
@@ -48,8 +45,7 @@ OpenAlAudioBackend::~OpenAlAudioBackend() {
     alSourceStop(source_);
     alSourcei(source_, AL_BUFFER, 0);
     alDeleteSources(1, &source_);
-    for (uint32_t b : queued_) free_.push_back(b);
-    alDeleteBuffers(ALsizei(free_.size()), free_.data());
+    alDeleteBuffers(kBuffers, buffers_.data());
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(static_cast<ALCcontext*>(context_));
     alcCloseDevice(static_cast<ALCdevice*>(device_));
@@ -58,35 +54,33 @@ OpenAlAudioBackend::~OpenAlAudioBackend() {
 void OpenAlAudioBackend::reclaim() {
     ALint processed = 0;
     alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
-    while (processed-- > 0 && !queued_.empty()) {
-        ALuint b = queued_.front();
+    for (; processed > 0 && queued_ > 0; --processed, --queued_) {
+        ALuint b = buffers_[size_t(head_)];
         alSourceUnqueueBuffers(source_, 1, &b);
-        queued_.pop_front();
-        queuedSamples_.pop_front();
-        free_.push_back(b);
+        head_ = (head_ + 1) % kBuffers;
     }
 }
 
 void OpenAlAudioBackend::frame(AudioSystem& system, float seconds) {
     reclaim();
-    if (silenced_ || free_.empty()) return;
-    ALint offset = 0;  // samples of the front buffer already played
+    if (silenced_ || queued_ == kBuffers) return;
+    ALint offset = 0;  // samples of the oldest queued buffer already played
     alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
     int queuedSamples = -offset;
-    for (int n : queuedSamples_) queuedSamples += n;
+    for (int i = 0; i < queued_; ++i) queuedSamples += samples_[size_t((head_ + i) % kBuffers)];
     float queued = float(std::max(0, queuedSamples)) / float(rate_);
     float want = std::max(0.f, seconds + kQueueAhead - queued);
-    size_t n = std::min(size_t(want * float(rate_)), mix_.capacity());
+    size_t n = std::min(size_t(want * float(rate_)), pcm_.capacity());
     if (n == 0) return;
     pcm_.resize(n);
     for (size_t i = 0; i < n; ++i)
         pcm_[i] = int16_t(std::lround(std::clamp(system.mix(double(i) / rate_), -1.0f, 1.0f) * 32767.0f));
-    ALuint b = free_.back();
-    free_.pop_back();
+    const int slot = (head_ + queued_) % kBuffers;
+    ALuint b = buffers_[size_t(slot)];
     alBufferData(b, AL_FORMAT_MONO16, pcm_.data(), ALsizei(n * sizeof(int16_t)), rate_);
     alSourceQueueBuffers(source_, 1, &b);
-    queued_.push_back(b);
-    queuedSamples_.push_back(int(n));
+    samples_[size_t(slot)] = int(n);
+    ++queued_;
     ALint state = 0;
     alGetSourcei(source_, AL_SOURCE_STATE, &state);
     if (state != AL_PLAYING) alSourcePlay(source_);  // first frame, or it ran dry
