@@ -17,13 +17,13 @@
 #include "BareBroadphase.h"
 #include "ReferenceRatio.h"
 #include "enemies/EnemyAI.h"
-#include "enemies/EnemyConfig.h"
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
 #include "platform/io/Storage.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/NavMeshSystem.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "records/EnemyConfig.h"
 
 namespace {
 

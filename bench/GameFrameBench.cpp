@@ -24,7 +24,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/TouchInput.h"
 #include "player/PlayerController.h"
-#include "weapons/Item.h"
+#include "records/Item.h"
 #include "weapons/PlayerInventory.h"
 #include "weapons/WeaponHand.h"
 

@@ -18,12 +18,12 @@
 #include "platform/io/FileOps.h"
 #include "platform/io/Storage.h"
 #include "platform/sim/ScenarioRunner.h"
-#include "progress/DeprecatedSaveSystem.h"
-#include "progress/SaveFileError.h"
-#include "progress/SaveRecordFile.h"
-#include "progress/UpdatedSaveSystem.h"
-#include "settings/SettingsPreset.h"
-#include "weapons/Item.h"
+#include "records/DeprecatedSaveSystem.h"
+#include "records/Item.h"
+#include "records/SaveFileError.h"
+#include "records/SaveRecordFile.h"
+#include "records/SettingsPreset.h"
+#include "records/UpdatedSaveSystem.h"
 
 namespace tbfuzz {
 

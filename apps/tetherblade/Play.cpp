@@ -9,7 +9,6 @@
 #include <optional>
 #include <thread>
 
-#include "level/DebugOverlay.h"
 #include "level/DebugOverlaySwitch.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/SdlAudioBackend.h"
@@ -25,6 +24,7 @@
 #include "platform/sim/ScenarioRunner.h"
 #include "platform/sim/ScenarioTouches.h"
 #include "platform/ui/TouchInput.h"
+#include "world/DebugOverlay.h"
 
 namespace tb {
 

@@ -12,9 +12,9 @@
 
 #include "Dev.h"
 #include "Play.h"
-#include "level/DebugOverlay.h"
 #include "platform/sim/ScenarioRunner.h"
 #include "progress/SaveTool.h"
+#include "world/DebugOverlay.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "camera/CameraController.h"
 
 #include "input/PlayerInputs.h"
-#include "level/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
@@ -9,14 +8,14 @@
 #include "platform/render/Camera.h"
 #include "platform/render/ChromaticAberration.h"
 #include "platform/render/VolumeProfile.h"
+#include "world/LevelContext.h"
 
 namespace tb {
 
 void CameraController::onCreate() { Maincamera = gameObject().getComponent<Camera>(); }
 
 void CameraController::onSceneStart() {
-    GameManager* manager = GameManager::gameManager();
-    volumeProfile = manager ? manager->volumeProfile : nullptr;
+    volumeProfile = LevelContext::require(engine()).volumeProfile;
     chromaticAberration = volumeProfile ? volumeProfile->findShared<ChromaticAberration>() : nullptr;
 }
 

@@ -4,12 +4,12 @@
 // which drive the scene's chromatic aberration with them.
 #include <memory>
 
-#include "camera/CameraShakePreset.h"
 #include "camera/TraumaShake.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Sequence.h"
+#include "records/CameraShakePreset.h"
 
 namespace tb {
 

@@ -4,11 +4,11 @@
 // object had when the component was created. One per scene; the newest created wins.
 #include <memory>
 
-#include "camera/CameraShakePreset.h"
 #include "camera/TraumaShake.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "records/CameraShakePreset.h"
 
 namespace tb {
 

@@ -3,8 +3,8 @@
 // linear decay, and one row of Perlin noise per axis (seed, seed + 1, seed + 2).
 #include <cmath>
 
-#include "camera/CameraShakePreset.h"
 #include "platform/core/Math.h"
+#include "records/CameraShakePreset.h"
 
 namespace tb {
 

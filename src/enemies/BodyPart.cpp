@@ -1,12 +1,12 @@
 #include "enemies/BodyPart.h"
 
 #include "enemies/EnemyAI.h"
-#include "level/GameManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/data/Registry.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
+#include "world/LevelContext.h"
 
 namespace tb {
 
@@ -23,7 +23,7 @@ void BodyPart::TakeDamage(int damageAmount, vec3 particlepos, vec3 forcedir) {
     if (!died) return;
     vec3 d = forcedir;
     if (d == vec3(0)) {
-        Camera* cam = GameManager::gameManager()->MainCamera.get();
+        Camera* cam = LevelContext::require(engine()).MainCamera.get();
         if (!cam) return;
         d = cam->transform().forward();
     }

@@ -4,7 +4,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
-#include "weapons/BodyPartDamageType.h"
+#include "records/BodyPartDamageType.h"
 
 namespace tb {
 

@@ -6,9 +6,6 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "camera/CameraShakePreset.h"
-#include "enemies/EnemyConfig.h"
-#include "level/GameManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -19,6 +16,9 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ParticleSystem.h"
+#include "records/CameraShakePreset.h"
+#include "records/EnemyConfig.h"
+#include "world/LevelContext.h"
 
 namespace tb {
 
@@ -63,9 +63,9 @@ const EnemyConfig& EnemyAI::config() const {
 void EnemyAI::onSceneStart() { UpdateReferences(); }
 
 void EnemyAI::UpdateReferences() {
-    GameManager* gm = GameManager::gameManager();
-    player = gm->Player;
-    Camera* cam = gm->MainCamera.get();
+    LevelContext& level = LevelContext::require(engine());
+    player = level.Player;
+    Camera* cam = level.MainCamera.get();
     playerCamera = cam ? &cam->gameObject() : nullptr;
 }
 

@@ -3,8 +3,6 @@
 
 #include "camera/CameraController.h"
 #include "enemies/EnemyAI.h"
-#include "enemies/EnemyConfig.h"
-#include "level/GameManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -13,6 +11,9 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/ParticleSystem.h"
+#include "records/EnemyConfig.h"
+#include "world/LevelContext.h"
+#include "world/LevelEvents.h"
 
 namespace tb {
 
@@ -39,11 +40,13 @@ void EnemyAI::TakeDamage(int damage, vec3 particlepos, bool& _died) {
 }
 
 void EnemyAI::Die() {
-    GameManager* gm = GameManager::gameManager();
-    gm->SaveCoins(config().coingiveAmount);
+    LevelContext& level = LevelContext::require(engine());
+    LevelEvents& events = LevelEvents::of(engine());
+    events.coinsGained.invoke(config().coingiveAmount);
     if (cameraShakePreset)
-        if (CameraController* view = gm->cameraController.get()) view->InduceStress(1.0f, cameraShakePreset);
-    gm->EnemyKilled();
+        if (CameraController* view = level.cameraController.get())
+            view->InduceStress(1.0f, cameraShakePreset);
+    events.enemyKilled.invoke();
     if (NavMeshAgent* agent = ai.get()) agent->setEnabled(false);
     // The animation stops here, so a swing under way never reaches its ResetAttack: a dead
     // enemy's blade would go on hurting the player.

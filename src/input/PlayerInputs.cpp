@@ -2,14 +2,13 @@
 
 #include "input/SwipeButton.h"
 #include "input/UIButton.h"
-#include "level/PauseMenuManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/data/Registry.h"
 #include "platform/ui/DragButton.h"
 #include "platform/ui/LookPad.h"
 #include "platform/ui/VirtualJoystick.h"
-#include "settings/SettingsManager.h"
+#include "world/LevelEvents.h"
 
 namespace tb {
 
@@ -47,28 +46,17 @@ void PlayerInputs::UpdateInputs() {
 }
 
 void PlayerInputs::onSceneStart() {
-    pauseMenu = PauseMenuManager::pauseMenuManager();
-    // The settings manager drops these subscriptions at the next scene change.
-    SettingsManager* settings = SettingsManager::settingsManager();
-    Ref<PlayerInputs> self(this);
-    auto toggle = [self] {
-        if (PlayerInputs* p = self.get()) p->TogglePanel();
-    };
-    settings->OnSettingsOpen.add(toggle);
-    settings->OnSettingsClose.add(toggle);
+    settingsPanel_ =
+        LevelEvents::of(engine()).settingsPanelToggled.subscribe(*this, [this] { TogglePanel(); });
     if (GameObject* panel = inputPanel.get()) panel->setActive(true);
 }
 
 void PlayerInputs::TogglePanel() {
-    if (engine().time.timeScale == 0) {
-        if (PauseMenuManager* menu = pauseMenu.get()) menu->TogglePauseMenu();
-    } else if (GameObject* panel = inputPanel.get()) {
-        panel->flipActive();
-    }
+    if (engine().time.timeScale == 0) return;
+    if (GameObject* panel = inputPanel.get()) panel->flipActive();
 }
 
 TB_REGISTER(PlayerInputs) {
-    t.field("pauseMenu", &PlayerInputs::pauseMenu);
     t.field("inputPanel", &PlayerInputs::inputPanel);
     t.field("joystick", &PlayerInputs::joystick);
     t.field("lookpad", &PlayerInputs::lookpad);

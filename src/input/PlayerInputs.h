@@ -5,6 +5,7 @@
 // panel flips them during play, or flips the pause menu while the game is paused.
 #include "input/InputType.h"
 #include "platform/core/Component.h"
+#include "platform/core/EventList.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 
@@ -14,14 +15,12 @@ class GameObject;
 class VirtualJoystick;
 class LookPad;
 class DragButton;
-class PauseMenuManager;
 class UIButton;
 class SwipeButton;
 
 class PlayerInputs : public Component {
   public:
-    Ref<PauseMenuManager> pauseMenu;  // taken when the scene starts
-    Ref<GameObject> inputPanel;       // the panel holding every touch control
+    Ref<GameObject> inputPanel;  // the panel holding every touch control
 
     // For Mobile Inputs
     Ref<VirtualJoystick> joystick;
@@ -50,8 +49,11 @@ class PlayerInputs : public Component {
     void onSceneStart() override;
 
   private:
-    // Listener of the settings panel's open and close events.
+    // Listener of the settings panel's open and close: in play the touch controls make way for
+    // the panel (while paused the pause menu does, see PauseMenuManager).
     void TogglePanel();
+
+    Subscription settingsPanel_;
 };
 
 }  // namespace tb

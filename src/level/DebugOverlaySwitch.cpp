@@ -1,8 +1,8 @@
 #include "level/DebugOverlaySwitch.h"
 
-#include "level/DebugOverlay.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/KeyboardInput.h"
+#include "world/DebugOverlay.h"
 
 namespace tb {
 

@@ -10,7 +10,7 @@
 #include "platform/data/Registry.h"
 #include "platform/ui/Text.h"
 #include "progress/SaveManager.h"
-#include "settings/SceneLayout.h"
+#include "records/SceneLayout.h"
 
 namespace tb {
 

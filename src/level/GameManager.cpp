@@ -18,8 +18,10 @@
 #include "platform/ui/EventSystemObject.h"
 #include "platform/ui/Text.h"
 #include "progress/SaveManager.h"
-#include "settings/SceneLayout.h"
+#include "records/SceneLayout.h"
 #include "settings/SettingsManager.h"
+#include "world/LevelContext.h"
+#include "world/LevelEvents.h"
 
 namespace tb {
 
@@ -33,15 +35,46 @@ Ref<GameManager> GameManager::instance;
 
 GameManager* GameManager::gameManager() { return serviceInstance(instance, "GameManager"); }
 
+namespace {
+// Actors that need the level's context before any manager exists get one made, as they did
+// when they asked the manager itself.
+const bool providerInstalled =
+    (LevelContext::setManagerProvider([](Engine&) { GameManager::gameManager(); }), true);
+}  // namespace
+
 void GameManager::onCreate() {
     instance = this;
     if (!sceneLayout) sceneLayout = std::make_shared<SceneLayout>();
+    LevelEvents& events = LevelEvents::of(engine());
+    // Only the registered manager runs the level; an older one still alive stays quiet.
+    coinsGained_ = events.coinsGained.subscribe(*this, [this](int coins) {
+        if (instance == this) SaveCoins(coins);
+    });
+    enemyKilled_ = events.enemyKilled.subscribe(*this, [this] {
+        if (instance == this) EnemyKilled();
+    });
+    playerDied_ = events.playerDied.subscribe(*this, [this](vec3 respawnAt) {
+        if (instance != this) return;
+        LevelFailed();
+        respawnPoint = respawnAt;
+    });
     TakeReferences();
+}
+
+void GameManager::publish() {
+    if (instance != this) return;
+    LevelContext& context = LevelContext::of(engine());
+    context.Player = Player;
+    context.MainCamera = MainCamera;
+    context.cameraController = cameraController;
+    context.volumeProfile = volumeProfile;
 }
 
 void GameManager::onSceneStart() {
     saveManager = SaveManager::saveManager();
     endMenu = EndMenuManager::endMenuManager();
+    // A level started on its own (not from the main menu) still gets the settings panel's manager.
+    SettingsManager::settingsManager();
     showCoins();
 }
 
@@ -51,11 +84,13 @@ void GameManager::takePlayerAndCamera() {
     GameObject* cam = e.findWithTag("MainCamera");
     MainCamera = cam ? cam->getComponent<Camera>() : nullptr;
     cameraController = cam ? cam->getComponent<CameraController>() : nullptr;
+    publish();
 }
 
 void GameManager::takeVolumeProfile() {
     auto* volume = engine().findComponent<PostProcessVolume>();
     volumeProfile = volume ? volume->profile : nullptr;
+    publish();
 }
 
 void GameManager::takeCoinTexts() {
@@ -131,6 +166,7 @@ void GameManager::RestartReferences() {
 
 Sequence GameManager::UpdateEnemys() {
     co_await WaitSeconds{kUpdateEnemiesDelay};
+    publish();
     // Enemies keep aiming at the deactivated player until now.
     for (EnemyAI* enemy : engine().findComponents<EnemyAI>()) enemy->UpdateReferences();
 }

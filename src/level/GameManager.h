@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/EventList.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 
@@ -61,8 +62,12 @@ class GameManager : public Component {
   private:
     void takePlayerAndCamera();
     void takeVolumeProfile();
+    // Copies the references the actors share into the level context, when this is the manager.
+    void publish();
     void takeCoinTexts();
     void showCoins();
+
+    Subscription coinsGained_, enemyKilled_, playerDied_;
 };
 
 }  // namespace tb

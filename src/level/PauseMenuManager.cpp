@@ -7,6 +7,7 @@
 #include "platform/core/Service.h"
 #include "platform/data/Registry.h"
 #include "progress/SaveManager.h"
+#include "world/LevelEvents.h"
 
 namespace tb {
 
@@ -22,12 +23,13 @@ void PauseMenuManager::onCreate() {
 }
 
 void PauseMenuManager::onEnable() {
-    pauseSubscription_ = engine().applicationPause.add([this](bool paused) { onApplicationPause(paused); });
+    pause_ = engine().applicationPause.subscribe(*this, [this](bool paused) { onApplicationPause(paused); });
 }
 
-void PauseMenuManager::onDisable() {
-    engine().applicationPause.remove(pauseSubscription_);
-    pauseSubscription_ = 0;
+void PauseMenuManager::onDisable() { pause_.reset(); }
+
+void PauseMenuManager::onSettingsPanelToggled() {
+    if (engine().time.timeScale == 0) TogglePauseMenu();
 }
 
 void PauseMenuManager::onApplicationPause(bool paused) {
@@ -41,6 +43,10 @@ void PauseMenuManager::onApplicationPause(bool paused) {
 
 void PauseMenuManager::onSceneStart() {
     loadingManager = LoadingManager::loadingManager();
+    // The player's own pause menu: a manager without the player's inputs is no stand-in.
+    if (playerInputs)
+        settingsPanel_ = LevelEvents::of(engine()).settingsPanelToggled.subscribe(
+            *this, [this] { onSettingsPanelToggled(); });
     if (GameObject* play = playCanvas.get()) play->setActive(true);
     TogglePauseMenu();
 }

@@ -4,6 +4,7 @@
 // a continued one included, brings its own; the newest one created wins pauseMenuManager().
 // When the application goes to the background (a hidden page) a level in play pauses.
 #include "platform/core/Component.h"
+#include "platform/core/EventList.h"
 #include "platform/core/Ref.h"
 
 namespace tb {
@@ -45,7 +46,10 @@ class PauseMenuManager : public Component {
     // The application went to the background: a level in play pauses as its pause button does.
     void onApplicationPause(bool paused);
 
-    int pauseSubscription_ = 0;
+    // While paused, the pause menu makes way for the settings panel and comes back after it.
+    void onSettingsPanelToggled();
+
+    Subscription pause_, settingsPanel_;
 };
 
 }  // namespace tb

@@ -1,9 +1,9 @@
 #include "level/Platform.h"
 
-#include "level/DebugOverlay.h"
 #include "level/PlatformsSet.h"
 #include "platform/core/Transform.h"
 #include "platform/data/Registry.h"
+#include "world/DebugOverlay.h"
 
 namespace tb {
 

@@ -2,9 +2,9 @@
 
 #include <iostream>
 
-#include "level/DebugOverlay.h"
 #include "platform/core/GameObject.h"
 #include "platform/data/Registry.h"
+#include "world/DebugOverlay.h"
 
 namespace tb {
 

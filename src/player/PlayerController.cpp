@@ -1,10 +1,8 @@
 #include "player/PlayerController.h"
 
 #include "camera/CameraController.h"
-#include "camera/CameraShakePreset.h"
 #include "input/PlayerInputs.h"
 #include "input/UIButton.h"
-#include "level/GameManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
@@ -19,8 +17,10 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "player/GrappleHand.h"
-#include "settings/SettingsPreset.h"
+#include "records/CameraShakePreset.h"
+#include "records/SettingsPreset.h"
 #include "weapons/PlayerInventory.h"
+#include "world/LevelContext.h"
 
 namespace tb {
 
@@ -41,7 +41,8 @@ void PlayerController::onCreate() {
     if (LineRenderer* rope = grappleLine.get()) rope->setEnabled(false);
 }
 
-void PlayerController::onSceneStart() { gameManager = GameManager::gameManager(); }
+// A level without a manager gets one, which gathers the player and camera for the actors.
+void PlayerController::onSceneStart() { LevelContext::require(engine()); }
 
 void PlayerController::onFrame() {
     if (died) return;
@@ -71,7 +72,6 @@ void PlayerController::OnGround(Collider*) {
 void PlayerController::OnAir(Collider*) { isGrounded = false; }
 
 TB_REGISTER(PlayerController) {
-    t.field("gameManager", &PlayerController::gameManager);
     t.field("died", &PlayerController::died);
     t.field("ad", &PlayerController::ad);
     t.field("lookvector", &PlayerController::lookvector);

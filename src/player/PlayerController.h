@@ -24,7 +24,6 @@ class CanvasGroup;
 class CharacterController;
 class Collider;
 class RectTransform;
-class GameManager;
 class GameObject;
 class GrappleHand;
 class Image;
@@ -36,7 +35,6 @@ class UIButton;
 
 class PlayerController : public Component {
   public:
-    Ref<GameManager> gameManager;       // taken when the scene starts
     bool died = false;                  // the frame step does nothing while set
     Ref<AudioSource> ad;                // the player object's source for one-shot sounds
     vec3 lookvector{0};                 // camera angle target before tilt and shake: x = pitch, degrees

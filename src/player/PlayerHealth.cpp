@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "level/GameManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "player/PlayerController.h"
+#include "world/LevelEvents.h"
 
 namespace tb {
 
@@ -35,10 +35,7 @@ void PlayerController::TakeDamage(int damageAmount, vec3 respawnPoint) {
 }
 
 void PlayerController::Die(vec3 respawnPoint) {
-    if (GameManager* manager = gameManager.get()) {
-        manager->LevelFailed();
-        manager->respawnPoint = respawnPoint;
-    }
+    LevelEvents::of(engine()).playerDied.invoke(respawnPoint);
     if (GameObject* hands = playerHands.get()) hands->setActive(false);
     died = true;
 }

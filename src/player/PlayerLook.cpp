@@ -8,7 +8,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/render/Camera.h"
 #include "player/PlayerController.h"
-#include "settings/SettingsPreset.h"
+#include "records/SettingsPreset.h"
 
 namespace tb {
 

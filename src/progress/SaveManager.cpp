@@ -15,9 +15,9 @@
 #include "platform/services/AdvertService.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Text.h"
-#include "progress/DeprecatedSaveSystem.h"
-#include "progress/SaveFileError.h"
-#include "progress/UpdatedSaveSystem.h"
+#include "records/DeprecatedSaveSystem.h"
+#include "records/SaveFileError.h"
+#include "records/UpdatedSaveSystem.h"
 
 namespace tb {
 

@@ -12,7 +12,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/data/Record.h"
-#include "weapons/StoreItem.h"
+#include "records/StoreItem.h"
 
 namespace tb {
 

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <ostream>
 
-#include "progress/SaveFileError.h"
-#include "progress/TextContainer.h"
+#include "records/SaveFileError.h"
+#include "records/TextContainer.h"
 
 namespace tb {
 

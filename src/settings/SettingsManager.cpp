@@ -14,8 +14,9 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/Toggle.h"
 #include "progress/SaveManager.h"
-#include "settings/SettingsPreset.h"
+#include "records/SettingsPreset.h"
 #include "settings/SoundManager.h"
+#include "world/LevelEvents.h"
 
 namespace tb {
 
@@ -169,6 +170,7 @@ void SettingsManager::ToggleSettingsPanel() {
         OnSettingsClose.invoke();
     else
         OnSettingsOpen.invoke();
+    LevelEvents::of(engine()).settingsPanelToggled.invoke();
     if ((panel = settingsPanel.get())) panel->flipActive();
 }
 

@@ -5,7 +5,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Service.h"
 #include "platform/data/Registry.h"
-#include "settings/SceneLayout.h"
+#include "records/SceneLayout.h"
 
 namespace tb {
 

@@ -2,8 +2,8 @@
 
 #include "platform/data/Registry.h"
 #include "platform/ui/Text.h"
+#include "records/SettingsPreset.h"
 #include "settings/SettingsManager.h"
-#include "settings/SettingsPreset.h"
 
 namespace tb {
 

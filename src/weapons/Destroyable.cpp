@@ -3,10 +3,7 @@
 #include <vector>
 
 #include "camera/CameraController.h"
-#include "camera/CameraShakePreset.h"
 #include "enemies/BodyPart.h"
-#include "level/DebugOverlay.h"
-#include "level/GameManager.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -20,6 +17,9 @@
 #include "platform/render/LineRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "player/PlayerController.h"
+#include "records/CameraShakePreset.h"
+#include "world/DebugOverlay.h"
+#include "world/LevelContext.h"
 
 namespace tb {
 
@@ -65,9 +65,7 @@ void Destroyable::onCreate() {
     }
 }
 
-void Destroyable::onSceneStart() {
-    if (GameManager* gm = GameManager::gameManager()) cameraController = gm->cameraController;
-}
+void Destroyable::onSceneStart() { cameraController = LevelContext::require(engine()).cameraController; }
 
 void Destroyable::onFrame() {
     DebugOverlay::wireSphere(*this, wire_, transform().position(), explosionradius, Color{1, 0.1f, 0.1f, 1});

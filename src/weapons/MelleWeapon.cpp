@@ -7,8 +7,8 @@
 #include "platform/data/Registry.h"
 #include "platform/physics/Collider.h"
 #include "player/PlayerController.h"
+#include "records/RegionDamage.h"
 #include "weapons/Destroyable.h"
-#include "weapons/RegionDamage.h"
 
 namespace tb {
 

@@ -6,7 +6,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
-#include "weapons/BodyPartDamage.h"
+#include "records/BodyPartDamage.h"
 #include "weapons/Owner.h"
 
 namespace tb {

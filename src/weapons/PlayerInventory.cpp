@@ -8,9 +8,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "player/PlayerController.h"
-#include "progress/DeprecatedSaveSystem.h"
-#include "progress/UpdatedSaveSystem.h"
-#include "weapons/Item.h"
+#include "records/DeprecatedSaveSystem.h"
+#include "records/Item.h"
+#include "records/UpdatedSaveSystem.h"
 #include "weapons/WeaponHand.h"
 
 namespace tb {

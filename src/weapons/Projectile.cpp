@@ -10,7 +10,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/TrailRenderer.h"
 #include "player/PlayerController.h"
-#include "weapons/RegionDamage.h"
+#include "records/RegionDamage.h"
 
 namespace tb {
 

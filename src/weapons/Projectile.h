@@ -10,9 +10,9 @@
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
-#include "weapons/BodyPartDamage.h"
+#include "records/BodyPartDamage.h"
+#include "records/ProjectileType.h"
 #include "weapons/Owner.h"
-#include "weapons/ProjectileType.h"
 
 namespace tb {
 

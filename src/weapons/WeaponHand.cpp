@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "camera/CameraController.h"
-#include "camera/CameraShakePreset.h"
 #include "enemies/BodyPart.h"
-#include "level/GameManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -19,12 +17,14 @@
 #include "platform/render/Material.h"
 #include "platform/render/ParticleSystem.h"
 #include "player/PlayerController.h"
+#include "records/CameraShakePreset.h"
+#include "records/Item.h"
+#include "records/RegionDamage.h"
 #include "weapons/Destroyable.h"
-#include "weapons/Item.h"
 #include "weapons/PlayerInventory.h"
 #include "weapons/PlayerSlicer.h"
 #include "weapons/Projectile.h"
-#include "weapons/RegionDamage.h"
+#include "world/LevelContext.h"
 
 namespace tb {
 
@@ -35,7 +35,7 @@ constexpr float kThrowPitchMin = 0.7f, kThrowPitchMax = 1.0f;  // playback rate 
 
 void WeaponHand::onEnable() {
     if (cameraController) return;
-    if (GameManager* manager = GameManager::gameManager()) cameraController = manager->cameraController;
+    cameraController = LevelContext::require(engine()).cameraController;
 }
 
 void WeaponHand::TakeReferences() {
@@ -45,8 +45,8 @@ void WeaponHand::TakeReferences() {
     randattackid = Animator::stringToHash("RandAttack");
     holdattackid = Animator::stringToHash("HoldAttack");
     gameObject().setActive(false);
-    if (GameManager* manager = GameManager::gameManager())
-        if (GameObject* owner = manager->Player.get()) playerSlicer = owner->getComponent<PlayerSlicer>();
+    if (GameObject* owner = LevelContext::require(engine()).Player.get())
+        playerSlicer = owner->getComponent<PlayerSlicer>();
     if (Animator* a = ani.get()) a->setEnabled(false);
     if (Collider* blade = triggerEvent.get()) blade->setEnabled(false);
     if (item && item->weaponType == WeaponType::Gun) {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "camera/CameraController.h"
-#include "camera/CameraShakePreset.h"
 #include "input/AllocationCounter.h"
 #include "input/PlayerInputs.h"
 #include "level/GameManager.h"
@@ -16,6 +15,7 @@
 #include "platform/render/ChromaticAberration.h"
 #include "platform/render/PostProcessVolume.h"
 #include "platform/render/VolumeProfile.h"
+#include "records/CameraShakePreset.h"
 
 namespace tb {
 namespace {

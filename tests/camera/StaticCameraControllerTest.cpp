@@ -3,12 +3,12 @@
 #include <cmath>
 #include <memory>
 
-#include "camera/CameraShakePreset.h"
 #include "camera/StaticCameraController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/data/DataLibrary.h"
 #include "platform/render/Camera.h"
+#include "records/CameraShakePreset.h"
 
 namespace tb {
 namespace {

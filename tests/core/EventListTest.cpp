@@ -64,3 +64,55 @@ TEST(EventList, InvokingAllocatesNothingEvenForLargeHandlers) {
     EXPECT_EQ(count.allocations(), 0);
     EXPECT_EQ(sum, 10);
 }
+
+namespace {
+// A stand-in for a component: engine-owned, and destroyed by the engine's flag before it is freed.
+struct Owned : tb::EngineObject {
+    void destroy() { destroyed_ = true; }
+};
+}  // namespace
+
+TEST(EventList, AnOwnersHandlerStopsWhenTheOwnerIsDestroyedOrFreedOrItsSubscriptionDrops) {
+    EventList<int> e;
+    std::vector<int> seen;
+    auto kept = std::make_shared<Owned>(), destroyed = std::make_shared<Owned>(),
+         freed = std::make_shared<Owned>();
+    tb::Subscription a = e.subscribe(*kept, [&](int v) { seen.push_back(v + 1); });
+    tb::Subscription b = e.subscribe(*destroyed, [&](int v) { seen.push_back(v + 2); });
+    tb::Subscription c = e.subscribe(*freed, [&](int v) { seen.push_back(v + 3); });
+    tb::Subscription d = e.subscribe(*kept, [&](int v) { seen.push_back(v + 4); });
+    e.invoke(10);
+    EXPECT_EQ(seen, (std::vector<int>{11, 12, 13, 14}));
+
+    destroyed->destroy();
+    freed.reset();
+    d.reset();
+    EXPECT_FALSE(d.active());
+    EXPECT_EQ(e.count(), 1);
+    seen.clear();
+    e.invoke(20);
+    EXPECT_EQ(seen, (std::vector<int>{21}));
+    {
+        tb::Subscription moved = std::move(a);  // the handler follows its subscription
+        e.invoke(30);
+    }
+    e.invoke(40);  // dropped with the moved subscription
+    EXPECT_EQ(seen, (std::vector<int>{21, 31}));
+}
+
+TEST(EventList, ASubscriptionOutlivingItsListDropsNothing) {
+    auto owner = std::make_shared<Owned>();
+    tb::Subscription s;
+    {
+        EventList<> e;
+        s = e.subscribe(*owner, [] {});
+        EXPECT_TRUE(s.active());
+        EventList<> copy = e;  // a copy's handlers are its own: the subscription stays with the original
+        s.reset();
+        EXPECT_EQ(e.count(), 0);
+        EXPECT_EQ(copy.count(), 1);
+        s = e.subscribe(*owner, [] {});
+    }
+    EXPECT_FALSE(s.active());
+    s.reset();  // the list is gone: nothing to reach, nothing freed twice
+}

@@ -9,7 +9,6 @@
 
 #include "enemies/BodyPart.h"
 #include "enemies/EnemyAI.h"
-#include "enemies/EnemyConfig.h"
 #include "level/GameManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/GameObject.h"
@@ -18,6 +17,7 @@
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Rigidbody.h"
 #include "player/PlayerFixture.h"
+#include "records/EnemyConfig.h"
 
 namespace tbtest {
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "level/DebugOverlay.h"
 #include "level/DebugOverlaySwitch.h"
 #include "level/Platform.h"
 #include "platform/core/Engine.h"
@@ -11,6 +10,7 @@
 #include "platform/render/LineRenderer.h"
 #include "platform/ui/KeyboardInput.h"
 #include "sim/SimTestSupport.h"
+#include "world/DebugOverlay.h"
 
 namespace tbtest {
 namespace {

@@ -18,8 +18,10 @@
 #include "platform/ui/Text.h"
 #include "player/PlayerController.h"
 #include "progress/SaveManager.h"
+#include "records/SettingsPreset.h"
 #include "settings/SettingsManager.h"
-#include "settings/SettingsPreset.h"
+#include "world/LevelContext.h"
+#include "world/LevelEvents.h"
 
 namespace tb {
 namespace {
@@ -90,6 +92,30 @@ TEST_F(GameManagerTest, ADestroyedManagerIsReplacedAndTheNewestRegisteredWins) {
     // A manager placed later (a level's own, or one loaded with a new scene) takes over.
     GameManager* placed = engine.createObject("LevelManager")->addComponent<GameManager>();
     EXPECT_EQ(GameManager::gameManager(), placed);
+}
+
+TEST_F(GameManagerTest, TheRegisteredManagerAloneAnswersTheLevelEventsAndFillsTheContext) {
+    scene(kLevel);
+    GameManager* first = GameManager::gameManager();
+    GameManager* placed = engine.createObject("LevelManager")->addComponent<GameManager>();
+    ASSERT_EQ(GameManager::gameManager(), placed);
+    LevelEvents& events = LevelEvents::of(engine);
+    events.coinsGained.invoke(3);
+    events.enemyKilled.invoke();
+    events.playerDied.invoke(vec3(1, 2, 3));
+    EXPECT_EQ(placed->currentCoinAmount, 3);
+    EXPECT_EQ(placed->currentEnemyKilled, 0);  // the scene has no enemies to count
+    EXPECT_EQ(placed->respawnPoint, vec3(1, 2, 3));
+    EXPECT_EQ(first->currentCoinAmount, 0);
+    EXPECT_EQ(first->respawnPoint, vec3(0));
+    // The older one taking its references again leaves the context to the registered one.
+    engine.findByPath("Hero")->setActive(false);
+    first->TakeReferences();
+    EXPECT_EQ(first->Player.get(), nullptr);  // no active player now
+    EXPECT_EQ(LevelContext::of(engine).Player.get(), engine.findByPath("Hero"));
+    // A destroyed manager's handlers are gone with it.
+    engine.destroyImmediate(&placed->gameObject());
+    EXPECT_EQ(events.coinsGained.count(), 1);
 }
 
 TEST_F(GameManagerTest, MissingSceneObjectsLeaveTheirReferencesEmpty) {
@@ -232,7 +258,11 @@ TEST_F(GameManagerLevel, ContinuingPutsANewPlayerAtTheFallVolumesPointThenAtTheB
         EXPECT_EQ(&gm->cointexts[0]->gameObject(), fresh->transform().find("Canvas/Hud/CoinText"));
         EXPECT_EQ(gm->cointexts[0]->text, "3");
         engine.frame(1 / 60.0f);
-        EXPECT_EQ(player().gameManager.get(), gm);
+        // The actors read the new player and camera from the level context.
+        const LevelContext& level = LevelContext::of(engine);
+        EXPECT_EQ(level.Player.get(), fresh);
+        EXPECT_EQ(level.MainCamera.get(), gm->MainCamera.get());
+        EXPECT_EQ(level.cameraController.get(), gm->cameraController.get());
     }
 }
 

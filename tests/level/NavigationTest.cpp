@@ -13,13 +13,13 @@
 #include "platform/io/Storage.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
-#include "progress/DeprecatedSaveSystem.h"
 #include "progress/SaveManager.h"
-#include "progress/UpdatedSaveSystem.h"
+#include "records/DeprecatedSaveSystem.h"
+#include "records/Item.h"
+#include "records/SettingsPreset.h"
+#include "records/UpdatedSaveSystem.h"
 #include "settings/SettingsManager.h"
-#include "settings/SettingsPreset.h"
 #include "sim/SimTestSupport.h"
-#include "weapons/Item.h"
 
 namespace tb {
 namespace {

@@ -6,8 +6,8 @@
 #include "level/PauseMenuManager.h"
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
+#include "records/SettingsPreset.h"
 #include "settings/SettingsManager.h"
-#include "settings/SettingsPreset.h"
 
 namespace tb {
 namespace {

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "level/Coin.h"
-#include "level/DebugOverlay.h"
 #include "level/GameManager.h"
 #include "level/OnPlayerFall.h"
 #include "level/Platform.h"
@@ -14,6 +13,7 @@
 #include "platform/render/LineRenderer.h"
 #include "platform/ui/Text.h"
 #include "player/PlayerFixture.h"
+#include "world/DebugOverlay.h"
 
 namespace tbtest {
 namespace {

@@ -3,8 +3,8 @@
 #include "input/AllocationCounter.h"
 #include "platform/data/DataLibrary.h"
 #include "player/PlayerFixture.h"
-#include "progress/UpdatedSaveSystem.h"
-#include "weapons/Item.h"
+#include "records/Item.h"
+#include "records/UpdatedSaveSystem.h"
 #include "weapons/PlayerInventory.h"
 #include "weapons/WeaponHand.h"
 

@@ -62,7 +62,7 @@ TEST_F(PlayerHealth, HitsClampHealthToItsRangeAndEveryHitOnTheDeadBodyReportsThe
         EXPECT_EQ(overlay(), 1);
     }
     EXPECT_TRUE(player->died);
-    EXPECT_EQ(player->gameManager->respawnPoint, vec3(5, 0, 5));
+    EXPECT_EQ(tb::GameManager::instance->respawnPoint, vec3(5, 0, 5));  // told through the level event
     EXPECT_FALSE(player->playerHands->activeSelf());
 }
 

@@ -6,7 +6,8 @@
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Collider.h"
 #include "player/PlayerFixture.h"
-#include "settings/SettingsPreset.h"
+#include "records/SettingsPreset.h"
+#include "world/LevelContext.h"
 
 namespace tbtest {
 namespace {
@@ -196,11 +197,11 @@ TEST_F(PlayerLocomotion, CreationSetsTheCapsuleAndSensitivityAndTheSceneStartTak
     EXPECT_EQ(player->cc->height, 3);
     frames(60);
     EXPECT_NEAR(position().y, 1.5f, 0.1f);  // the taller capsule stands on the floor
-    // The test level has no manager of its own: the accessor made one when the scene started, before the
-    // first frame step.
-    ASSERT_NE(player->gameManager.get(), nullptr);
-    EXPECT_EQ(player->gameManager.get(), tb::GameManager::instance.get());
-    EXPECT_EQ(player->gameManager->Player.get(), &player->gameObject());
+    // The test level has no manager of its own: one was made when the scene started, before the
+    // first frame step, and it filled the level context with this player.
+    ASSERT_NE(tb::GameManager::instance.get(), nullptr);
+    EXPECT_EQ(tb::GameManager::instance->Player.get(), &player->gameObject());
+    EXPECT_EQ(tb::LevelContext::of(engine).Player.get(), &player->gameObject());
 }
 
 TEST_F(PlayerLocomotion, WalkingFollowsTheBodyYawAtMoveSpeed) {

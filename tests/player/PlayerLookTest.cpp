@@ -2,7 +2,7 @@
 
 #include "platform/render/Camera.h"
 #include "player/PlayerFixture.h"
-#include "settings/SettingsPreset.h"
+#include "records/SettingsPreset.h"
 
 namespace tbtest {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "SaveFilesFixture.h"
 #include "platform/io/FileOps.h"
-#include "progress/SaveFileError.h"
+#include "records/SaveFileError.h"
 
 namespace {
 

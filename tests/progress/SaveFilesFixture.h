@@ -14,12 +14,12 @@
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
 #include "platform/io/Storage.h"
-#include "progress/DeprecatedSaveSystem.h"
 #include "progress/SavedRecords.h"
-#include "progress/TextContainer.h"
-#include "progress/UpdatedSaveSystem.h"
-#include "settings/SettingsPreset.h"
-#include "weapons/Item.h"
+#include "records/DeprecatedSaveSystem.h"
+#include "records/Item.h"
+#include "records/SettingsPreset.h"
+#include "records/TextContainer.h"
+#include "records/UpdatedSaveSystem.h"
 
 namespace tbtest {
 

@@ -15,12 +15,12 @@
 #include "platform/core/Log.h"
 #include "platform/data/DataLibrary.h"
 #include "platform/io/Storage.h"
-#include "progress/DeprecatedSaveSystem.h"
 #include "progress/SaveManager.h"
 #include "progress/SavedRecords.h"
-#include "progress/UpdatedSaveSystem.h"
-#include "settings/SettingsPreset.h"
-#include "weapons/Item.h"
+#include "records/DeprecatedSaveSystem.h"
+#include "records/Item.h"
+#include "records/SettingsPreset.h"
+#include "records/UpdatedSaveSystem.h"
 
 namespace tbtest {
 

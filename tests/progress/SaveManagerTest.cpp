@@ -12,7 +12,7 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Text.h"
 #include "progress/SaveFixture.h"
-#include "progress/TextContainer.h"
+#include "records/TextContainer.h"
 
 namespace tb {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
-#include "progress/DeprecatedSaveSystem.h"
-#include "progress/UpdatedSaveSystem.h"
-#include "settings/SettingsPreset.h"
+#include "records/DeprecatedSaveSystem.h"
+#include "records/SettingsPreset.h"
+#include "records/UpdatedSaveSystem.h"
 
 namespace savetest {
 

@@ -11,6 +11,7 @@
 
 #include "camera/StaticCameraController.h"
 #include "input/UIButton.h"
+#include "level/StoreManager.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -20,12 +21,11 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TouchInput.h"
-#include "progress/DeprecatedSaveSystem.h"
 #include "progress/SaveManager.h"
-#include "progress/StoreManager.h"
-#include "progress/UpdatedSaveSystem.h"
+#include "records/DeprecatedSaveSystem.h"
+#include "records/Item.h"
+#include "records/UpdatedSaveSystem.h"
 #include "settings/SoundManager.h"
-#include "weapons/Item.h"
 
 namespace tbtest {
 

@@ -23,8 +23,8 @@
 #include "platform/ui/Toggle.h"
 #include "platform/ui/TouchInput.h"
 #include "progress/SaveManager.h"
+#include "records/SettingsPreset.h"
 #include "settings/ServiceScenes.h"
-#include "settings/SettingsPreset.h"
 #include "settings/SoundManager.h"
 
 namespace tb {

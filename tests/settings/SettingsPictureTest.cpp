@@ -13,8 +13,8 @@
 #include "platform/render/Offscreen.h"
 #include "platform/render/PostProcessVolume.h"
 #include "platform/render/RenderSystem.h"
+#include "records/SettingsPreset.h"
 #include "settings/SettingsManager.h"
-#include "settings/SettingsPreset.h"
 
 namespace tb {
 namespace {

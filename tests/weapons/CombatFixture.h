@@ -7,9 +7,9 @@
 
 #include "enemies/BodyPart.h"
 #include "enemies/EnemyAI.h"
-#include "enemies/EnemyConfig.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider.h"
+#include "records/EnemyConfig.h"
 #include "weapons/WeaponFixture.h"
 
 namespace tbtest {

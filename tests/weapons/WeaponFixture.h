@@ -20,9 +20,9 @@
 #include "platform/ui/TouchInput.h"
 #include "player/PlayerController.h"
 #include "player/PlayerFixture.h"
-#include "progress/DeprecatedSaveSystem.h"
-#include "progress/UpdatedSaveSystem.h"
-#include "weapons/Item.h"
+#include "records/DeprecatedSaveSystem.h"
+#include "records/Item.h"
+#include "records/UpdatedSaveSystem.h"
 #include "weapons/PlayerInventory.h"
 #include "weapons/WeaponHand.h"
 

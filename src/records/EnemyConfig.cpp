@@ -1,0 +1,34 @@
+#include "records/EnemyConfig.h"
+
+#include "platform/data/Registry.h"
+
+namespace tb {
+
+TB_REGISTER(EnemyConfig) {
+    t.field("enemyType", &EnemyConfig::enemyType);
+    t.field("moveSpeed", &EnemyConfig::moveSpeed);
+    t.field("acceleration", &EnemyConfig::acceleration);
+    t.field("aniacceleration", &EnemyConfig::aniacceleration);
+    t.field("anistopdistance", &EnemyConfig::anistopdistance);
+    t.field("stoppingDistance", &EnemyConfig::stoppingDistance);
+    t.field("findrange", &EnemyConfig::findrange);
+    t.field("lookSpeed", &EnemyConfig::lookSpeed);
+    t.field("lookoffset", &EnemyConfig::lookoffset);
+    t.field("TotalHealth", &EnemyConfig::TotalHealth);
+    t.field("firerate", &EnemyConfig::firerate);
+    t.field("coingiveAmount", &EnemyConfig::coingiveAmount);
+    t.field("throwSpeed", &EnemyConfig::throwSpeed);
+    t.field("randAttacks", &EnemyConfig::randAttacks);
+    t.check([](const EnemyConfig& c, ReadContext& ctx) {
+        auto fail = [&](const char* field, const char* message) {
+            ReadContext::Scope at(ctx, field);
+            ctx.fail(message);
+        };
+        if (!(c.anistopdistance >= 0 && c.anistopdistance <= 10))
+            fail("anistopdistance", "must lie in 0..10");
+        if (c.randAttacks < 0) fail("randAttacks", "must be 0 or more");
+        if (c.TotalHealth < 1) fail("TotalHealth", "must be 1 or more");
+    });
+}
+
+}  // namespace tb
