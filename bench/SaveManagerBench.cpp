@@ -59,7 +59,7 @@ void SaveManagerSaveAgainstBareAtomicWrites(benchmark::State& state) {
         installData(engine, defaultDataRoot());
         setPersistentFolder(engine, folder.string());
         engine.scenes.loadScene(0);  // the placed manager: a first start writes both files
-        SaveManager* save = SaveManager::instance.get();
+        SaveManager* save = SaveManager::instance(engine).get();
         if (!save) {
             state.SkipWithError("scene 0 places no save manager");
             return;

@@ -40,7 +40,7 @@ int dev(const std::string& command, const std::string& persistentDir) {
         std::cerr << e.what() << '\n';
         return 3;
     }
-    SaveManager& save = *SaveManager::saveManager();
+    SaveManager& save = *SaveManager::saveManager(engine);
     (save.*run)();
     std::cout << command << ": coins " << save.currentCoinamount << ", level " << save.currentLevel << " of "
               << save.maxLevel << " (" << persistentData(engine).folder() << ")\n";

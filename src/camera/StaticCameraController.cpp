@@ -7,14 +7,16 @@
 
 namespace tb {
 
-Ref<StaticCameraController> StaticCameraController::instance;
+Ref<StaticCameraController>& StaticCameraController::instance(Engine& engine) {
+    return serviceSlot<StaticCameraController>(engine);
+}
 
-StaticCameraController* StaticCameraController::staticCameraController() {
-    return serviceInstance(instance, "StaticCameraController");
+StaticCameraController* StaticCameraController::staticCameraController(Engine& engine) {
+    return serviceInstance<StaticCameraController>(engine, "StaticCameraController");
 }
 
 void StaticCameraController::onCreate() {
-    instance = this;
+    instance(engine()) = this;
     InitRot = transform().localEulerAngles();
 }
 
@@ -35,7 +37,9 @@ void StaticCameraController::InduceStress(float stress,
 
 TB_REGISTER(StaticCameraController) {
     t.property<Ref<StaticCameraController>>(
-        "instance", [](const StaticCameraController&) { return StaticCameraController::instance; }, nullptr);
+        "instance",
+        [](const StaticCameraController& self) { return StaticCameraController::instance(self.engine()); },
+        nullptr);
     t.field("InitRot", &StaticCameraController::InitRot);
     t.field("deltaRot", &StaticCameraController::deltaRot);
     t.field("maxAngularShake", &StaticCameraController::maxAngularShake);

@@ -12,11 +12,12 @@
 
 namespace tb {
 
+class Engine;
 class StaticCameraController : public Component, public TraumaShake {
   public:
-    static Ref<StaticCameraController> instance;
+    static Ref<StaticCameraController>& instance(Engine& engine);  // the engine's registered one
     // Get-or-create: makes a "StaticCameraController" object when no live instance is registered.
-    static StaticCameraController* staticCameraController();
+    static StaticCameraController* staticCameraController(Engine& engine);
 
     vec3 InitRot{0};   // local Euler angles at creation, degrees
     vec3 deltaRot{0};  // degrees: x pitch, y yaw, z roll

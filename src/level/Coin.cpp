@@ -16,7 +16,7 @@ void Coin::onTriggerEnter(Collider& other) {
     GameObject& go = other.gameObject();
     if (!go.compareTag("Player")) return;
     if (gotplayer) {
-        if (GameManager* manager = GameManager::gameManager()) manager->SaveCoins(1);
+        if (GameManager* manager = GameManager::gameManager(engine())) manager->SaveCoins(1);
         if (AudioSource* source = go.getComponent<AudioSource>(); source && pickupSound)
             source->playOneShot(pickupSound);
         engine().destroy(&gameObject());

@@ -20,20 +20,22 @@ constexpr float kLateButtonDelay = 2;
 constexpr int kMainMenuScene = 0;  // build index of the main menu
 }  // namespace
 
-Ref<EndMenuManager> EndMenuManager::instance;
+Ref<EndMenuManager>& EndMenuManager::instance(Engine& engine) { return serviceSlot<EndMenuManager>(engine); }
 
-EndMenuManager* EndMenuManager::endMenuManager() { return serviceInstance(instance, "EndMenuManager"); }
+EndMenuManager* EndMenuManager::endMenuManager(Engine& engine) {
+    return serviceInstance<EndMenuManager>(engine, "EndMenuManager");
+}
 
 void EndMenuManager::onCreate() {
-    if (!registerLongLivedService(instance, *this)) return;
+    if (!registerLongLivedService(*this)) return;
     if (!sceneLayout) sceneLayout = std::make_shared<SceneLayout>();
     hidePanels();
     setLateButtons(false);
 }
 
 void EndMenuManager::onSceneStart() {
-    saveManager = SaveManager::saveManager();
-    loadingManager = LoadingManager::loadingManager();
+    saveManager = SaveManager::saveManager(engine());
+    loadingManager = LoadingManager::loadingManager(engine());
     sceneChangedSubscription_ = engine().scenes.activeSceneChanged.add(
         [this](const std::pair<Scene, Scene>& change) { OnGameScene(change.first, change.second); });
 }
@@ -45,7 +47,7 @@ void EndMenuManager::onDestroy() {
 
 GameManager* EndMenuManager::level() {
     // A menu made after its level was switched in has not heard of that level's manager.
-    if (!gameManager) gameManager = GameManager::instance;
+    if (!gameManager) gameManager = GameManager::instance(engine());
     return gameManager.get();
 }
 
@@ -116,7 +118,7 @@ void EndMenuManager::OnGameScene(const Scene&, const Scene&) {
         hidePanels();
         return;
     }
-    gameManager = GameManager::gameManager();
+    gameManager = GameManager::gameManager(engine());
     setLateButtons(false);
 }
 
@@ -131,23 +133,24 @@ void EndMenuManager::setLateButtons(bool visible) {
 }
 
 void EndMenuManager::load(int buildIndex) {
-    if (!loadingManager) loadingManager = LoadingManager::loadingManager();
+    if (!loadingManager) loadingManager = LoadingManager::loadingManager(engine());
     loadingManager->LoadScene(buildIndex);
 }
 
 void EndMenuManager::save() {
-    if (!saveManager) saveManager = SaveManager::saveManager();
+    if (!saveManager) saveManager = SaveManager::saveManager(engine());
     saveManager->Save();
 }
 
 void EndMenuManager::showRewardedAd(bool& adShown) {
-    if (!saveManager) saveManager = SaveManager::saveManager();
+    if (!saveManager) saveManager = SaveManager::saveManager(engine());
     saveManager->ShowRewardedAd(adShown);
 }
 
 TB_REGISTER(EndMenuManager) {
     t.property<Ref<EndMenuManager>>(
-        "instance", [](const EndMenuManager&) { return EndMenuManager::instance; }, nullptr);
+        "instance", [](const EndMenuManager& self) { return EndMenuManager::instance(self.engine()); },
+        nullptr);
     t.field("saveManager", &EndMenuManager::saveManager);
     t.field("gameManager", &EndMenuManager::gameManager);
     t.field("loadingManager", &EndMenuManager::loadingManager);

@@ -13,6 +13,7 @@
 
 namespace tb {
 
+class Engine;
 class GameManager;
 class GameObject;
 class LoadingManager;
@@ -23,9 +24,9 @@ struct Scene;
 
 class EndMenuManager : public Component {
   public:
-    static Ref<EndMenuManager> instance;
+    static Ref<EndMenuManager>& instance(Engine& engine);  // the engine's registered one
     // Get-or-create: makes an "EndMenuManager" object when no live instance is registered.
-    static EndMenuManager* endMenuManager();
+    static EndMenuManager* endMenuManager(Engine& engine);
 
     Ref<SaveManager> saveManager;
     Ref<GameManager> gameManager;  // of the current level, taken on every change to a level scene

@@ -31,30 +31,32 @@ constexpr float kLevelCompletedDelay = 2;
 constexpr float kUpdateEnemiesDelay = 2;
 }  // namespace
 
-Ref<GameManager> GameManager::instance;
+Ref<GameManager>& GameManager::instance(Engine& engine) { return serviceSlot<GameManager>(engine); }
 
-GameManager* GameManager::gameManager() { return serviceInstance(instance, "GameManager"); }
+GameManager* GameManager::gameManager(Engine& engine) {
+    return serviceInstance<GameManager>(engine, "GameManager");
+}
 
 namespace {
 // Actors that need the level's context before any manager exists get one made, as they did
 // when they asked the manager itself.
 const bool providerInstalled =
-    (LevelContext::setManagerProvider([](Engine&) { GameManager::gameManager(); }), true);
+    (LevelContext::setManagerProvider([](Engine& engine) { GameManager::gameManager(engine); }), true);
 }  // namespace
 
 void GameManager::onCreate() {
-    instance = this;
+    instance(engine()) = this;
     if (!sceneLayout) sceneLayout = std::make_shared<SceneLayout>();
     LevelEvents& events = LevelEvents::of(engine());
     // Only the registered manager runs the level; an older one still alive stays quiet.
     coinsGained_ = events.coinsGained.subscribe(*this, [this](int coins) {
-        if (instance == this) SaveCoins(coins);
+        if (instance(engine()) == this) SaveCoins(coins);
     });
     enemyKilled_ = events.enemyKilled.subscribe(*this, [this] {
-        if (instance == this) EnemyKilled();
+        if (instance(engine()) == this) EnemyKilled();
     });
     playerDied_ = events.playerDied.subscribe(*this, [this](vec3 respawnAt) {
-        if (instance != this) return;
+        if (instance(engine()) != this) return;
         LevelFailed();
         respawnPoint = respawnAt;
     });
@@ -62,7 +64,7 @@ void GameManager::onCreate() {
 }
 
 void GameManager::publish() {
-    if (instance != this) return;
+    if (instance(engine()) != this) return;
     LevelContext& context = LevelContext::of(engine());
     context.Player = Player;
     context.MainCamera = MainCamera;
@@ -71,10 +73,10 @@ void GameManager::publish() {
 }
 
 void GameManager::onSceneStart() {
-    saveManager = SaveManager::saveManager();
-    endMenu = EndMenuManager::endMenuManager();
+    saveManager = SaveManager::saveManager(engine());
+    endMenu = EndMenuManager::endMenuManager(engine());
     // A level started on its own (not from the main menu) still gets the settings panel's manager.
-    SettingsManager::settingsManager();
+    SettingsManager::settingsManager(engine());
     showCoins();
 }
 
@@ -161,7 +163,7 @@ void GameManager::RestartReferences() {
     takeVolumeProfile();
     startSequence(UpdateEnemys());
     showCoins();
-    SettingsManager::settingsManager()->UpdateCameraPostProcessing();
+    SettingsManager::settingsManager(engine())->UpdateCameraPostProcessing();
 }
 
 Sequence GameManager::UpdateEnemys() {
@@ -173,8 +175,8 @@ Sequence GameManager::UpdateEnemys() {
 
 TB_REGISTER(GameManager) {
     t.property<Ref<GameManager>>(
-        "instance", [](const GameManager&) { return GameManager::instance; },
-        [](GameManager&, Ref<GameManager> v) { GameManager::instance = v; });
+        "instance", [](const GameManager& self) { return GameManager::instance(self.engine()); },
+        [](GameManager& self, Ref<GameManager> v) { GameManager::instance(self.engine()) = v; });
     t.field("levelCompleted", &GameManager::levelCompleted);
     t.field("saveManager", &GameManager::saveManager);
     t.field("endMenu", &GameManager::endMenu);

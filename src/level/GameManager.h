@@ -12,6 +12,7 @@
 
 namespace tb {
 
+class Engine;
 class Camera;
 class CameraController;
 class EndMenuManager;
@@ -23,9 +24,9 @@ class VolumeProfile;
 
 class GameManager : public Component {
   public:
-    static Ref<GameManager> instance;
+    static Ref<GameManager>& instance(Engine& engine);  // the engine's registered one
     // Get-or-create: makes a "GameManager" object in the current scene when there is none.
-    static GameManager* gameManager();
+    static GameManager* gameManager(Engine& engine);
 
     bool levelCompleted = false;             // set once by the last kill; blocks a later failure
     Ref<SaveManager> saveManager;            // taken when the scene starts

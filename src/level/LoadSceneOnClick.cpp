@@ -10,7 +10,7 @@ void LoadSceneOnClick::onPointerClick(const PointerEventData&) { Load(); }
 
 void LoadSceneOnClick::Load() {
     if (buildIndex < 0 || buildIndex >= engine().scenes.sceneCountInBuildSettings()) return;
-    LoadingManager::loadingManager()->LoadScene(buildIndex);
+    LoadingManager::loadingManager(engine())->LoadScene(buildIndex);
 }
 
 TB_REGISTER(LoadSceneOnClick) {

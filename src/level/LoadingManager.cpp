@@ -16,12 +16,14 @@ namespace {
 constexpr float kReadyProgress = 0.9f;
 }  // namespace
 
-Ref<LoadingManager> LoadingManager::instance;
+Ref<LoadingManager>& LoadingManager::instance(Engine& engine) { return serviceSlot<LoadingManager>(engine); }
 
-LoadingManager* LoadingManager::loadingManager() { return serviceInstance(instance, "LoadingManager"); }
+LoadingManager* LoadingManager::loadingManager(Engine& engine) {
+    return serviceInstance<LoadingManager>(engine, "LoadingManager");
+}
 
 void LoadingManager::onCreate() {
-    if (!registerLongLivedService(instance, *this)) return;
+    if (!registerLongLivedService(*this)) return;
     if (GameObject* canvas = loadingCanvas.get()) canvas->setActive(false);
 }
 
@@ -55,7 +57,8 @@ Sequence LoadingManager::LoadingScene(int index) {
 
 TB_REGISTER(LoadingManager) {
     t.property<Ref<LoadingManager>>(
-        "instance", [](const LoadingManager&) { return LoadingManager::instance; }, nullptr);
+        "instance", [](const LoadingManager& self) { return LoadingManager::instance(self.engine()); },
+        nullptr);
     t.field("loadingCanvas", &LoadingManager::loadingCanvas);
     t.field("loadingBar", &LoadingManager::loadingBar);
     t.method("LoadScene", &LoadingManager::LoadScene);

@@ -10,15 +10,16 @@
 
 namespace tb {
 
+class Engine;
 struct AsyncLoad;
 class GameObject;
 class Image;
 
 class LoadingManager : public Component {
   public:
-    static Ref<LoadingManager> instance;
+    static Ref<LoadingManager>& instance(Engine& engine);  // the engine's registered one
     // Get-or-create: makes a "LoadingManager" object when no live instance is registered.
-    static LoadingManager* loadingManager();
+    static LoadingManager* loadingManager(Engine& engine);
 
     std::shared_ptr<AsyncLoad> loadScene;  // the load in progress; replaced by each request
     Ref<GameObject> loadingCanvas;         // the loading screen

@@ -14,10 +14,10 @@
 namespace tb {
 
 void MainMenuManager::onSceneStart() {
-    settingsManager = SettingsManager::settingsManager();
-    soundManager = SoundManager::soundManager();
-    saveManager = SaveManager::saveManager();
-    loadingManager = LoadingManager::loadingManager();
+    settingsManager = SettingsManager::settingsManager(engine());
+    soundManager = SoundManager::soundManager(engine());
+    saveManager = SaveManager::saveManager(engine());
+    loadingManager = LoadingManager::loadingManager(engine());
     if (GameObject* levels = allLevelCanvas.get()) levels->setActive(false);
     // The main panel gives way to the settings panel; the settings manager drops these
     // subscriptions at the next scene change.
@@ -35,7 +35,7 @@ void MainMenuManager::playClick() {
 }
 
 void MainMenuManager::CheckLevelsUnLocked() {
-    SaveManager* save = saveManager ? saveManager.get() : SaveManager::saveManager();
+    SaveManager* save = saveManager ? saveManager.get() : SaveManager::saveManager(engine());
     for (size_t i = 0; i < allsceneButton.size(); ++i)
         if (UIButton* b = allsceneButton[i].get()) b->setInteractable(save->currentLevel - 1 >= int(i));
 }

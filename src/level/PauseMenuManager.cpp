@@ -11,14 +11,16 @@
 
 namespace tb {
 
-Ref<PauseMenuManager> PauseMenuManager::instance;
+Ref<PauseMenuManager>& PauseMenuManager::instance(Engine& engine) {
+    return serviceSlot<PauseMenuManager>(engine);
+}
 
-PauseMenuManager* PauseMenuManager::pauseMenuManager() {
-    return serviceInstance(instance, "PauseMenuManager");
+PauseMenuManager* PauseMenuManager::pauseMenuManager(Engine& engine) {
+    return serviceInstance<PauseMenuManager>(engine, "PauseMenuManager");
 }
 
 void PauseMenuManager::onCreate() {
-    instance = this;
+    instance(engine()) = this;
     playerInputs = gameObject().getComponent<PlayerInputs>();
 }
 
@@ -42,7 +44,7 @@ void PauseMenuManager::onApplicationPause(bool paused) {
 }
 
 void PauseMenuManager::onSceneStart() {
-    loadingManager = LoadingManager::loadingManager();
+    loadingManager = LoadingManager::loadingManager(engine());
     // The player's own pause menu: a manager without the player's inputs is no stand-in.
     if (playerInputs)
         settingsPanel_ = LevelEvents::of(engine()).settingsPanelToggled.subscribe(
@@ -73,13 +75,14 @@ void PauseMenuManager::RestartLevel() { leaveFor(engine().scenes.activeScene().b
 
 void PauseMenuManager::leaveFor(int buildIndex) {
     engine().time.timeScale = 1;
-    SaveManager::saveManager()->Save();
+    SaveManager::saveManager(engine())->Save();
     if (LoadingManager* loading = loadingManager.get()) loading->LoadScene(buildIndex);
 }
 
 TB_REGISTER(PauseMenuManager) {
     t.property<Ref<PauseMenuManager>>(
-        "instance", [](const PauseMenuManager&) { return PauseMenuManager::instance; }, nullptr);
+        "instance", [](const PauseMenuManager& self) { return PauseMenuManager::instance(self.engine()); },
+        nullptr);
     t.field("playerInputs", &PauseMenuManager::playerInputs);
     t.field("loadingManager", &PauseMenuManager::loadingManager);
     t.field("pauseMenuCanvas", &PauseMenuManager::pauseMenuCanvas);

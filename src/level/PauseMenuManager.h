@@ -9,15 +9,16 @@
 
 namespace tb {
 
+class Engine;
 class GameObject;
 class LoadingManager;
 class PlayerInputs;
 
 class PauseMenuManager : public Component {
   public:
-    static Ref<PauseMenuManager> instance;
+    static Ref<PauseMenuManager>& instance(Engine& engine);  // the engine's registered one
     // Get-or-create: makes a "PauseMenuManager" object when no live instance is registered.
-    static PauseMenuManager* pauseMenuManager();
+    static PauseMenuManager* pauseMenuManager(Engine& engine);
 
     Ref<PlayerInputs> playerInputs;      // on the same object; its inputPanel holds the touch controls
     Ref<LoadingManager> loadingManager;  // taken when the scene starts

@@ -73,9 +73,9 @@ void StoreManager::onCreate() {
 }
 
 void StoreManager::onSceneStart() {
-    soundManager = SoundManager::soundManager();
-    saveManager = SaveManager::saveManager();
-    loadingManager = LoadingManager::loadingManager();
+    soundManager = SoundManager::soundManager(engine());
+    saveManager = SaveManager::saveManager(engine());
+    loadingManager = LoadingManager::loadingManager(engine());
     UpdateSaveItems();
     UpdateCurrentItem();
 }
@@ -173,7 +173,7 @@ void StoreManager::GoLeft() {
         setButtonActive(gorightButton, true);
     else
         setButtonActive(goleftButton, false);
-    StaticCameraController::staticCameraController()->InduceStress(1, leftshake);
+    StaticCameraController::staticCameraController(engine())->InduceStress(1, leftshake);
 }
 
 void StoreManager::GoRight() {
@@ -182,7 +182,7 @@ void StoreManager::GoRight() {
         setButtonActive(gorightButton, false);
     else
         setButtonActive(goleftButton, true);
-    StaticCameraController::staticCameraController()->InduceStress(1, rightshake);
+    StaticCameraController::staticCameraController(engine())->InduceStress(1, rightshake);
 }
 
 void StoreManager::LoadScene(int index) {

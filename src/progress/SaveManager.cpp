@@ -35,12 +35,14 @@ int saturate(int64_t v) {
 }
 }  // namespace
 
-Ref<SaveManager> SaveManager::instance;
+Ref<SaveManager>& SaveManager::instance(Engine& engine) { return serviceSlot<SaveManager>(engine); }
 
-SaveManager* SaveManager::saveManager() { return serviceInstance(instance, "SaveManager"); }
+SaveManager* SaveManager::saveManager(Engine& engine) {
+    return serviceInstance<SaveManager>(engine, "SaveManager");
+}
 
 void SaveManager::onCreate() {
-    if (!registerLongLivedService(instance, *this)) return;
+    if (!registerLongLivedService(*this)) return;
     if (startUpCanvas) startSequence(ShowStartUpScreen());
     adverts(engine()).initialize(playStoreID, adTestMode);
 
@@ -59,7 +61,7 @@ void SaveManager::onCreate() {
 }
 
 void SaveManager::onSceneStart() {
-    if (instance.get() != this || sceneChangedHandler_) return;
+    if (instance(engine()).get() != this || sceneChangedHandler_) return;
     sceneChangedHandler_ = engine().scenes.activeSceneChanged.add(
         [this](const std::pair<Scene, Scene>& change) { UpdateSaveChange(change.first, change.second); });
 }
@@ -232,7 +234,7 @@ void SaveManager::ShowRewardedAd(bool& adShown) {
 
 TB_REGISTER(SaveManager) {
     t.property<Ref<SaveManager>>(
-        "instance", [](const SaveManager&) { return SaveManager::instance; }, nullptr);
+        "instance", [](const SaveManager& self) { return SaveManager::instance(self.engine()); }, nullptr);
     t.field("pricetext", &SaveManager::pricetext);
     t.field("leveltext", &SaveManager::leveltext);
     t.field("currentCoinamount", &SaveManager::currentCoinamount);

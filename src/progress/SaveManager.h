@@ -16,6 +16,7 @@
 
 namespace tb {
 
+class Engine;
 class CanvasGroup;
 class DeprecatedSaveSystem;
 class Text;
@@ -24,10 +25,10 @@ struct Scene;
 
 class SaveManager : public Component {
   public:
-    static Ref<SaveManager> instance;
+    static Ref<SaveManager>& instance(Engine& engine);  // the engine's registered one
     // Get-or-create: makes a "SaveManager" object when no live instance is registered. One made
     // so has only the defaults: no records, no default items, no start-up screen.
-    static SaveManager* saveManager();
+    static SaveManager* saveManager(Engine& engine);
 
     Ref<Text> pricetext;                                        // coin text of the current scene
     Ref<Text> leveltext;                                        // level text of the current scene

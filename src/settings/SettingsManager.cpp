@@ -26,9 +26,13 @@ constexpr float kSliderFloorDb = -80;  // moving a volume slider: silence
 constexpr const char* kVolume = "Volume";
 }  // namespace
 
-Ref<SettingsManager> SettingsManager::instance;
+Ref<SettingsManager>& SettingsManager::instance(Engine& engine) {
+    return serviceSlot<SettingsManager>(engine);
+}
 
-SettingsManager* SettingsManager::settingsManager() { return serviceInstance(instance, "SettingsManager"); }
+SettingsManager* SettingsManager::settingsManager(Engine& engine) {
+    return serviceInstance<SettingsManager>(engine, "SettingsManager");
+}
 
 float SettingsManager::volumeToDecibels(float volume, float floorDb) {
     // log10(0) is minus infinity; a negative or NaN volume counts as silence too.
@@ -39,7 +43,7 @@ float SettingsManager::volumeToDecibels(float volume, float floorDb) {
 void SettingsManager::onCreate() {
     onStart = true;
     graphicsasset = &engine().extension<RenderSettings>();
-    if (!registerLongLivedService(instance, *this)) return;
+    if (!registerLongLivedService(*this)) return;
     bindSettingsButton();
     cameras.clear();
     for (Camera* cam : engine().findComponents<Camera>()) cameras.emplace_back(cam);
@@ -47,9 +51,9 @@ void SettingsManager::onCreate() {
 }
 
 void SettingsManager::onSceneStart() {
-    if (instance.get() != this) return;
-    soundManager = Ref<SoundManager>(SoundManager::soundManager());
-    saveManager = Ref<SaveManager>(SaveManager::saveManager());
+    if (instance(engine()).get() != this) return;
+    soundManager = Ref<SoundManager>(SoundManager::soundManager(engine()));
+    saveManager = Ref<SaveManager>(SaveManager::saveManager(engine()));
     if (!sceneChangedSubscription_) {
         Ref<SettingsManager> self(this);
         sceneChangedSubscription_ =
@@ -192,17 +196,18 @@ void SettingsManager::UpdateCameraPostProcessing() {
 
 // Before the start step takes the services, the registered ones serve (texture detail can change then).
 void SettingsManager::playButtonSound() {
-    if (SoundManager* s = soundManager ? soundManager.get() : SoundManager::instance.get())
+    if (SoundManager* s = soundManager ? soundManager.get() : SoundManager::instance(engine()).get())
         s->PlayButtonSound();
 }
 
 void SettingsManager::save() {
-    if (SaveManager* s = saveManager ? saveManager.get() : SaveManager::instance.get()) s->Save();
+    if (SaveManager* s = saveManager ? saveManager.get() : SaveManager::instance(engine()).get()) s->Save();
 }
 
 TB_REGISTER(SettingsManager) {
     t.property<Ref<SettingsManager>>(
-        "instance", [](const SettingsManager&) { return SettingsManager::instance; }, nullptr);
+        "instance", [](const SettingsManager& self) { return SettingsManager::instance(self.engine()); },
+        nullptr);
     t.field("onStart", &SettingsManager::onStart);
     t.field("soundManager", &SettingsManager::soundManager);
     t.field("settingsbutton", &SettingsManager::settingsbutton);

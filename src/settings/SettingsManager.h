@@ -13,6 +13,7 @@
 
 namespace tb {
 
+class Engine;
 class AudioMixer;
 class Camera;
 class GameObject;
@@ -27,9 +28,9 @@ struct Scene;
 
 class SettingsManager : public Component {
   public:
-    static Ref<SettingsManager> instance;
+    static Ref<SettingsManager>& instance(Engine& engine);  // the engine's registered one
     // Get-or-create: makes a "SettingsManager" object when no live instance is registered.
-    static SettingsManager* settingsManager();
+    static SettingsManager* settingsManager(Engine& engine);
 
     bool onStart = false;            // from creation to the end of the start step; handlers ignore calls
     Ref<SoundManager> soundManager;  // taken when the scene starts

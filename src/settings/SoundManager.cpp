@@ -13,18 +13,20 @@ namespace {
 constexpr float kMusicStartDelay = 1.6f;  // seconds of game time before the first track
 }  // namespace
 
-Ref<SoundManager> SoundManager::instance;
+Ref<SoundManager>& SoundManager::instance(Engine& engine) { return serviceSlot<SoundManager>(engine); }
 
-SoundManager* SoundManager::soundManager() { return serviceInstance(instance, "SoundManager"); }
+SoundManager* SoundManager::soundManager(Engine& engine) {
+    return serviceInstance<SoundManager>(engine, "SoundManager");
+}
 
 void SoundManager::onCreate() {
-    if (!registerLongLivedService(instance, *this)) return;
+    if (!registerLongLivedService(*this)) return;
     if (!sceneLayout) sceneLayout = std::make_shared<SceneLayout>();
     startSequence(PlayBackGroundMusics());
 }
 
 void SoundManager::onSceneStart() {
-    if (instance.get() != this || sceneChangedSubscription_) return;
+    if (instance(engine()).get() != this || sceneChangedSubscription_) return;
     Ref<SoundManager> self(this);
     sceneChangedSubscription_ =
         engine().scenes.activeSceneChanged.add([self](const std::pair<Scene, Scene>& s) {
@@ -83,7 +85,7 @@ void SoundManager::PlayBuySound() {
 
 TB_REGISTER(SoundManager) {
     t.property<Ref<SoundManager>>(
-        "instance", [](const SoundManager&) { return SoundManager::instance; }, nullptr);
+        "instance", [](const SoundManager& self) { return SoundManager::instance(self.engine()); }, nullptr);
     t.field("backgroundmusics", &SoundManager::backgroundmusics);
     t.field("sceneIndex", &SoundManager::sceneIndex);
     t.field("currentmusic", &SoundManager::currentmusic);

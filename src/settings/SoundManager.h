@@ -10,6 +10,7 @@
 
 namespace tb {
 
+class Engine;
 class AudioClip;
 class AudioSource;
 class SceneLayout;
@@ -17,9 +18,9 @@ struct Scene;
 
 class SoundManager : public Component {
   public:
-    static Ref<SoundManager> instance;
+    static Ref<SoundManager>& instance(Engine& engine);  // the engine's registered one
     // Get-or-create: makes a "SoundManager" object when no live instance is registered.
-    static SoundManager* soundManager();
+    static SoundManager* soundManager(Engine& engine);
 
     std::vector<std::shared_ptr<AudioClip>> backgroundmusics;  // the list in use: menu or gameplay
     int sceneIndex = 0;         // build index of the scene that last switched the list; a menu: menu list

@@ -8,7 +8,7 @@
 namespace tb {
 
 void TextureQualityButton::Next() {
-    SettingsManager* settings = SettingsManager::settingsManager();
+    SettingsManager* settings = SettingsManager::settingsManager(engine());
     const int current = settings->settingsPreset ? settings->settingsPreset->textureQuality : 0;
     settings->SetTextureQuality(((current % kLevels) + kLevels + 1) % kLevels);
     ShowLevel();
@@ -16,7 +16,7 @@ void TextureQualityButton::Next() {
 
 void TextureQualityButton::ShowLevel() {
     Text* text = label.get();
-    const SettingsManager* settings = SettingsManager::instance.get();
+    const SettingsManager* settings = SettingsManager::instance(engine()).get();
     if (!text || !settings || !settings->settingsPreset) return;
     const int level = settings->settingsPreset->textureQuality;
     text->text =

@@ -71,10 +71,10 @@ TEST(CameraController, PicksUpItsCameraAndTheLevelsEffectAtSceneStart) {
     CameraLevel level;
     EXPECT_EQ(level.controller->Maincamera.get(), level.camera);
     level.frames(1);
-    EXPECT_EQ(level.controller->volumeProfile, GameManager::gameManager()->volumeProfile);
+    EXPECT_EQ(level.controller->volumeProfile, GameManager::gameManager(level.engine)->volumeProfile);
     ASSERT_NE(level.controller->chromaticAberration, nullptr);
     EXPECT_EQ(level.controller->chromaticAberration.get(), level.effect);
-    EXPECT_EQ(GameManager::gameManager()->cameraController.get(), level.controller);
+    EXPECT_EQ(GameManager::gameManager(level.engine)->cameraController.get(), level.controller);
 }
 
 TEST(CameraController, WithoutShakePitchAndYawAreExactlyZero) {

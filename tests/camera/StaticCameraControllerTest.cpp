@@ -45,17 +45,17 @@ struct MenuCamera {
 
 TEST(StaticCameraController, RegistersOnCreationAndTheAccessorMakesOneWhenNoneIsAlive) {
     MenuCamera cam;
-    EXPECT_EQ(StaticCameraController::staticCameraController(), cam.shake);
+    EXPECT_EQ(StaticCameraController::staticCameraController(cam.engine), cam.shake);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(cam.shake->InitRot[i], kInitRot[i], 1e-3f) << i;
     // Per scene, the newest wins.
     auto* newer = cam.engine.createObject("Other")->addComponent<StaticCameraController>();
-    EXPECT_EQ(StaticCameraController::staticCameraController(), newer);
+    EXPECT_EQ(StaticCameraController::staticCameraController(cam.engine), newer);
     cam.engine.destroyImmediate(&newer->gameObject());
-    StaticCameraController* made = StaticCameraController::staticCameraController();
+    StaticCameraController* made = StaticCameraController::staticCameraController(cam.engine);
     ASSERT_NE(made, nullptr);
     EXPECT_NE(made, cam.shake);
     EXPECT_EQ(made->gameObject().name, "StaticCameraController");
-    EXPECT_EQ(StaticCameraController::staticCameraController(), made);
+    EXPECT_EQ(StaticCameraController::staticCameraController(cam.engine), made);
 }
 
 TEST(StaticCameraController, WithoutAShakeTheRotationIsExactlyTheInitialOneEveryFrame) {

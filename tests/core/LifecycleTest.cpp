@@ -28,15 +28,13 @@ class Probe : public Component {
 
 class ProbeService : public Component {
   public:
-    static Ref<ProbeService> instance;
-    static ProbeService* get() { return serviceInstance(instance, "ProbeService"); }
+    static ProbeService* get(Engine& engine) { return serviceInstance<ProbeService>(engine, "ProbeService"); }
     bool created = false;
     void onCreate() override {
-        instance = this;
+        serviceSlot<ProbeService>(engine()) = this;
         created = true;
     }
 };
-Ref<ProbeService> ProbeService::instance;
 
 struct LifecycleTest : ::testing::Test {
     std::vector<std::string> log;
@@ -82,15 +80,30 @@ TEST_F(LifecycleTest, InactiveObjectDefersCreationUntilActivated) {
 }
 
 TEST_F(LifecycleTest, AccessorCreatesTheServiceAndRunsItsCreationStepAtOnce) {
-    ProbeService* s = ProbeService::get();
+    ProbeService* s = ProbeService::get(engine);
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(s->created);
     EXPECT_EQ(s->gameObject().name, "ProbeService");
-    EXPECT_EQ(ProbeService::get(), s);  // the registered one is returned from then on
+    EXPECT_EQ(ProbeService::get(engine), s);  // the registered one is returned from then on
     engine.destroy(&s->gameObject());
     engine.frame(1 / 60.f);
-    EXPECT_FALSE(ProbeService::instance);
-    EXPECT_NE(ProbeService::get(), nullptr);  // a fresh one after the old object went
+    EXPECT_FALSE(serviceSlot<ProbeService>(engine));
+    EXPECT_NE(ProbeService::get(engine), nullptr);  // a fresh one after the old object went
+}
+
+TEST_F(LifecycleTest, EachEngineHasItsOwnServices) {
+    ProbeService* mine = ProbeService::get(engine);
+    {
+        Engine other;
+        ProbeService* theirs = ProbeService::get(other);
+        ASSERT_NE(theirs, nullptr);
+        EXPECT_NE(theirs, mine);
+        EXPECT_EQ(&theirs->engine(), &other);
+        EXPECT_EQ(ProbeService::get(engine), mine);  // a second engine takes nothing from the first
+    }
+    // The other engine is gone with its service; this one's is untouched.
+    EXPECT_EQ(ProbeService::get(engine), mine);
+    EXPECT_EQ(engine.findByName("ProbeService"), &mine->gameObject());
 }
 
 TEST_F(LifecycleTest, DestroyTakesEffectAtTheEndOfTheFrameAndReferencesReadEmpty) {

@@ -71,7 +71,7 @@ class EnemyFixture : public PlayerFixture {
         c.throwSpeed = d.throwSpeed;
         c.randAttacks = d.randAttacks;
     }
-    tb::GameManager& manager() { return *tb::GameManager::gameManager(); }
+    tb::GameManager& manager() { return *tb::GameManager::gameManager(engine); }
     tb::GameObject& part(const std::string& name) { return *engine.findByPath("Enemy/" + name); }
     tb::BodyPart& zone(const std::string& name) { return *part(name).getComponent<tb::BodyPart>(); }
     tb::Rigidbody& body(const std::string& name) { return *part(name).getComponent<tb::Rigidbody>(); }

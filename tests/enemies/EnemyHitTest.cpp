@@ -27,9 +27,9 @@ TEST_F(EnemyGunHit, AGunRayOnAZoneAppliesTheGunsRowForItsRegionAndKnocksAlongThe
     releaseFire();
     ASSERT_TRUE(enemy.died);
     EXPECT_EQ(enemy.currentHealth, 0);
-    const vec3 view = tb::GameManager::gameManager()->MainCamera->transform().forward();
+    const vec3 view = tb::GameManager::gameManager(engine)->MainCamera->transform().forward();
     EXPECT_GT(glm::dot(glm::normalize(head.velocity()), view), 0.9f);
-    EXPECT_EQ(tb::GameManager::gameManager()->currentEnemyKilled, 1);
+    EXPECT_EQ(tb::GameManager::gameManager(engine)->currentEnemyKilled, 1);
 }
 
 // Level 1 as the game loads it.

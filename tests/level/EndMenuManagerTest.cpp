@@ -18,7 +18,7 @@ class EndMenuTest : public FlowFixture {
     void playLevel(int buildIndex = 2) {
         startGame();
         enter(buildIndex);
-        ASSERT_EQ(menu->gameManager.get(), GameManager::instance.get());
+        ASSERT_EQ(menu->gameManager.get(), GameManager::instance(*engine).get());
     }
     // Both save files written since the last call.
     bool savedSinceLastLook() {
@@ -168,14 +168,14 @@ TEST_F(EndMenuTest, LeavingActionsSaveHideAndLoadTheirScene) {
             seconds(0.5f);
             EXPECT_EQ(loading->loadScene, loadBefore);  // nothing was asked of the loader
             EXPECT_EQ(activeScene(), c.from);
-            EXPECT_EQ(GameManager::instance.get(), level);
+            EXPECT_EQ(GameManager::instance(*engine).get(), level);
             continue;
         }
         ASSERT_TRUE(waitForLoad());
         EXPECT_EQ(activeScene(), c.to);
         if (c.to >= 2) {
-            EXPECT_NE(GameManager::instance.get(), level);
-            EXPECT_EQ(menu->gameManager.get(), GameManager::instance.get());
+            EXPECT_NE(GameManager::instance(*engine).get(), level);
+            EXPECT_EQ(menu->gameManager.get(), GameManager::instance(*engine).get());
             EXPECT_EQ(lateShown(), 0);
         }
     }
@@ -197,15 +197,15 @@ TEST_F(EndMenuTest, OneMadeByItsAccessorRunsEveryActionQuietlyWithoutPanels) {
     newRun();
     engine->scenes.loadScene(2);
     engine->frame(kFrame);
-    menu = EndMenuManager::endMenuManager();
+    menu = EndMenuManager::endMenuManager(*engine);
     EXPECT_EQ(menu->gameObject().name, "EndMenuManager");
-    GameManager* first = GameManager::instance.get();
+    GameManager* first = GameManager::instance(*engine).get();
     first->SaveCoins(4);
     menu->LevelFailed();
     EXPECT_EQ(menu->gameManager.get(), first);  // the level it was made in
     menu->GetDoubleReward();
     EXPECT_EQ(first->currentCoinAmount, 8);
-    loading = LoadingManager::instance.get();
+    loading = LoadingManager::instance(*engine).get();
     ASSERT_NE(loading, nullptr);
     ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(activeScene(), 0);
@@ -218,7 +218,7 @@ TEST_F(EndMenuTest, OneMadeByItsAccessorRunsEveryActionQuietlyWithoutPanels) {
     menu->GoToNextLevel();
     ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(activeScene(), 3);
-    EXPECT_EQ(menu->gameManager.get(), GameManager::instance.get());
+    EXPECT_EQ(menu->gameManager.get(), GameManager::instance(*engine).get());
     EXPECT_TRUE(logged.empty());
 }
 

@@ -14,16 +14,16 @@ class EndMenuProbe {
   public:
     int completed = 0, failed = 0;
 
-    void look() {
-        tb::EndMenuManager* menu = tb::EndMenuManager::endMenuManager();
-        count(menu->levelCompletePanel, completed, "ProbeCompletePanel");
-        count(menu->levelFailedPanel, failed, "ProbeFailedPanel");
+    void look(tb::Engine& engine) {
+        tb::EndMenuManager* menu = tb::EndMenuManager::endMenuManager(engine);
+        count(engine, menu->levelCompletePanel, completed, "ProbeCompletePanel");
+        count(engine, menu->levelFailedPanel, failed, "ProbeFailedPanel");
     }
 
   private:
-    static void count(tb::Ref<tb::GameObject>& panel, int& opened, const char* name) {
+    static void count(tb::Engine& engine, tb::Ref<tb::GameObject>& panel, int& opened, const char* name) {
         if (!panel) {
-            tb::GameObject* made = tb::Engine::current().createObject(name);
+            tb::GameObject* made = engine.createObject(name);
             made->keepAcrossLoads();
             made->setActive(false);
             panel = made;

@@ -20,8 +20,8 @@ class FlowFixture : public SaveFixture {
 
     void startGame() {
         start();
-        menu = tb::EndMenuManager::instance.get();
-        loading = tb::LoadingManager::instance.get();
+        menu = tb::EndMenuManager::instance(*engine).get();
+        loading = tb::LoadingManager::instance(*engine).get();
         ASSERT_NE(menu, nullptr);
         ASSERT_NE(loading, nullptr);
     }
@@ -38,7 +38,7 @@ class FlowFixture : public SaveFixture {
     void seconds(float s) {
         for (int i = 0; i < int(s / kFrame + 0.5f); ++i) engine->frame(kFrame);
     }
-    tb::GameManager& game() { return *tb::GameManager::instance.get(); }
+    tb::GameManager& game() { return *tb::GameManager::instance(*engine).get(); }
     // Advertisements never ready: the service is not initialised.
     void noAdverts() { tb::setAdverts(*engine, std::make_unique<tb::LocalAdverts>(*engine)); }
 

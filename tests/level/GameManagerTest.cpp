@@ -53,7 +53,7 @@ constexpr const char* kLevel = R"([
 TEST_F(GameManagerTest, AccessorCreatesANamedManagerThatGathersTheSceneReferences) {
     scene(kLevel);
     ASSERT_EQ(objectsNamed(engine, "GameManager"), 0);
-    GameManager* gm = GameManager::gameManager();
+    GameManager* gm = GameManager::gameManager(engine);
     ASSERT_NE(gm, nullptr);
     EXPECT_EQ(gm->gameObject().name, "GameManager");
     EXPECT_EQ(gm->Player.get(), engine.findByPath("Hero"));
@@ -63,42 +63,42 @@ TEST_F(GameManagerTest, AccessorCreatesANamedManagerThatGathersTheSceneReference
     EXPECT_EQ(gm->volumeProfile, engine.findByPath("Post")->getComponent<PostProcessVolume>()->profile);
     ASSERT_NE(gm->volumeProfile, nullptr);
     // A second access returns the same manager instead of making another.
-    EXPECT_EQ(GameManager::gameManager(), gm);
+    EXPECT_EQ(GameManager::gameManager(engine), gm);
     EXPECT_EQ(objectsNamed(engine, "GameManager"), 1);
 }
 
 TEST_F(GameManagerTest, CreatesAnEventSystemOnlyWhenTheSceneHasNone) {
     scene(kLevel);
-    GameManager::gameManager();
+    GameManager::gameManager(engine);
     ASSERT_EQ(objectsNamed(engine, "EventSystem"), 1);
     GameObject* es = engine.findByName("EventSystem");
     EXPECT_NE(es->getComponent<EventSystemObject>(), nullptr);
 
     scene(
         R"([{"name": "Menu", "children": [{"name": "EventSystem", "components": [{"type": "EventSystemObject"}]}]}])");
-    GameManager::gameManager()->TakeReferences();
+    GameManager::gameManager(engine)->TakeReferences();
     EXPECT_EQ(objectsNamed(engine, "EventSystem"), 1);
 }
 
 TEST_F(GameManagerTest, ADestroyedManagerIsReplacedAndTheNewestRegisteredWins) {
     scene(kLevel);
-    GameManager* first = GameManager::gameManager();
+    GameManager* first = GameManager::gameManager(engine);
     engine.destroyImmediate(&first->gameObject());
-    GameManager* second = GameManager::gameManager();
+    GameManager* second = GameManager::gameManager(engine);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_EQ(second->Player.get(), engine.findByPath("Hero"));
 
     // A manager placed later (a level's own, or one loaded with a new scene) takes over.
     GameManager* placed = engine.createObject("LevelManager")->addComponent<GameManager>();
-    EXPECT_EQ(GameManager::gameManager(), placed);
+    EXPECT_EQ(GameManager::gameManager(engine), placed);
 }
 
 TEST_F(GameManagerTest, TheRegisteredManagerAloneAnswersTheLevelEventsAndFillsTheContext) {
     scene(kLevel);
-    GameManager* first = GameManager::gameManager();
+    GameManager* first = GameManager::gameManager(engine);
     GameManager* placed = engine.createObject("LevelManager")->addComponent<GameManager>();
-    ASSERT_EQ(GameManager::gameManager(), placed);
+    ASSERT_EQ(GameManager::gameManager(engine), placed);
     LevelEvents& events = LevelEvents::of(engine);
     events.coinsGained.invoke(3);
     events.enemyKilled.invoke();
@@ -120,7 +120,7 @@ TEST_F(GameManagerTest, TheRegisteredManagerAloneAnswersTheLevelEventsAndFillsTh
 
 TEST_F(GameManagerTest, MissingSceneObjectsLeaveTheirReferencesEmpty) {
     scene(R"([{"name": "Floor"}])");
-    GameManager* gm = GameManager::gameManager();
+    GameManager* gm = GameManager::gameManager(engine);
     ASSERT_NE(gm, nullptr);
     EXPECT_FALSE(gm->Player);
     EXPECT_FALSE(gm->MainCamera);
@@ -148,20 +148,20 @@ class GameManagerLevel : public ::testing::Test {
     void loadLevel() {
         engine.scenes.loadScene(2);
         engine.frame(1 / 60.0f);
-        gm = GameManager::gameManager();
+        gm = GameManager::gameManager(engine);
         ASSERT_EQ(gm->gameObject().name, "GameManager");
         ASSERT_NE(gm->saveManager.get(), nullptr);
-        probe.look();
+        probe.look(engine);
     }
     void seconds(float s) {
         for (int i = 0; i < int(s * 60 + 0.5f); ++i) engine.frame(1 / 60.0f);
     }
     int completedShown() {
-        probe.look();
+        probe.look(engine);
         return probe.completed;
     }
     int failedShown() {
-        probe.look();
+        probe.look(engine);
         return probe.failed;
     }
     PlayerController& player() { return *gm->Player->getComponent<PlayerController>(); }
@@ -229,7 +229,7 @@ TEST_F(GameManagerLevel, ContinuingPutsANewPlayerAtTheFallVolumesPointThenAtTheB
     gm->saveManager->playerTemplate = TemplateRef{"templates/player.json"};
     auto preset = std::make_shared<SettingsPreset>();
     preset->usePostProcessing = false;
-    SettingsManager::settingsManager()->settingsPreset = preset;
+    SettingsManager::settingsManager(engine)->settingsPreset = preset;
     gm->SaveCoins(3);
 
     struct Death {
@@ -269,17 +269,17 @@ TEST_F(GameManagerLevel, ContinuingPutsANewPlayerAtTheFallVolumesPointThenAtTheB
 // Long-lived services: made on first access, kept across scene loads, and a later one (a scene's
 // own copy) destroys itself.
 template <class T>
-void checkLongLived(Engine& engine, T* (*accessor)(), const char* name) {
+void checkLongLived(Engine& engine, T* (*accessor)(Engine&), const char* name) {
     SCOPED_TRACE(name);
-    T* first = accessor();
+    T* first = accessor(engine);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->gameObject().name, name);
     engine.scenes.loadScene(0);
-    EXPECT_EQ(accessor(), first);
+    EXPECT_EQ(accessor(engine), first);
     Ref<T> later(engine.createObject(std::string(name) + "Copy")->template addComponent<T>());
     engine.frame(1 / 60.0f);
     EXPECT_FALSE(later);
-    EXPECT_EQ(accessor(), first);
+    EXPECT_EQ(accessor(engine), first);
     EXPECT_EQ(objectsNamed(engine, name), 1);
 }
 
@@ -293,7 +293,7 @@ TEST_F(GameManagerLevel, SaveEndMenuAndSettingsServicesLiveThroughSceneLoadsAndD
 TEST_F(GameManagerLevel, TheSaveManagerReadsTheStoredBalanceAndLevelAndKeepsTheLevelWithinItsRange) {
     preferences(engine).setInt("Coin", -4);
     preferences(engine).setInt("Level", 6);
-    SaveManager& save = *SaveManager::saveManager();
+    SaveManager& save = *SaveManager::saveManager(engine);
     EXPECT_EQ(save.currentCoinamount, -4);
     EXPECT_EQ(save.currentLevel, 7);
     save.maxLevel = 7;

@@ -60,7 +60,7 @@ TEST_F(Level1Props, WalkingOffTheLevelEndsInTheFallVolumeWithTheRespawnPointAtTh
     int frames = 0;
     while (!player().died && frames++ < 600) engine.frame(1 / 60.0f);
     EXPECT_TRUE(player().died);
-    EXPECT_EQ(GameManager::gameManager()->respawnPoint, fall->respawnPoint->transform().position());
+    EXPECT_EQ(GameManager::gameManager(engine)->respawnPoint, fall->respawnPoint->transform().position());
 }
 
 }  // namespace

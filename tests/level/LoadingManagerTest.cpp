@@ -109,7 +109,7 @@ TEST_F(LoadingManagerTest, TheBarGoesFromBelowNinetyStraightToFullAndCoversTheSw
     EXPECT_EQ(seen[switched - 1].bar, 1);
     EXPECT_FALSE(seen.back().screen);
     EXPECT_EQ(seen.back().scene, 2);
-    EXPECT_EQ(LoadingManager::instance.get(), loading);  // the same manager saw it through
+    EXPECT_EQ(LoadingManager::instance(*engine).get(), loading);  // the same manager saw it through
 }
 
 // The browser's way: no loader thread, the level's files read a few per frame at frame starts.
@@ -182,13 +182,13 @@ TEST_F(LoadingManagerTest, AFailedLoadOrABadIndexRemovesTheScreenAndKeepsTheScen
 
 TEST_F(LoadingManagerTest, OneMadeByItsAccessorLoadsWithoutALoadingScreen) {
     newRun();
-    LoadingManager* made = LoadingManager::loadingManager();
+    LoadingManager* made = LoadingManager::loadingManager(*engine);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->gameObject().name, "LoadingManager");
     loading = made;
     enter(3);
     enter(0);
-    EXPECT_EQ(LoadingManager::instance.get(), made);  // scene 0's own copy gave way
+    EXPECT_EQ(LoadingManager::instance(*engine).get(), made);  // scene 0's own copy gave way
     EXPECT_TRUE(logged.empty());
 }
 

@@ -28,7 +28,7 @@ class MainMenuScene : public tbtest::LaunchedGame {
     // Button sounds sounding now.
     int clicks() {
         int n = 0;
-        for (auto& v : SoundManager::instance->buttonAd->voices()) n += v.clip != nullptr;
+        for (auto& v : SoundManager::instance(*engine)->buttonAd->voices()) n += v.clip != nullptr;
         return n;
     }
 };
@@ -100,7 +100,7 @@ TEST_F(MainMenuScene, TheSettingsPanelTakesTheMainPanelsPlaceAndGivesItBack) {
     // Each open and close flips the main panel: hidden beforehand, opening the settings shows it.
     menu().ToggleMainMenu();
     EXPECT_FALSE(shown("Canvas/MainPanel"));
-    SettingsManager::instance->ToggleSettingsPanel();
+    SettingsManager::instance(*engine)->ToggleSettingsPanel();
     EXPECT_TRUE(shown("Canvas/MainPanel"));
 }
 

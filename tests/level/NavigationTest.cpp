@@ -77,7 +77,7 @@ TEST(Navigation, AWalkThroughEveryMenuKeepsCoinsLevelsWeaponsAndSettingsAcrossAR
     setPersistentFolder(engine, folder);
     engine.scenes.loadScene(0);
     engine.frame(1 / 60.0f);
-    SaveManager& save = *SaveManager::instance.get();
+    SaveManager& save = *SaveManager::instance(engine).get();
     EXPECT_EQ(save.currentCoinamount, 100);
     EXPECT_EQ(save.currentLevel, 2);
     EXPECT_EQ(engine.findByPath("Canvas/CoinPanel/CurrentCoinText")->getComponent<Text>()->text, "100");
@@ -90,7 +90,7 @@ TEST(Navigation, AWalkThroughEveryMenuKeepsCoinsLevelsWeaponsAndSettingsAcrossAR
     EXPECT_TRUE(owns(save.updatedSaveSystem->boughtitems, "records/items/gun.json"));
     EXPECT_TRUE(owns(save.deprecatedSaveSystem->boughtitems, "records/items/gun.json"));
     EXPECT_FALSE(owns(save.updatedSaveSystem->boughtitems, "records/items/rapid_gun.json"));
-    SettingsManager& settings = *SettingsManager::instance.get();
+    SettingsManager& settings = *SettingsManager::instance(engine).get();
     EXPECT_EQ(settings.settingsPreset->senstivity, 15.5f);
     EXPECT_EQ(settings.senstivitySlider->value(), 15.5f);
     fs::remove_all(folder);

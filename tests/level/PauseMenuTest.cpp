@@ -39,7 +39,7 @@ class PauseMenuLevel : public tbtest::LaunchedGame {
 };
 
 TEST_F(PauseMenuLevel, PausingStopsTimeAndHidesTheTouchControlsUntilResumed) {
-    ASSERT_EQ(PauseMenuManager::pauseMenuManager(),
+    ASSERT_EQ(PauseMenuManager::pauseMenuManager(*engine),
               engine->findByPath("Player")->getComponent<PauseMenuManager>());
     {
         SCOPED_TRACE("level start: the pause menu, authored visible, is hidden");
@@ -104,7 +104,7 @@ TEST_F(PauseMenuLevel, SettingsDuringPlayHideTheTouchControlsAndWhilePausedTakeT
 TEST_F(PauseMenuLevel, RestartAndMainMenuSaveAndLeaveWithTimeRunning) {
     // Launched from the main menu, so the placed save manager with its records does the saving.
     launch(0);
-    SettingsPreset& record = *SettingsManager::instance->settingsPreset;
+    SettingsPreset& record = *SettingsManager::instance(*engine)->settingsPreset;
     auto savedSensitivity = [&] {
         SettingsPreset onDisk;
         onDisk.Load((folder / "playerConfig.data").string());
@@ -144,11 +144,11 @@ TEST_F(PauseMenuLevel, TheLevelsSettingsButtonServesTheNewPlayerAfterAContinue) 
     engine->scenes.loadScene(2);
     frames(1);
     GameObject* first = engine->findWithTag("Player");
-    GameManager::gameManager()->RestartReferences();
+    GameManager::gameManager(*engine)->RestartReferences();
     frames(1);
     GameObject* fresh = engine->findWithTag("Player");
     ASSERT_NE(fresh, first);
-    GameObject* panel = SettingsManager::instance->settingsPanel.get();
+    GameObject* panel = SettingsManager::instance(*engine)->settingsPanel.get();
     settingsButton();
     EXPECT_TRUE(panel->activeSelf());
     EXPECT_FALSE(fresh->transform().find("Canvas/InputPanel")->activeSelf());
@@ -163,7 +163,7 @@ TEST(PauseMenuAccessor, AManagerMadeByItsAccessorPausesAndLeavesWithoutMenusOrPl
     engine.scenes.loadScene(0);
     engine.frame(1 / 60.0f);
     engine.replaceScene([] {});
-    PauseMenuManager* menu = PauseMenuManager::pauseMenuManager();
+    PauseMenuManager* menu = PauseMenuManager::pauseMenuManager(engine);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->gameObject().name, "PauseMenuManager");
     engine.frame(1 / 60.0f);

@@ -29,7 +29,7 @@ class Pickups : public PlayerFixture {
              spawn, player);
         frames(1);
     }
-    tb::GameManager& manager() { return *tb::GameManager::gameManager(); }
+    tb::GameManager& manager() { return *tb::GameManager::gameManager(engine); }
     template <class F>
     int framesUntil(F done, int limit) {
         int n = 0;

@@ -133,7 +133,7 @@ TEST_F(StoreManagerTest, AStepGlidesTheCameraToTheNextStandAndShakesIt) {
     StoreRun run(folder, 0, 1);
     tb::StoreManager& store = *run.store;
     tb::GameObject& camera = *store.mainCamera;
-    auto& shake = *tb::StaticCameraController::staticCameraController();
+    auto& shake = *tb::StaticCameraController::staticCameraController(run.engine);
     ASSERT_EQ(&shake.gameObject(), &camera) << "the store camera carries the menu shake";
     const vec3 start = camera.transform().localPosition();
     const tb::quat rest = glm::normalize(tb::eulerToQuat(shake.InitRot));
@@ -349,7 +349,7 @@ TEST_F(StoreManagerTest, TheBackButtonLeavesForTheMenuThroughTheLoadingManager) 
     StoreRun run(folder, 0, 1);
     run.tap("BackButton");
     EXPECT_EQ(run.clickSoundsPlaying(), 1);
-    tb::GameObject* loadingScreen = tb::LoadingManager::loadingManager()->loadingCanvas.get();
+    tb::GameObject* loadingScreen = tb::LoadingManager::loadingManager(run.engine)->loadingCanvas.get();
     ASSERT_NE(loadingScreen, nullptr) << "the placed loading manager of scene 0";
     EXPECT_TRUE(loadingScreen->activeSelf());
     EXPECT_TRUE(framesUntil(run.engine, [&] { return run.engine.scenes.activeScene().buildIndex == 0; }));

@@ -22,11 +22,11 @@ class PlayerHealth : public PlayerFixture {
         load(std::string("[") + kFloor + "]", {0, 1.05f, 0},
              R"({"totalHealth": 100, "hitEffectShowTime": 0.5})");
         frames(2);
-        probe.look();
+        probe.look(engine);
     }
     float overlay() const { return player->hitEffect->alpha; }
     int failuresShown() {
-        probe.look();
+        probe.look(engine);
         return probe.failed;
     }
     EndMenuProbe probe;
@@ -62,7 +62,8 @@ TEST_F(PlayerHealth, HitsClampHealthToItsRangeAndEveryHitOnTheDeadBodyReportsThe
         EXPECT_EQ(overlay(), 1);
     }
     EXPECT_TRUE(player->died);
-    EXPECT_EQ(tb::GameManager::instance->respawnPoint, vec3(5, 0, 5));  // told through the level event
+    EXPECT_EQ(tb::GameManager::instance(engine)->respawnPoint,
+              vec3(5, 0, 5));  // told through the level event
     EXPECT_FALSE(player->playerHands->activeSelf());
 }
 

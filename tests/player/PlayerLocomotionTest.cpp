@@ -199,8 +199,8 @@ TEST_F(PlayerLocomotion, CreationSetsTheCapsuleAndSensitivityAndTheSceneStartTak
     EXPECT_NEAR(position().y, 1.5f, 0.1f);  // the taller capsule stands on the floor
     // The test level has no manager of its own: one was made when the scene started, before the
     // first frame step, and it filled the level context with this player.
-    ASSERT_NE(tb::GameManager::instance.get(), nullptr);
-    EXPECT_EQ(tb::GameManager::instance->Player.get(), &player->gameObject());
+    ASSERT_NE(tb::GameManager::instance(engine).get(), nullptr);
+    EXPECT_EQ(tb::GameManager::instance(engine)->Player.get(), &player->gameObject());
     EXPECT_EQ(tb::LevelContext::of(engine).Player.get(), &player->gameObject());
 }
 

@@ -58,7 +58,7 @@ class SaveFixture : public ::testing::Test {
         return manager();
     }
     tb::SaveManager& manager() {
-        tb::SaveManager* m = tb::SaveManager::instance.get();
+        tb::SaveManager* m = tb::SaveManager::instance(*engine).get();
         if (!m) throw std::runtime_error("no save manager is registered");
         return *m;
     }

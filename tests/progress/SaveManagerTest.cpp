@@ -78,7 +78,7 @@ TEST_F(SaveManagerTest, AFirstStartOwnsTheDefaultsAtLevelOneWithNoCoinsAndWrites
     // A level reached from here continues with the placed manager's player template.
     engine->scenes.loadScene(2);
     engine->frame(1 / 60.0f);
-    ASSERT_EQ(GameManager::gameManager()->saveManager.get(), &save);
+    ASSERT_EQ(GameManager::gameManager(*engine)->saveManager.get(), &save);
     EXPECT_EQ(save.playerTemplate, TemplateRef{"templates/player.json"});
 }
 
@@ -237,7 +237,7 @@ TEST_F(SaveManagerTest, ADuplicateFromALaterSceneDestroysItselfWithoutTouchingTh
     prefs().setInt("Coin", 9);
     engine->scenes.loadScene(0);
     engine->frame(1 / 60.0f);
-    EXPECT_EQ(SaveManager::instance.get(), &first);
+    EXPECT_EQ(SaveManager::instance(*engine).get(), &first);
     int managers = 0;
     for (auto& go : engine->objects()) managers += !go->destroyed() && go->getComponent<SaveManager>();
     EXPECT_EQ(managers, 1);

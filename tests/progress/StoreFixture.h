@@ -53,7 +53,7 @@ struct StoreRun {
         store = engine.findByPath("StoreManager")->getComponent<tb::StoreManager>();
     }
 
-    tb::SaveManager& save() { return *tb::SaveManager::saveManager(); }
+    tb::SaveManager& save() { return *tb::SaveManager::saveManager(engine); }
     tb::UpdatedSaveSystem& updated() { return *save().updatedSaveSystem; }
     tb::DeprecatedSaveSystem& deprecated() { return *save().deprecatedSaveSystem; }
     int storedCoins() { return tb::preferences(engine).getInt("Coin"); }
@@ -98,7 +98,7 @@ struct StoreRun {
     }
     int buySoundsPlaying() { return playing(*buySound); }
     int clickSoundsPlaying() { return playing(*clickSound); }
-    tb::SoundManager& soundManager() { return *tb::SoundManager::soundManager(); }
+    tb::SoundManager& soundManager() { return *tb::SoundManager::soundManager(engine); }
 
   private:
     int playing(const tb::AudioClip& clip) {

@@ -27,7 +27,7 @@ class LocalAdvertsTest : public tbtest::SaveFixture {
             engine->system<TouchInput>().up(0, at);
             frames(0.1f);
         }
-        LoadingManager* loading = LoadingManager::instance.get();
+        LoadingManager* loading = LoadingManager::instance(*engine).get();
         ASSERT_TRUE(
             tbtest::framesUntil(*engine, [&] { return !loading->loadScene || loading->loadScene->isDone; }));
     }

@@ -95,7 +95,7 @@ class SettingsLaunch : public ::testing::Test {
         if (hook) engine->scenes.activeSceneChanged.remove(hook);
         engine->frame(kFrame);
     }
-    SettingsManager& settings() { return *SettingsManager::instance.get(); }
+    SettingsManager& settings() { return *SettingsManager::instance(*engine).get(); }
     SettingsPreset& record() { return *settings().settingsPreset; }
     RenderSettings& render() { return engine->extension<RenderSettings>(); }
     float db(const char* mixer) {
@@ -112,7 +112,7 @@ class SettingsLaunch : public ::testing::Test {
         engine->frame(kFrame);
     }
     GameObject* panel() { return settings().settingsPanel.get(); }
-    bool buttonSoundPlaying() { return SoundManager::instance->buttonAd->isPlaying(); }
+    bool buttonSoundPlaying() { return SoundManager::instance(*engine)->buttonAd->isPlaying(); }
 };
 
 TEST(SettingsVolume, ALinearVolumeBecomesDecibelsClampedToTheFloor) {
@@ -158,7 +158,7 @@ TEST_F(SettingsLaunch, StartingPutsTheSavedValuesIntoTheControlsAndSavesNothing)
     record().textureQuality = 2;
     record().targetFps = TargetFps::FPS30;
     record().music = 0.25f;
-    SaveManager::instance->Save();
+    SaveManager::instance(*engine)->Save();
     const int writes = settingsWrites;
 
     launch();
@@ -372,7 +372,7 @@ TEST(SettingsAccessor, AServiceMadeByItsAccessorWithoutRecordPanelOrControlsRuns
     scenes.set(2, kLevel);
     std::vector<std::string> log;
     logSink(engine).write = [&](const std::string& line) { log.push_back(line); };
-    SettingsManager* s = SettingsManager::settingsManager();
+    SettingsManager* s = SettingsManager::settingsManager(engine);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->gameObject().name, "SettingsManager");
     engine.frame(kFrame);
@@ -387,7 +387,7 @@ TEST(SettingsAccessor, AServiceMadeByItsAccessorWithoutRecordPanelOrControlsRuns
     s->ToggleSettingsPanel();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(log, std::vector<std::string>{"SettingsPanel"});
-    EXPECT_EQ(SettingsManager::settingsManager(), s);
+    EXPECT_EQ(SettingsManager::settingsManager(engine), s);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ class SettingsPicture : public ::testing::Test {
         installData(engine, defaultDataRoot());
         engine.scenes.loadScene(2);
         // A level run on its own: the settings service comes from its accessor, given the record.
-        settings = SettingsManager::settingsManager();
+        settings = SettingsManager::settingsManager(engine);
         settings->settingsPreset =
             dataLibrary(engine).record<SettingsPreset>(engine, "records/settings.json");
         engine.frame(1 / 60.0f);

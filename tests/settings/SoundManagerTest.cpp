@@ -40,7 +40,7 @@ class SoundManagerTest : public ::testing::Test {
             "children": [{"name": "Music", "components": [{"type": "AudioSource"}]},
                          {"name": "Buttons", "components": [{"type": "AudioSource"}]}]}])");
         load(0);
-        sound = SoundManager::instance.get();
+        sound = SoundManager::instance(engine).get();
         ASSERT_NE(sound, nullptr);
         sound->mainmenumusicSounds = menu;
         sound->gameplaymusicSounds = gameplay;
@@ -195,7 +195,7 @@ TEST_F(SoundManagerTest, ALaterCopyDestroysItselfAndTheFirstKeepsPlaying) {
     scenes.set(2, R"([{"name": "SoundManager", "components": [{"type": "SoundManager"}]}])");
     load(2);
     frames(1);
-    EXPECT_EQ(SoundManager::soundManager(), sound);
+    EXPECT_EQ(SoundManager::soundManager(engine), sound);
     int named = 0;
     for (auto& go : engine.objects()) named += !go->destroyed() && go->name == "SoundManager";
     EXPECT_EQ(named, 1);
@@ -224,17 +224,17 @@ TEST(SoundManagerMusic, TheFirstTrackIsDrawnFromTheWholeList) {
 TEST(SoundManagerAccessor, AServiceMadeByItsAccessorWithoutPlayersOrListsRunsQuietly) {
     Engine engine;
     tbtest::ServiceScenes scenes{engine};
-    SoundManager* s = SoundManager::soundManager();
+    SoundManager* s = SoundManager::soundManager(engine);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->gameObject().name, "SoundManager");
-    EXPECT_EQ(SoundManager::soundManager(), s);
+    EXPECT_EQ(SoundManager::soundManager(engine), s);
     for (int level : {2, 0, 3}) {
         engine.scenes.loadScene(level);
         for (int i = 0; i < 100; ++i) engine.frame(kFrame);
     }
     s->PlayButtonSound();
     s->PlayBuySound();
-    EXPECT_EQ(SoundManager::soundManager(), s);
+    EXPECT_EQ(SoundManager::soundManager(engine), s);
     EXPECT_EQ(s->sceneIndex, 3);
 }
 

@@ -7,14 +7,7 @@
 
 namespace tb {
 
-namespace {
-Engine* g_current = nullptr;
-}
-
-Engine::Engine() : scenes(*this) {
-    previous_ = g_current;
-    g_current = this;
-}
+Engine::Engine() : scenes(*this) {}
 
 Engine::~Engine() {
     // Tear down objects first: their components detach from the systems while those still exist.
@@ -28,15 +21,7 @@ Engine::~Engine() {
     components_.clear();
     systems_.clear();
     extensions_.clear();
-    if (g_current == this) g_current = previous_;
 }
-
-Engine& Engine::current() {
-    assert(g_current && "no engine is running");
-    return *g_current;
-}
-
-bool Engine::hasCurrent() { return g_current != nullptr; }
 
 // ---------------------------------------------------------------- objects
 

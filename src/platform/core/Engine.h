@@ -23,10 +23,6 @@ class Engine {
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine the game code runs in (the most recently created one still alive).
-    static Engine& current();
-    static bool hasCurrent();
-
     Time time;
     Random random;
     SceneManager scenes;
@@ -168,7 +164,6 @@ class Engine {
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     std::map<std::type_index, size_t> systemIndex_;
     std::map<std::type_index, std::shared_ptr<void>> extensions_;
-    Engine* previous_ = nullptr;
     bool quitting_ = false;
 };
 

@@ -1,15 +1,29 @@
 #pragma once
-// Get-or-create accessor shared by every service: when the instance is empty or its object has
-// been destroyed, create an object named after the class and add the component, whose
-// creation step registers it.
+// Services live in their engine: each service type has one slot per engine (its registered
+// instance), so two engines in one process never share or steal one.
 #include "platform/core/Engine.h"
 
 namespace tb {
 
 template <class T>
-T* serviceInstance(Ref<T>& instance, const char* objectName) {
+struct ServiceSlot {
+    Ref<T> instance;
+};
+
+// The engine's registered instance of service T (empty when none is, or it has been destroyed).
+template <class T>
+Ref<T>& serviceSlot(Engine& engine) {
+    return engine.extension<ServiceSlot<T>>().instance;
+}
+
+// Get-or-create accessor shared by every service: when the instance is empty or its object has
+// been destroyed, create an object named after the class and add the component, whose
+// creation step registers it.
+template <class T>
+T* serviceInstance(Engine& engine, const char* objectName) {
+    Ref<T>& instance = serviceSlot<T>(engine);
     if (!instance) {
-        GameObject* go = Engine::current().createObject(objectName);
+        GameObject* go = engine.createObject(objectName);
         T* added = go->addComponent<T>();
         if (!instance && !added->destroyed()) instance = Ref<T>(added);
     }
@@ -20,7 +34,8 @@ T* serviceInstance(Ref<T>& instance, const char* objectName) {
 // registered, this one destroys its own object and the call returns false; otherwise it
 // registers and its object survives scene loads.
 template <class T>
-bool registerLongLivedService(Ref<T>& instance, T& self) {
+bool registerLongLivedService(T& self) {
+    Ref<T>& instance = serviceSlot<T>(self.engine());
     if (instance && instance.get() != &self) {
         self.engine().destroy(&self.gameObject());
         return false;
