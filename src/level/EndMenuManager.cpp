@@ -36,14 +36,11 @@ void EndMenuManager::onCreate() {
 void EndMenuManager::onSceneStart() {
     saveManager = SaveManager::saveManager(engine());
     loadingManager = LoadingManager::loadingManager(engine());
-    sceneChangedSubscription_ = engine().scenes.activeSceneChanged.add(
-        [this](const std::pair<Scene, Scene>& change) { OnGameScene(change.first, change.second); });
+    sceneChanged_ = engine().scenes.activeSceneChanged.subscribe(
+        *this, [this](const std::pair<Scene, Scene>& change) { OnGameScene(change.first, change.second); });
 }
 
-void EndMenuManager::onDestroy() {
-    if (sceneChangedSubscription_ > 0) engine().scenes.activeSceneChanged.remove(sceneChangedSubscription_);
-    sceneChangedSubscription_ = -1;
-}
+void EndMenuManager::onDestroy() { sceneChanged_.reset(); }
 
 GameManager* EndMenuManager::level() {
     // A menu made after its level was switched in has not heard of that level's manager.

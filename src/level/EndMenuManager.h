@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/EventList.h"
 #include "platform/core/Ref.h"
 
 namespace tb {
@@ -64,7 +65,7 @@ class EndMenuManager : public Component {
     void load(int buildIndex);
     void save();
     void showRewardedAd(bool& adShown);
-    int sceneChangedSubscription_ = -1;
+    Subscription sceneChanged_;
 };
 
 }  // namespace tb

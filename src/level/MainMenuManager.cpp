@@ -19,14 +19,9 @@ void MainMenuManager::onSceneStart() {
     saveManager = SaveManager::saveManager(engine());
     loadingManager = LoadingManager::loadingManager(engine());
     if (GameObject* levels = allLevelCanvas.get()) levels->setActive(false);
-    // The main panel gives way to the settings panel; the settings manager drops these
-    // subscriptions at the next scene change.
-    Ref<MainMenuManager> self(this);
-    auto toggle = [self] {
-        if (MainMenuManager* m = self.get()) m->ToggleMainMenu();
-    };
-    settingsManager->OnSettingsOpen.add(toggle);
-    settingsManager->OnSettingsClose.add(toggle);
+    // The main panel gives way to the settings panel.
+    settingsOpen_ = settingsManager->OnSettingsOpen.subscribe(*this, [this] { ToggleMainMenu(); });
+    settingsClose_ = settingsManager->OnSettingsClose.subscribe(*this, [this] { ToggleMainMenu(); });
     CheckLevelsUnLocked();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/EventList.h"
 #include "platform/core/Ref.h"
 
 namespace tb {
@@ -42,6 +43,8 @@ class MainMenuManager : public Component {
 
   private:
     void playClick();
+
+    Subscription settingsOpen_, settingsClose_;
 };
 
 }  // namespace tb

@@ -58,16 +58,13 @@ int StoreManager::balance() const {
 
 void StoreManager::onCreate() {
     if (GameObject* cam = mainCamera.get()) changecameraPos = cam->transform().localPosition();
-    Ref<StoreManager> self(this);
-    auto bind = [self](const Ref<UIButton>& button, void (StoreManager::*action)()) {
-        if (UIButton* b = button.get())
-            b->OnClick.add([self, action] {
-                if (StoreManager* s = self.get()) (s->*action)();
-            });
+    auto bind = [this](const Ref<UIButton>& button, void (StoreManager::*action)()) {
+        UIButton* b = button.get();
+        return b ? b->OnClick.subscribe(*this, [this, action] { (this->*action)(); }) : Subscription{};
     };
-    bind(goleftButton, &StoreManager::GoLeft);
-    bind(gorightButton, &StoreManager::GoRight);
-    bind(buybutton, &StoreManager::BuyItem);
+    goLeftClick_ = bind(goleftButton, &StoreManager::GoLeft);
+    goRightClick_ = bind(gorightButton, &StoreManager::GoRight);
+    buyClick_ = bind(buybutton, &StoreManager::BuyItem);
     // The first entry is shown first, so there is nothing to the left.
     setButtonActive(goleftButton, false);
 }

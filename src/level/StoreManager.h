@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/EventList.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "records/CameraShakePreset.h"
@@ -85,6 +86,8 @@ class StoreManager : public Component {
     void colourBuyButtonByBalance(const StoreItem& entry);
     int balance() const;
     GameObject* shownObject() const;  // the display object of the shown entry, if any
+
+    Subscription goLeftClick_, goRightClick_, buyClick_;
 };
 
 }  // namespace tb

@@ -61,15 +61,13 @@ void SaveManager::onCreate() {
 }
 
 void SaveManager::onSceneStart() {
-    if (instance(engine()).get() != this || sceneChangedHandler_) return;
-    sceneChangedHandler_ = engine().scenes.activeSceneChanged.add(
+    if (instance(engine()).get() != this || sceneChanged_.active()) return;
+    sceneChanged_ = engine().scenes.activeSceneChanged.subscribe(
+        *this,
         [this](const std::pair<Scene, Scene>& change) { UpdateSaveChange(change.first, change.second); });
 }
 
-void SaveManager::onDestroy() {
-    if (sceneChangedHandler_) engine().scenes.activeSceneChanged.remove(sceneChangedHandler_);
-    sceneChangedHandler_ = 0;
-}
+void SaveManager::onDestroy() { sceneChanged_.reset(); }
 
 void SaveManager::onApplicationQuit() {
     if (deprecatedSaveSystem) deprecatedSaveSystem->boughtitems.clear();

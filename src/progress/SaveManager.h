@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/EventList.h"
 #include "platform/core/Ref.h"
 #include "platform/data/Record.h"
 #include "records/StoreItem.h"
@@ -87,7 +88,7 @@ class SaveManager : public Component {
     void showLevel();
     Sequence ShowStartUpScreen();
 
-    int sceneChangedHandler_ = 0;  // id in the active-scene-changed list, 0 when not subscribed
+    Subscription sceneChanged_;
 };
 
 }  // namespace tb

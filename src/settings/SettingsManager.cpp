@@ -54,23 +54,17 @@ void SettingsManager::onSceneStart() {
     if (instance(engine()).get() != this) return;
     soundManager = Ref<SoundManager>(SoundManager::soundManager(engine()));
     saveManager = Ref<SaveManager>(SaveManager::saveManager(engine()));
-    if (!sceneChangedSubscription_) {
-        Ref<SettingsManager> self(this);
-        sceneChangedSubscription_ =
-            engine().scenes.activeSceneChanged.add([self](const std::pair<Scene, Scene>& s) {
-                if (SettingsManager* m = self.get()) m->UpdateSettingsChange(s.first, s.second);
-            });
-    }
+    if (!sceneChanged_.active())
+        sceneChanged_ = engine().scenes.activeSceneChanged.subscribe(
+            *this, [this](const std::pair<Scene, Scene>& s) { UpdateSettingsChange(s.first, s.second); });
     SetSettings();
     SetUI();
     onStart = false;
 }
 
 void SettingsManager::onDestroy() {
-    if (sceneChangedSubscription_) engine().scenes.activeSceneChanged.remove(sceneChangedSubscription_);
-    sceneChangedSubscription_ = 0;
-    if (UIButton* b = settingsbutton.get(); b && buttonSubscription_) b->OnClick.remove(buttonSubscription_);
-    buttonSubscription_ = 0;
+    sceneChanged_.reset();
+    buttonClick_.reset();
 }
 
 void SettingsManager::bindSettingsButton() {
@@ -78,12 +72,9 @@ void SettingsManager::bindSettingsButton() {
     UIButton* button = go ? go->getComponent<UIButton>() : nullptr;
     if (!button) return;
     // The same button (one kept across loads) is bound once.
-    if (button == settingsbutton.get() && buttonSubscription_) return;
+    if (button == settingsbutton.get() && buttonClick_.active()) return;
     settingsbutton = Ref<UIButton>(button);
-    Ref<SettingsManager> self(this);
-    buttonSubscription_ = button->OnClick.add([self] {
-        if (SettingsManager* m = self.get()) m->ToggleSettingsPanel();
-    });
+    buttonClick_ = button->OnClick.subscribe(*this, [this] { ToggleSettingsPanel(); });
 }
 
 void SettingsManager::SetSettings() {

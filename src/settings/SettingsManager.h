@@ -88,8 +88,8 @@ class SettingsManager : public Component {
     void bindSettingsButton();
     void save();
     void playButtonSound();
-    int sceneChangedSubscription_ = 0;
-    int buttonSubscription_ = 0;  // of ToggleSettingsPanel on settingsbutton's OnClick
+    Subscription sceneChanged_;
+    Subscription buttonClick_;  // ToggleSettingsPanel on settingsbutton's OnClick
 };
 
 }  // namespace tb

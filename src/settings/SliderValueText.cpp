@@ -12,20 +12,14 @@ namespace tb {
 void SliderValueText::onCreate() {
     Slider* s = slider.get();
     if (!s) return;
-    Ref<SliderValueText> self(this);
-    subscription_ = s->onValueChanged.add([self](float v) {
-        if (SliderValueText* t = self.get()) t->Show(v);
-    });
-    subscribed_ = slider;
+    valueChanged_ = s->onValueChanged.subscribe(*this, [this](float v) { Show(v); });
 }
 
 void SliderValueText::onEnable() {
     if (Slider* s = slider.get()) Show(s->value());
 }
 
-void SliderValueText::onDestroy() {
-    if (Slider* s = subscribed_.get()) s->onValueChanged.remove(subscription_);
-}
+void SliderValueText::onDestroy() { valueChanged_.reset(); }
 
 void SliderValueText::Show(float value) {
     Text* t = text.get();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/EventList.h"
 #include "platform/core/Ref.h"
 
 namespace tb {
@@ -26,8 +27,7 @@ class SliderValueText : public Component {
     void onDestroy() override;
 
   private:
-    int subscription_ = 0;
-    Ref<Slider> subscribed_;
+    Subscription valueChanged_;
 };
 
 }  // namespace tb

@@ -26,18 +26,12 @@ void SoundManager::onCreate() {
 }
 
 void SoundManager::onSceneStart() {
-    if (instance(engine()).get() != this || sceneChangedSubscription_) return;
-    Ref<SoundManager> self(this);
-    sceneChangedSubscription_ =
-        engine().scenes.activeSceneChanged.add([self](const std::pair<Scene, Scene>& s) {
-            if (SoundManager* m = self.get()) m->OnSceneChange(s.first, s.second);
-        });
+    if (instance(engine()).get() != this || sceneChanged_.active()) return;
+    sceneChanged_ = engine().scenes.activeSceneChanged.subscribe(
+        *this, [this](const std::pair<Scene, Scene>& s) { OnSceneChange(s.first, s.second); });
 }
 
-void SoundManager::onDestroy() {
-    if (sceneChangedSubscription_) engine().scenes.activeSceneChanged.remove(sceneChangedSubscription_);
-    sceneChangedSubscription_ = 0;
-}
+void SoundManager::onDestroy() { sceneChanged_.reset(); }
 
 Sequence SoundManager::PlayBackGroundMusics() {
     co_await WaitSeconds{kMusicStartDelay};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/EventList.h"
 #include "platform/core/Ref.h"
 
 namespace tb {
@@ -49,7 +50,7 @@ class SoundManager : public Component {
     void onDestroy() override;
 
   private:
-    int sceneChangedSubscription_ = 0;
+    Subscription sceneChanged_;
 };
 
 }  // namespace tb

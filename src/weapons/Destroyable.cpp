@@ -36,6 +36,7 @@ struct Blast {
     bool propDone = false;  // the prop on collider `next` has been set off already
 };
 
+// The engine's chain in progress (one per engine, so two engines never mix their blasts).
 struct Chain {
     std::vector<Blast> blasts;
     // Colliders in reach, one list per depth; kept between blasts so a chain allocates only
@@ -45,10 +46,24 @@ struct Chain {
     bool running = false;
 };
 
-Chain& chain() {
-    static Chain c;
-    return c;
-}
+// Marks the chain running for the length of its loop; a throw from inside (a hit's handler)
+// leaves it idle and empty, ready for the next blast, instead of running for good.
+class RunningChain {
+  public:
+    explicit RunningChain(Chain& c) : c_(c) { c_.running = true; }
+    RunningChain(const RunningChain&) = delete;
+    RunningChain& operator=(const RunningChain&) = delete;
+    ~RunningChain() {
+        c_.running = false;
+        if (!c_.blasts.empty()) {
+            for (auto& hits : c_.reach) hits.clear();
+            c_.blasts.clear();
+        }
+    }
+
+  private:
+    Chain& c_;
+};
 
 }  // namespace
 
@@ -100,7 +115,7 @@ void Destroyable::IntanceDestroy(vec3 pos) {
     blown_ = true;
     ignite(pos);
 
-    Chain& c = chain();
+    Chain& c = engine().extension<Chain>();
     const vec3 centre = transform().position();
     const size_t depth = c.blasts.size();
     if (c.reach.size() <= depth) c.reach.resize(depth + 1);
@@ -112,7 +127,7 @@ void Destroyable::IntanceDestroy(vec3 pos) {
     // A blast set off from inside a running chain is worked through by that chain's loop.
     if (c.running) return;
 
-    c.running = true;
+    RunningChain running(c);
     while (!c.blasts.empty()) {
         const size_t top = c.blasts.size() - 1;
         Blast& b = c.blasts[top];
@@ -153,7 +168,6 @@ void Destroyable::IntanceDestroy(vec3 pos) {
             if (PlayerController* player = still->getComponent<PlayerController>())
                 player->TakeDamage(playerDamage, vec3(0));
     }
-    c.running = false;
 }
 
 TB_REGISTER(Destroyable) {

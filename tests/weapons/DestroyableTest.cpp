@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <pthread.h>
 
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "weapons/AutoDeActivated.h"
 #include "weapons/Destroyable.h"
 #include "weapons/WeaponFixture.h"
+#include "world/LevelEvents.h"
 
 namespace tbtest {
 namespace {
@@ -112,6 +115,20 @@ TEST_F(Props, AChainOfHundredsInALineBlowsUpEveryPropWithoutDeepRecursion) {
     int left = 0;
     for (int i = 0; i < n; ++i) left += prop("C" + std::to_string(i)) != nullptr;
     EXPECT_EQ(left, 0);
+}
+
+TEST_F(Props, AThrowFromInsideAChainLeavesTheNextChainFreeToRun) {
+    // A and its neighbour reach the player; C and D stand far off, three apart.
+    level("[" + barrel("A", 0, 3) + ", " + barrel("B", 2, 3) + ", " + barrel("C", 40, 3) + ", " +
+          barrel("D", 43, 3) + "]");
+    engine.extension<tb::LevelEvents>().playerDied.add(
+        [](tb::vec3) { throw std::runtime_error("handler failed"); });
+    player->currentHealth = 20;  // the first blast kills, and the death's handler throws mid-chain
+    EXPECT_THROW(prop("A")->IntanceDestroy(vec3(0, 0.45f, 3)), std::runtime_error);
+    prop("C")->IntanceDestroy(vec3(40, 0.45f, 3));
+    EXPECT_TRUE(prop("C")->blownUp());
+    EXPECT_TRUE(prop("D")->blownUp())
+        << "the chain was left running: the second blast was never worked through";
 }
 
 TEST_F(Props, TheBlastHurtsThePlayerForTwentyInsideItsRadiusAndNothingOutside) {
