@@ -78,7 +78,7 @@ TB_REGISTER(CameraController) {
     t.field("chromaticAberration", &CameraController::chromaticAberration);
     t.field("Maincamera", &CameraController::Maincamera);
     t.field("volumeProfile", &CameraController::volumeProfile);
-    t.field("playerInputs", &CameraController::playerInputs);
+    t.field("playerInputs", &CameraController::playerInputs).required();
     t.field("deltaRot", &CameraController::deltaRot);
     t.field("sideWaysRotation", &CameraController::sideWaysRotation);
     t.field("sideWaysmoothfactor", &CameraController::sideWaysmoothfactor);

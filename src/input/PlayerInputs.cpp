@@ -57,9 +57,9 @@ void PlayerInputs::TogglePanel() {
 }
 
 TB_REGISTER(PlayerInputs) {
-    t.field("inputPanel", &PlayerInputs::inputPanel);
-    t.field("joystick", &PlayerInputs::joystick);
-    t.field("lookpad", &PlayerInputs::lookpad);
+    t.field("inputPanel", &PlayerInputs::inputPanel).required();
+    t.field("joystick", &PlayerInputs::joystick).required();
+    t.field("lookpad", &PlayerInputs::lookpad).required();
     t.field("jumpButton", &PlayerInputs::jumpButton);
     t.field("shootbutton", &PlayerInputs::shootbutton);
     t.field("shootLookInput", &PlayerInputs::shootLookInput);

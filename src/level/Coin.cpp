@@ -31,7 +31,7 @@ void Coin::onTriggerEnter(Collider& other) {
 }
 
 TB_REGISTER(Coin) {
-    t.field("coll", &Coin::coll);
+    t.field("coll", &Coin::coll).required();
     t.field("gotplayer", &Coin::gotplayer);
     t.field("pickupSound", &Coin::pickupSound);
 }

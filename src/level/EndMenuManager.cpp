@@ -151,8 +151,8 @@ TB_REGISTER(EndMenuManager) {
     t.field("saveManager", &EndMenuManager::saveManager);
     t.field("gameManager", &EndMenuManager::gameManager);
     t.field("loadingManager", &EndMenuManager::loadingManager);
-    t.field("levelCompletePanel", &EndMenuManager::levelCompletePanel);
-    t.field("levelFailedPanel", &EndMenuManager::levelFailedPanel);
+    t.field("levelCompletePanel", &EndMenuManager::levelCompletePanel).required();
+    t.field("levelFailedPanel", &EndMenuManager::levelFailedPanel).required();
     t.field("coinTexts", &EndMenuManager::coinTexts);
     t.field("lateactivebuttons", &EndMenuManager::lateactivebuttons);
     t.field("sceneLayout", &EndMenuManager::sceneLayout);

@@ -59,8 +59,8 @@ TB_REGISTER(LoadingManager) {
     t.property<Ref<LoadingManager>>(
         "instance", [](const LoadingManager& self) { return LoadingManager::instance(self.engine()); },
         nullptr);
-    t.field("loadingCanvas", &LoadingManager::loadingCanvas);
-    t.field("loadingBar", &LoadingManager::loadingBar);
+    t.field("loadingCanvas", &LoadingManager::loadingCanvas).required();
+    t.field("loadingBar", &LoadingManager::loadingBar).required();
     t.method("LoadScene", &LoadingManager::LoadScene);
 }
 

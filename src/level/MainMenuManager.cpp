@@ -65,8 +65,8 @@ TB_REGISTER(MainMenuManager) {
     t.field("saveManager", &MainMenuManager::saveManager);
     t.field("soundManager", &MainMenuManager::soundManager);
     t.field("settingsManager", &MainMenuManager::settingsManager);
-    t.field("mainMenuPanel", &MainMenuManager::mainMenuPanel);
-    t.field("allLevelCanvas", &MainMenuManager::allLevelCanvas);
+    t.field("mainMenuPanel", &MainMenuManager::mainMenuPanel).required();
+    t.field("allLevelCanvas", &MainMenuManager::allLevelCanvas).required();
     t.field("loadingManager", &MainMenuManager::loadingManager);
     t.field("allsceneButton", &MainMenuManager::allsceneButton);
     t.method("ToggleMainMenu", &MainMenuManager::ToggleMainMenu);

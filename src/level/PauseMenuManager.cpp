@@ -85,8 +85,8 @@ TB_REGISTER(PauseMenuManager) {
         nullptr);
     t.field("playerInputs", &PauseMenuManager::playerInputs);
     t.field("loadingManager", &PauseMenuManager::loadingManager);
-    t.field("pauseMenuCanvas", &PauseMenuManager::pauseMenuCanvas);
-    t.field("playCanvas", &PauseMenuManager::playCanvas);
+    t.field("pauseMenuCanvas", &PauseMenuManager::pauseMenuCanvas).required();
+    t.field("playCanvas", &PauseMenuManager::playCanvas).required();
     t.method("PauseGame", &PauseMenuManager::PauseGame);
     t.method("ResumeGame", &PauseMenuManager::ResumeGame);
     t.method("GoToMainMenu", &PauseMenuManager::GoToMainMenu);

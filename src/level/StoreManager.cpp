@@ -231,7 +231,7 @@ TB_REGISTER(StoreManager) {
     t.field("saveManager", &StoreManager::saveManager);
     t.field("changecameraPos", &StoreManager::changecameraPos);
     t.field("storeItems", &StoreManager::storeItems);
-    t.field("mainCamera", &StoreManager::mainCamera);
+    t.field("mainCamera", &StoreManager::mainCamera).required();
     t.field("leftshake", &StoreManager::leftshake);
     t.field("rightshake", &StoreManager::rightshake);
     t.field("cameraIncrement", &StoreManager::cameraIncrement);

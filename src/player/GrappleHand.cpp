@@ -21,7 +21,7 @@ void GrappleHand::SetTriggerFalse() {
 }
 
 TB_REGISTER(GrappleHand) {
-    t.field("playerController", &GrappleHand::playerController);
+    t.field("playerController", &GrappleHand::playerController).required();
     t.field("weapon", &GrappleHand::weapon);
     t.method("Grapple", &GrappleHand::Grapple);
     t.method("SetTriggerTrue", &GrappleHand::SetTriggerTrue);

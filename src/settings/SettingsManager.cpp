@@ -206,7 +206,7 @@ TB_REGISTER(SettingsManager) {
     t.field("settingsPreset", &SettingsManager::settingsPreset);
     t.field("music", &SettingsManager::music);
     t.field("sfx", &SettingsManager::sfx);
-    t.field("settingsPanel", &SettingsManager::settingsPanel);
+    t.field("settingsPanel", &SettingsManager::settingsPanel).required();
     t.field("cameras", &SettingsManager::cameras);
     t.field("senstivitySlider", &SettingsManager::senstivitySlider);
     t.field("renderScaleSlider", &SettingsManager::renderScaleSlider);

@@ -31,8 +31,8 @@ void SliderValueText::Show(float value) {
 }
 
 TB_REGISTER(SliderValueText) {
-    t.field("slider", &SliderValueText::slider);
-    t.field("text", &SliderValueText::text);
+    t.field("slider", &SliderValueText::slider).required();
+    t.field("text", &SliderValueText::text).required();
     t.field("multiplier", &SliderValueText::multiplier);
     t.field("decimals", &SliderValueText::decimals);
     t.field("suffix", &SliderValueText::suffix);

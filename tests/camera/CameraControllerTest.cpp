@@ -354,3 +354,26 @@ TEST(CameraShakePreset, DefaultsAndTheGamesPresetsLoad) {
 
 }  // namespace
 }  // namespace tb
+
+namespace tb {
+namespace {
+
+// The roll reads the player's inputs: a camera loaded without them is a load error, not a camera
+// that silently never rolls.
+TEST(CameraControllerData, LoadingOneWithoutItsPlayerInputsNamesTheFileAndTheField) {
+    Engine engine;
+    installData(engine, defaultDataRoot());
+    const json eye =
+        json::parse(R"({"name": "Eye", "components": [{"type": "Camera"}, {"type": "CameraController"}]})");
+    try {
+        instantiateJson(engine, eye, "levels/eye.json");
+        FAIL() << "loaded without its playerInputs";
+    } catch (const DataError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("levels/eye.json"), std::string::npos) << what;
+        EXPECT_NE(what.find("/components/1/playerInputs"), std::string::npos) << what;
+    }
+}
+
+}  // namespace
+}  // namespace tb

@@ -75,6 +75,18 @@ TB_REGISTER(TestRow) {
     t.field("mood", &TestRow::mood);
     t.field("amount", &TestRow::amount);
 }
+// A component that cannot work without its target and record.
+class Needy : public Component {
+  public:
+    Ref<GameObject> target;
+    std::shared_ptr<TestRecord> record;
+    int spare = 0;
+};
+TB_REGISTER(Needy) {
+    t.field("target", &Needy::target).required();
+    t.field("record", &Needy::record).required();
+    t.field("spare", &Needy::spare);
+}
 TB_REGISTER(Holder) {
     t.field("number", &Holder::number);
     t.field("speed", &Holder::speed);
@@ -143,6 +155,33 @@ class DataLoading : public ::testing::Test {
         return "no error";
     }
 };
+
+TEST_F(DataLoading, ARequiredReferenceLeftOutIsALoadErrorNamingTheFileAndItsPath) {
+    struct Case {
+        const char* fields;
+        const char* error;  // empty: loads
+    };
+    const Case cases[] = {
+        {R"("target": "B", "record": "records/r.json")", ""},
+        {R"("record": "records/r.json")",
+         "/objects/0/components/0/target: a Needy cannot work without its \"target\""},
+        {R"("target": "B")", "/objects/0/components/0/record: a Needy cannot work without its \"record\""},
+        {R"("target": null, "record": "records/r.json")", "/objects/0/components/0/target"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        const std::string file = "scenes/bad" + std::to_string(badFiles) + ".json";
+        const std::string error =
+            loadError(std::string(R"({"objects": [{"name": "A", "components": [{"type": "Needy", )") +
+                      c.fields + R"(}]}, {"name": "B"}]})");
+        if (*c.error == 0) {
+            EXPECT_EQ(error, "no error");
+        } else {
+            EXPECT_NE(error.find(file), std::string::npos) << error;
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+}
 
 TEST_F(DataLoading, SceneFieldsOfEveryKindLoadAndReferencesBindBeforeCreation) {
     engine.scenes.loadScene(0);

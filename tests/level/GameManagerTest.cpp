@@ -44,8 +44,12 @@ class GameManagerTest : public ::testing::Test {
 };
 
 constexpr const char* kLevel = R"([
-  {"name": "Hero", "tag": "Player", "children": [
-    {"name": "Eye", "tag": "MainCamera", "components": [{"type": "Camera"}, {"type": "CameraController"}]}]},
+  {"name": "Hero", "tag": "Player",
+   "components": [{"type": "PlayerInputs", "inputPanel": "Pad", "joystick": "Pad", "lookpad": "Pad"}],
+   "children": [
+    {"name": "Pad", "components": [{"type": "VirtualJoystick"}, {"type": "LookPad"}]},
+    {"name": "Eye", "tag": "MainCamera",
+     "components": [{"type": "Camera"}, {"type": "CameraController", "playerInputs": "."}]}]},
   {"name": "Decoy", "tag": "Player", "active": false},
   {"name": "Post", "components": [{"type": "PostProcessVolume", "profile": "records/postprocess/level.json"}]}
 ])";

@@ -64,8 +64,15 @@ Component* findComponentByType(const GameObject& go, std::string_view typeName) 
 }
 
 void runTypeChecks(const TypeDesc& type, const void* self, ReadContext& ctx) {
-    for (const TypeDesc* d = &type; d; d = d->base())
+    for (const TypeDesc* d = &type; d; d = d->base()) {
+        for (const FieldDesc& f : d->fields)
+            if (f.required && !f.present(self)) {
+                ReadContext::Scope at(ctx, f.name);
+                ctx.fail("a " + type.name + " cannot work without its \"" + f.name +
+                         "\": name what it refers to");
+            }
         if (d->check) d->check(self, ctx);
+    }
 }
 
 std::string typeLabel(std::type_index type) {

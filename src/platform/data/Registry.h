@@ -11,6 +11,7 @@
 // runner's set / call / dump.
 #include <any>
 #include <array>
+#include <cassert>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -79,6 +80,10 @@ struct FieldDesc {
     std::type_index type = typeid(void);
     std::function<void(void* self, const json& value, ReadContext& ctx)> read;
     std::function<json(const void* self)> write;
+    // Whether a reference field holds something (empty for other fields), and whether loading
+    // requires it to (see TypeBuilder::required).
+    std::function<bool(const void* self)> present;
+    bool required = false;
 };
 
 struct MethodDesc {
@@ -187,7 +192,17 @@ class TypeBuilder {
             FieldIO<M>::read(selfAs<T>(self)->*member, v, ctx);
         };
         f.write = [member](const void* self) { return FieldIO<M>::write(selfAs<T>(self)->*member); };
+        if constexpr (std::is_constructible_v<bool, const M&> && !std::is_arithmetic_v<M>)
+            f.present = [member](const void* self) { return bool(selfAs<T>(self)->*member); };
         d_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // The reference field registered last is one the type cannot work without: an object loaded
+    // from data without it is a load error naming the file and the field's JSON path.
+    TypeBuilder& required() {
+        assert(!d_.fields.empty() && d_.fields.back().present && "required() follows a reference field");
+        d_.fields.back().required = true;
         return *this;
     }
 
