@@ -16,11 +16,46 @@ NEXT = "Player/Canvas/InputPanel/NextWeaponButton"
 HOOK = "Player/Canvas/InputPanel/GrappleButton"
 DEG_PER_PX = 0.165  # look pad turn per pixel of drag, measured on the first level's hook scenario
 CHUNK = 6
+# A first start owns the blade and the knives only: a level run is given the gun, bought, at frame 0
+# (its saved list, the hands made from it, then the full list as the store would leave it).
+GRANT_GUN = [{'frame': 0,
+  'set': {'object': 'ref:tag:Player/PlayerInventory.updatedSave',
+          'component': 'UpdatedSaveSystem',
+          'field': 'boughtitems'},
+  'value': [{'item': 'records/items/gun.json',
+             'stackableAmount': 0,
+             'price': 1500,
+             'requiredLevel': 1,
+             'bought': True}]},
+ {'frame': 0,
+  'call': {'object': 'tag:Player', 'component': 'PlayerInventory', 'method': 'AddSpecificHands'},
+  'args': []},
+ {'frame': 0,
+  'set': {'object': 'ref:tag:Player/PlayerInventory.updatedSave',
+          'component': 'UpdatedSaveSystem',
+          'field': 'boughtitems'},
+  'value': [{'item': 'records/items/blade.json',
+             'stackableAmount': 0,
+             'price': 0,
+             'requiredLevel': 1,
+             'bought': True},
+            {'item': 'records/items/knives.json',
+             'stackableAmount': 3,
+             'price': 150,
+             'requiredLevel': 1,
+             'bought': False},
+            {'item': 'records/items/gun.json',
+             'stackableAmount': 0,
+             'price': 1500,
+             'requiredLevel': 1,
+             'bought': True}]}]
 
 # Per level: build index, enemies, the enemy hooked first (or None) and points walked to first (x, z).
 LEVELS = {
     "level1": {"scene": 2, "enemies": ["Gunner", "Meller"], "hook": None, "walk": [(10.5, 18), (10.5, 38)]},
-    "level2": {"scene": 3, "enemies": ["Melee0", "Melee1", "Gunner0", "Gunner1"], "hook": "Melee0", "walk": []},
+    # The hook's pull carries the player up onto the gunners' deck, where the chest is the surer aim.
+    "level2": {"scene": 3, "enemies": ["Melee0", "Melee1", "Gunner0", "Gunner1"], "hook": "Melee0", "walk": [],
+               "aim": "Chest"},
     "level3": {"scene": 4, "hook": "Melee0", "walk": [],
                "enemies": ["Melee0", "Melee1", "Melee2", "Gunner0", "Gunner1", "Gunner2", "Gunner3"]},
     "level1_flow": {"scene": 2, "enemies": ["Gunner", "Meller"], "hook": None, "walk": [(10.5, 18), (10.5, 38)],
@@ -71,8 +106,9 @@ def scenario(level, steps, frames, every=1):
                      "field": "position"})
     for e in level["enemies"]:
         dump.append({"every": every, "object": e, "component": "EnemyAI", "field": "died"})
-        dump.append({"every": every, "object": e + "/Head", "component": "Transform", "field": "position",
-                     "optional": True})
+        for zone in sorted({"Head", level.get("aim", "Head")}):
+            dump.append({"every": every, "object": e + "/" + zone, "component": "Transform", "field": "position",
+                         "optional": True})
     if level.get("from_menu"):
         for x in dump:
             x["optional"] = True  # nothing of the level is there before it is loaded
@@ -114,7 +150,7 @@ def main():
     start = LEVEL_START if level.get("from_menu") else 0
     enemies = level["enemies"]
     walk = list(level["walk"])
-    steps = []
+    steps = [] if level.get("from_menu") else [dict(step) for step in GRANT_GUN]
     # Blade, knives, gun: two taps of NEXT.
     for f in (start + 2, start + 6):
         steps += [{"frame": f, "touch": "down", "id": 4, "at": NEXT}, {"frame": f, "touch": "up", "id": 4}]
@@ -153,7 +189,7 @@ def main():
             continue
         else:
             label = min(alive, key=lambda e: math.dist(st[(e + "/Head", "position")], cam))
-            aim = st[(label + "/Head", "position")]
+            aim = st[(label + "/" + level.get("aim", "Head"), "position")]
             size = 0.08
         d = [aim[i] - cam[i] for i in range(3)]
         dist = math.hypot(*d)

@@ -61,15 +61,27 @@ void PlayerController::onFrame() {
     capsule->move(moveDir * engine().time.deltaTime);
 }
 
-void PlayerController::OnGround(Collider*) {
-    if (isGrounded) return;
+// The feet stand on solid things only: a pickup's or a volume's trigger, or a collider of the
+// player itself, is not ground. A call without a collider (a relay that passes none) is.
+bool PlayerController::isGround(const Collider* other) const {
+    if (!other) return true;
+    if (other->isTrigger) return false;
+    for (const GameObject* g = &other->gameObject(); g; g = g->transform().parent())
+        if (g == &gameObject()) return false;
+    return true;
+}
+
+void PlayerController::OnGround(Collider* other) {
+    if (isGrounded || !isGround(other)) return;
     if (CameraController* cam = cameraController.get()) cam->InduceStress(1, jumpShake);
     isGrounded = true;
     isJumping = false;
     if (isGrappling) ReleaseGrapple();
 }
 
-void PlayerController::OnAir(Collider*) { isGrounded = false; }
+void PlayerController::OnAir(Collider* other) {
+    if (isGround(other)) isGrounded = false;
+}
 
 TB_REGISTER(PlayerController) {
     t.field("died", &PlayerController::died);

@@ -120,9 +120,11 @@ class PlayerController : public Component {
     std::shared_ptr<AudioClip> grappleendsound;            // once on `ad` when a pull ends
     std::vector<std::shared_ptr<AudioClip>> gethitsounds;  // one at random for every hit
 
-    // Ground sensor, wired by data to the feet trigger's relay; `other` is not used.
+    // Ground sensor, wired by data to the feet trigger's relay: `other` counts as ground unless it
+    // is a trigger or part of the player.
     void OnGround(Collider* other);
     void OnAir(Collider* other);
+    bool isGround(const Collider* other) const;
 
     // Steps of the frame, in the order the frame step runs them.
     bool OnSlope();

@@ -29,8 +29,8 @@ struct Spot {
 // Level 2 as the game loads it, its enemies taken out (one stands on the perch and would be
 // hooked first), the player aiming at the perch's hook target from a spot in the yard or on the
 // deck. The search keeps running during the pull: nothing else on the hook layer may lie near the
-// line of sight before the target or behind it, nor a coin's pickup sphere (the feet take it
-// for ground, which ends the pull).
+// line of sight before the target or behind it. A coin's pickup sphere on the way is not ground:
+// the pull goes on through it, and the perch is large enough to catch the player it carries over.
 class Level2Perch : public ::testing::TestWithParam<Spot> {
   protected:
     std::filesystem::path folder =

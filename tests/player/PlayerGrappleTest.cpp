@@ -6,7 +6,9 @@
 #include "input/UIButton.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/physics/CharacterController.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/SphereCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/ui/CanvasGroup.h"
@@ -247,6 +249,32 @@ TEST_F(PlayerGrapple, ALandingDuringAPullReleasesItAndKeepsTheSlidesVerticalSpee
     EXPECT_EQ(cameraController().trauma, 1);  // the landing shake came with it
     frames(70);
     EXPECT_EQ(fov(), cameraController().normalFov);
+}
+
+TEST_F(PlayerGrapple, OnlySolidGroundUnderTheFeetEndsAPullNotAPickupsTriggerOrThePlayersOwnParts) {
+    target().setActive(false);  // the pull goes up and away, off the floor
+    pullTowards({0, 20, 10});
+    player->Grapple();
+    frames(20);
+    ASSERT_TRUE(player->isGrappling);
+    ASSERT_FALSE(player->isGrounded);
+    // Things put where the feet are, as the pull carries the player into them.
+    auto underFoot = [&](const char* name, bool trigger) {
+        tb::GameObject* thing = engine.createObject(name);
+        thing->transform().setPosition(engine.findByPath("Player/Feet")->transform().position());
+        auto* sphere = thing->addComponent<tb::SphereCollider>();
+        sphere->radius = 0.6f;
+        sphere->isTrigger = trigger;
+        frames(2);
+    };
+    underFoot("CoinPickup", true);
+    EXPECT_TRUE(player->isGrappling) << "a coin's pickup sphere ended the pull in mid-air";
+    EXPECT_FALSE(player->isGrounded);
+    player->OnGround(player->gameObject().getComponent<tb::CharacterController>());
+    EXPECT_TRUE(player->isGrappling) << "the player's own capsule is not ground";
+    underFoot("Ledge", false);
+    EXPECT_TRUE(player->isGrounded);
+    EXPECT_FALSE(player->isGrappling);
 }
 
 TEST_F(PlayerGrapple, AfterAReleaseThePullVelocityLosesASixtiethEachFrameAtSixtyFramesASecond) {
