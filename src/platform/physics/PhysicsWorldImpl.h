@@ -76,15 +76,19 @@ struct ColliderProxy {
     vec3 lastPos{NAN};
     quat lastRot{NAN, NAN, NAN, NAN};
     // Change tracking (PhysicsWorldSync.cpp): what the last sync saw, so an unchanged collider
-    // costs a few compares. Owner lookups hold while the structure stamp does.
+    // costs a few compares. Owner lookups hold until a component or a parent changes on the
+    // collider's object or above it (relookSubtree).
     bool trigger = false;              // isTrigger as applied
     uint32_t seenVersion = 0;          // transform version the pose and scale were taken at
-    uint64_t ownersStamp = 0;          // structure stamp of the lookups below; 0 before the first
+    bool ownersKnown = false;          // the lookups below are up to date
+    bool relooked = false;             // looked up again since the last sync took them in
+    bool hooksKnown = false;           // `hooks` is up to date
+    bool pending = false;              // waits in pendingColliders for the next sync
+    uint32_t index = 0;                // place in its list (colliders or parkedColliders)
     BodyProxy* owner = nullptr;        // the attached rigid body's proxy, null when none is in the world
     GameObject* bodyObject = nullptr;  // the attached rigid body's object, in the world or not
     const MeshFilter* meshFilter = nullptr;  // the sibling mesh filter (mesh colliders)
     uint64_t characterMover = 0;             // serial of the character the collider moves with, or 0
-    uint64_t listenersStamp = 0;             // structure stamp of `hooks`
     uint32_t hooks = 0;                      // ComponentHook bits of the components told about its touches
 };
 
@@ -113,6 +117,8 @@ struct BodyProxy {
     quat lastRot{NAN, NAN, NAN, NAN};
     uint32_t seenVersion = 0;                // transform version of that pose
     int depth = 0;                           // ancestors of the body's object, as last ordered
+    bool pending = false;                    // waits in pendingBodies for the next sync
+    uint32_t index = 0;                      // place in its list (bodies or parkedBodies)
     std::vector<struct JointProxy*> joints;  // joints whose constraint is built on this body
 };
 
@@ -158,7 +164,7 @@ struct PhysicsWorldImpl {
     std::array<uint32_t, 32> layerMatrix{};  // bit b of row a: layers a and b collide
     uint64_t nextSerial = 1;
     int64_t steps = 0;
-    bool structureDirty = true;
+    PhysicsStats stats;
     bool settingsLoaded = false;
     std::string settingsRoot;  // data folder physics.json was looked for in
     vec3 appliedGravity{NAN};
@@ -171,18 +177,25 @@ struct PhysicsWorldImpl {
     std::vector<std::unique_ptr<BodyProxy>> parkedBodies;
 
     // Sleeping and change tracking (PhysicsWorldSync.cpp).
-    uint64_t epoch = 1;  // bumped when colliders or bodies join or leave the world, or a compound changes
+    // Bumped when colliders or bodies join or leave the world, a compound changes or listeners
+    // may have: the hooks cached on collision objects (objectHooks) are taken again.
+    uint64_t epoch = 1;
     std::vector<btVector3> wakeRegions;  // world boxes (min, max) whose sleeping bodies wake
     bool delivering = false;
     std::vector<std::unique_ptr<ColliderProxy>> retired;  // removed while notifications run
-    uint64_t structureStamp() const;
-    // Owner lookups and listener hooks hold while this stays the same; a body joining or leaving
-    // re-looks only the colliders on its own objects (relookSubtree), not every collider.
-    uint64_t lookupStamp() const;
-    uint64_t lookupEpoch = 1;  // bumped when a character capsule joins or leaves
-    void relookSubtree(GameObject& go);
-    bool refreshOwners(ColliderProxy& cp, uint64_t stamp);  // true when it looked them up again
-    uint32_t listenerHooks(ColliderProxy& cp, uint64_t stamp);
+    // Records that joined, or whose owners changed, since the last sync: queries and body calls
+    // between steps bring only these up to date (syncPending), in the order a sync meets them.
+    std::vector<BodyProxy*> pendingBodies;
+    std::vector<ColliderProxy*> pendingColliders;
+    void markPending(BodyProxy& bp);
+    void markPending(ColliderProxy& cp);
+    void unmarkPending(BodyProxy& bp);
+    void unmarkPending(ColliderProxy& cp);
+    // The colliders on go and below it look their owners and listeners up again at their next
+    // sync, before the next query too when `pend`. True when a body in the world is among them.
+    bool relookSubtree(GameObject& go, bool pend);
+    bool refreshOwners(ColliderProxy& cp);  // true when it looked them up again
+    uint32_t listenerHooks(ColliderProxy& cp);
     uint32_t objectHooks(const btCollisionObject& o, uint64_t stamp);  // over all its colliders
     void wakeAround(const btCollisionObject& o);  // bodies touching o's box, before o goes
     void wakeRegion(const btVector3& lo, const btVector3& hi);
@@ -250,18 +263,22 @@ struct PhysicsWorldImpl {
     void applyCcd(BodyProxy& bp);
 
     // Syncing objects and Bullet (PhysicsWorldSync.cpp).
-    // Everything (before a step, syncTransforms), or only what joined, left or changed its
-    // settings (`poses` false: queries and body calls between steps see poses as of the last step).
-    void sync(bool poses = true);
+    // Everything, before a step or on syncTransforms.
+    void sync();
+    // Only what joined or changed its owners since the last sync, so queries and body calls
+    // between steps see the world as of the last step plus what was switched on since.
+    void syncPending();
+    void finishSync(bool joints);  // compounds whose children moved, joints, wakes
     void ensureBuilt() {
-        if (structureDirty) sync(false);
+        if (!pendingBodies.empty() || !pendingColliders.empty()) syncPending();
     }
-    void syncCollider(ColliderProxy& cp, uint64_t stamp, bool poses);
+    // `poses` false: a move alone waits for the next full sync.
+    void syncCollider(ColliderProxy& cp, bool poses);
     void syncBody(BodyProxy& bp, bool poses);
     void syncPose(BodyProxy& bp, const Transform& tr);  // the transform moved: follow it
     void writeBack();
     void sortBodiesParentsFirst();
-    uint64_t bodyOrderStamp = 0;  // structure stamp the bodies were last ordered at
+    bool bodyOrderDirty = true;  // a body joined or a parent changed above one since the last ordering
 
     // Stepping and notifications (PhysicsWorldStep.cpp).
     void step(float dt);

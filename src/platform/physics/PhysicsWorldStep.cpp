@@ -40,13 +40,13 @@ uint32_t hooksOn(const GameObject& go) {
 
 }  // namespace
 
-uint32_t PhysicsWorldImpl::listenerHooks(ColliderProxy& cp, uint64_t stamp) {
-    if (cp.listenersStamp != stamp) {
-        refreshOwners(cp, stamp);
+uint32_t PhysicsWorldImpl::listenerHooks(ColliderProxy& cp) {
+    if (!cp.hooksKnown) {
+        refreshOwners(cp);
         GameObject& go = cp.collider->gameObject();
         cp.hooks = hooksOn(go);
         if (cp.bodyObject && cp.bodyObject != &go) cp.hooks |= hooksOn(*cp.bodyObject);
-        cp.listenersStamp = stamp;
+        cp.hooksKnown = true;
     }
     return cp.hooks;
 }
@@ -57,12 +57,11 @@ uint32_t PhysicsWorldImpl::objectHooks(const btCollisionObject& o, uint64_t stam
     const ProxyInfo* i = infoOf(&o);
     uint32_t h = 0;
     btCollisionObject* own = nullptr;
-    const uint64_t lookups = lookupStamp();
     if (i && i->collider) {
-        h = listenerHooks(*i->collider, lookups);
+        h = listenerHooks(*i->collider);
         own = i->collider->object.get();
     } else if (i && i->body) {
-        for (ColliderProxy* cp : i->body->children) h |= listenerHooks(*cp, lookups);
+        for (ColliderProxy* cp : i->body->children) h |= listenerHooks(*cp);
         own = i->body->body.get();
     }
     if (own) {
@@ -89,10 +88,10 @@ void PhysicsWorldImpl::collectPairs() {
     current.clear();
     points.clear();
     // Whether a component on either side takes trigger or contact calls, as the pair is.
-    const uint64_t stamp = structureStamp(), lookups = lookupStamp();
+    const uint64_t stamp = epoch;
     auto followed = [&](ColliderProxy& a, ColliderProxy& b) {
         uint32_t wanted = a.trigger || b.trigger ? kTriggerHooks : kContactHooks;
-        return ((listenerHooks(a, lookups) | listenerHooks(b, lookups)) & wanted) != 0;
+        return ((listenerHooks(a) | listenerHooks(b)) & wanted) != 0;
     };
     int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
@@ -202,7 +201,7 @@ void PhysicsWorldImpl::deliver() {
             // Proxies of this step's pairs outlive the delivery; a side none of whose components
             // takes the call is passed over. Exits may name proxies gone since the last step.
             ColliderProxy* sp = e.kind == EventKind::Exit ? nullptr : side == 0 ? p.pa : p.pb;
-            if (sp && sp->collider && !(listenerHooks(*sp, lookupStamp()) & hook)) continue;
+            if (sp && sp->collider && !(listenerHooks(*sp) & hook)) continue;
             Collider* self = side == 0 ? p.a.get() : p.b.get();
             Collider* other = side == 0 ? p.b.get() : p.a.get();
             if (!self || !other || !self->isActiveAndEnabled()) continue;
