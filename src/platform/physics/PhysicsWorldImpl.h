@@ -41,13 +41,15 @@ struct ShapeKey {
     int direction = 1;
     const Mesh* mesh = nullptr;
     bool hull = false;
-    // Bit for bit, so a NaN size reads as unchanged instead of rebuilding every step.
+    // Bit for bit, so a NaN size reads as unchanged instead of rebuilding every step. One vector
+    // at a time: the key compared is fresh on the stack, and reads across two of its vectors
+    // would wait for both writes.
     bool operator==(const ShapeKey& o) const {
         return kind == o.kind && direction == o.direction && mesh == o.mesh && hull == o.hull &&
-               std::memcmp(&center, &o.center, 3 * sizeof(vec3)) == 0;
+               sameBits(center, o.center) && sameBits(dims, o.dims) && sameBits(scale, o.scale);
     }
+    static bool sameBits(const vec3& a, const vec3& b) { return std::memcmp(&a, &b, sizeof(vec3)) == 0; }
 };
-static_assert(offsetof(ShapeKey, scale) == offsetof(ShapeKey, center) + 2 * sizeof(vec3));
 
 // A static mesh's triangles in Bullet's indexed form; copied, so later edits of the mesh
 // cannot pull the arrays from under the shape.
@@ -58,68 +60,71 @@ struct TriangleArrays {
 };
 
 struct ColliderProxy {
-    Collider* collider = nullptr;   // null while parked
-    Collider* parkedFor = nullptr;  // the disabled collider this record waits for
-    GameObject* go = nullptr;       // the collider's object, read beside it each sync
-    uint64_t serial = 0;
-    ShapeKey key;
-    bool built = false;
-    std::unique_ptr<btCollisionShape> shape;  // null when the shape cannot be built (no mesh)
-    std::unique_ptr<TriangleArrays> triangles;
-    // Placement: a child of a rigid body's compound, or a collision object of its own.
-    BodyProxy* body = nullptr;
-    int childIndex = -1;
-    btTransform localPose = btTransform::getIdentity();  // child pose relative to the body
-    std::unique_ptr<btCollisionObject> object;
-    ProxyInfo info;
-    bool inWorld = false;
-    vec3 lastPos{NAN};
-    quat lastRot{NAN, NAN, NAN, NAN};
+    // What each sync reads of an unchanged collider comes first, so it costs a line or two.
+    Collider* collider = nullptr;  // null while parked
+    GameObject* go = nullptr;      // the collider's object, read beside it each sync
     // Change tracking (PhysicsWorldSync.cpp): what the last sync saw, so an unchanged collider
     // costs a few compares. Owner lookups hold until a component or a parent changes on the
     // collider's object or above it (relookSubtree).
-    bool trigger = false;              // isTrigger as applied
-    uint32_t seenVersion = 0;          // transform version the pose and scale were taken at
-    bool ownersKnown = false;          // the lookups below are up to date
-    bool relooked = false;             // looked up again since the last sync took them in
-    bool hooksKnown = false;           // `hooks` is up to date
-    bool pending = false;              // waits in pendingColliders for the next sync
-    uint32_t index = 0;                // place in its list (colliders or parkedColliders)
-    BodyProxy* owner = nullptr;        // the attached rigid body's proxy, null when none is in the world
-    GameObject* bodyObject = nullptr;  // the attached rigid body's object, in the world or not
+    uint32_t seenVersion = 0;  // transform version the pose and scale were taken at
+    bool built = false;
+    bool trigger = false;      // isTrigger as applied
+    bool ownersKnown = false;  // the lookups below are up to date
+    bool relooked = false;     // looked up again since the last sync took them in
+    ShapeKey key;
+    BodyProxy* owner = nullptr;  // the attached rigid body's proxy, null when none is in the world
+    // Placement: a child of a rigid body's compound, or a collision object of its own.
+    BodyProxy* body = nullptr;
     const MeshFilter* meshFilter = nullptr;  // the sibling mesh filter (mesh colliders)
-    uint64_t characterMover = 0;             // serial of the character the collider moves with, or 0
-    uint32_t hooks = 0;                      // ComponentHook bits of the components told about its touches
+    ProxyInfo info;
+    bool inWorld = false;
+    bool hooksKnown = false;  // `hooks` is up to date
+    bool listens = false;     // `hooks` take trigger or contact calls (counted in `listeners`)
+    bool pending = false;     // waits in pendingColliders for the next sync
+    uint32_t index = 0;       // place in its list (colliders or parkedColliders)
+    int childIndex = -1;
+    Collider* parkedFor = nullptr;  // the disabled collider this record waits for
+    uint64_t serial = 0;
+    std::unique_ptr<btCollisionShape> shape;  // null when the shape cannot be built (no mesh)
+    std::unique_ptr<TriangleArrays> triangles;
+    btTransform localPose = btTransform::getIdentity();  // child pose relative to the body
+    std::unique_ptr<btCollisionObject> object;
+    vec3 lastPos{NAN};
+    quat lastRot{NAN, NAN, NAN, NAN};
+    GameObject* bodyObject = nullptr;  // the attached rigid body's object, in the world or not
+    uint64_t characterMover = 0;       // serial of the character the collider moves with, or 0
+    uint32_t hooks = 0;                // ComponentHook bits of the components told about its touches
 };
 
 struct BodyProxy {
-    struct PhysicsWorldImpl* world = nullptr;  // owner
+    // What each sync and write-back reads of a resting body comes first.
     Rigidbody* rb = nullptr;
-    Rigidbody* parkedFor = nullptr;  // the disabled body this record waits for
-    GameObject* go = nullptr;        // the body's object
-    uint64_t serial = 0;
+    GameObject* go = nullptr;  // the body's object
     std::unique_ptr<btRigidBody> body;
-    btCompoundShape compound{true, 0};
-    btEmptyShape empty;
-    std::vector<ColliderProxy*> children;
-    bool direct = false;  // the only child's shape is the body's shape (no compound)
     ProxyInfo info;
     bool inWorld = false;
     // Settings as applied to Bullet.
     bool kinematic = false;
-    float mass = -1, drag = -1, angularDrag = -1;
     bool useGravity = true;
+    bool settingsApplied = false;
+    float mass = -1, drag = -1, angularDrag = -1;
     RigidbodyConstraints constraints = RigidbodyConstraints::None;
     CollisionDetectionMode ccd = CollisionDetectionMode::Discrete;
-    bool settingsApplied = false;
+    uint32_t seenVersion = 0;  // transform version of the pose below
     // Pose last written to the transform (dynamic) or read from it (kinematic).
     vec3 lastPos{NAN};
     quat lastRot{NAN, NAN, NAN, NAN};
-    uint32_t seenVersion = 0;                // transform version of that pose
-    int depth = 0;                           // ancestors of the body's object, as last ordered
-    bool pending = false;                    // waits in pendingBodies for the next sync
-    uint32_t index = 0;                      // place in its list (bodies or parkedBodies)
+    bool pending = false;  // waits in pendingBodies for the next sync
+    bool direct = false;   // the only child's shape is the body's shape (no compound)
+    uint32_t index = 0;    // place in its list (bodies or parkedBodies)
+    int depth = 0;         // ancestors of the body's object, as last ordered
+    struct PhysicsWorldImpl* world = nullptr;  // owner
+    Rigidbody* parkedFor = nullptr;            // the disabled body this record waits for
+    uint64_t serial = 0;
+    std::vector<ColliderProxy*> children;
     std::vector<struct JointProxy*> joints;  // joints whose constraint is built on this body
+    btCompoundShape compound{true, 0};
+    btEmptyShape empty;
 };
 
 // Joint settings as applied to Bullet; a difference in the frame part means rebuild.
@@ -196,6 +201,10 @@ struct PhysicsWorldImpl {
     bool relookSubtree(GameObject& go, bool pend);
     bool refreshOwners(ColliderProxy& cp);  // true when it looked them up again
     uint32_t listenerHooks(ColliderProxy& cp);
+    // Colliders in the world whose hooks take trigger or contact calls. Every sync over all of
+    // them takes their hooks in, so with none (and no touch to end) a step follows no pair.
+    int listeners = 0;
+    void setListens(ColliderProxy& cp, bool listens);
     uint32_t objectHooks(const btCollisionObject& o, uint64_t stamp);  // over all its colliders
     void wakeAround(const btCollisionObject& o);  // bodies touching o's box, before o goes
     void wakeRegion(const btVector3& lo, const btVector3& hi);

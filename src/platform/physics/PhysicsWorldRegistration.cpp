@@ -93,6 +93,7 @@ void PhysicsWorldImpl::removeCollider(Collider& c) {
     ColliderProxy* cp = c.proxy_;
     if (!cp) return;
     unmarkPending(*cp);
+    setListens(*cp, false);
     detach(*cp);
     c.proxy_ = nullptr;
     cp->collider = nullptr;

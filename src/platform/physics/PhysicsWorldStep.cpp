@@ -47,8 +47,15 @@ uint32_t PhysicsWorldImpl::listenerHooks(ColliderProxy& cp) {
         cp.hooks = hooksOn(go);
         if (cp.bodyObject && cp.bodyObject != &go) cp.hooks |= hooksOn(*cp.bodyObject);
         cp.hooksKnown = true;
+        setListens(cp, (cp.hooks & (kTriggerHooks | kContactHooks)) != 0);
     }
     return cp.hooks;
+}
+
+void PhysicsWorldImpl::setListens(ColliderProxy& cp, bool listens) {
+    if (cp.listens == listens) return;
+    cp.listens = listens;
+    listeners += listens ? 1 : -1;
 }
 
 uint32_t PhysicsWorldImpl::objectHooks(const btCollisionObject& o, uint64_t stamp) {
@@ -87,6 +94,8 @@ void PhysicsWorldImpl::step(float dt) {
 void PhysicsWorldImpl::collectPairs() {
     current.clear();
     points.clear();
+    events.clear();
+    if (listeners == 0 && previous.empty()) return;  // nobody to tell, nothing to end
     // Whether a component on either side takes trigger or contact calls, as the pair is.
     const uint64_t stamp = epoch;
     auto followed = [&](ColliderProxy& a, ColliderProxy& b) {
@@ -137,7 +146,6 @@ void PhysicsWorldImpl::collectPairs() {
                   current.end());
 
     // References are taken when a pair starts and carried along while it lasts.
-    events.clear();
     size_t i = 0, j = 0;
     while (i < current.size() || j < previous.size()) {
         if (j == previous.size() || (i < current.size() && current[i] < previous[j])) {

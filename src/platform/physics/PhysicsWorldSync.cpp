@@ -24,6 +24,19 @@ constexpr float kWakeMargin = 0.05f;
 // More boxes than this waiting to wake their bodies are merged into one around them all.
 constexpr size_t kMaxWakeRegions = 16;
 
+// Records, their components and their objects lie apart on the heap, and a sync over all of them
+// would wait on each in turn: it asks for the record a few places ahead, and for what the
+// record a little nearer points at.
+constexpr size_t kPrefetchDistance = 4;
+
+// Prefetches the record 2 * kPrefetchDistance places after i and returns the one
+// kPrefetchDistance after it (fetched by now), or nullptr near the end.
+template <class T>
+const T* ahead(const std::vector<std::unique_ptr<T>>& list, size_t i) {
+    if (i + 2 * kPrefetchDistance < list.size()) __builtin_prefetch(list[i + 2 * kPrefetchDistance].get());
+    return i + kPrefetchDistance < list.size() ? list[i + kPrefetchDistance].get() : nullptr;
+}
+
 // What a collider's shape is built from, with the object's absolute world scale; `onBody`
 // colliders become compound children.
 ShapeKey keyOf(const Collider& c, ColliderShape kind, const Mesh* mesh, bool onBody, vec3 scale) {
@@ -212,8 +225,20 @@ void PhysicsWorldImpl::sync() {
             wakeBody(*bp);
         }
     }
-    for (auto& bp : bodies) syncBody(*bp, true);
-    for (size_t i = 0; i < colliders.size(); ++i) syncCollider(*colliders[i], true);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        if (const BodyProxy* next = ahead(bodies, i)) {
+            __builtin_prefetch(next->rb);
+            __builtin_prefetch(&next->go->transform());
+        }
+        syncBody(*bodies[i], true);
+    }
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        if (const ColliderProxy* next = ahead(colliders, i)) {
+            __builtin_prefetch(next->collider);
+            __builtin_prefetch(&next->go->transform());
+        }
+        syncCollider(*colliders[i], true);
+    }
     finishSync(true);
 }
 
@@ -363,7 +388,7 @@ void PhysicsWorldImpl::syncCollider(ColliderProxy& cp, bool poses) {
     Collider& c = *cp.collider;
     GameObject& go = *cp.go;
     const Transform& t = go.transform();
-    refreshOwners(cp);
+    listenerHooks(cp);  // with its owners: the step that follows reads them
     const bool relooked = cp.relooked;
     cp.relooked = false;
     BodyProxy* bp = cp.owner;
@@ -489,7 +514,9 @@ void PhysicsWorldImpl::sortBodiesParentsFirst() {
 
 void PhysicsWorldImpl::writeBack() {
     sortBodiesParentsFirst();
-    for (auto& bp : bodies) {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        if (const BodyProxy* next = ahead(bodies, i)) __builtin_prefetch(next->body.get());
+        BodyProxy* bp = bodies[i].get();
         btRigidBody& b = *bp->body;
         if (!bp->inWorld || (!bp->kinematic && !b.isActive())) continue;  // asleep: nothing moved
         Rigidbody& rb = *bp->rb;
