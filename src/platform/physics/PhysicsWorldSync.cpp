@@ -388,7 +388,7 @@ void PhysicsWorldImpl::syncCollider(ColliderProxy& cp, bool poses) {
     Collider& c = *cp.collider;
     GameObject& go = *cp.go;
     const Transform& t = go.transform();
-    listenerHooks(cp);  // with its owners: the step that follows reads them
+    if (!cp.ownersKnown) listenerHooks(cp);  // with its owners: the step that follows reads them
     const bool relooked = cp.relooked;
     cp.relooked = false;
     BodyProxy* bp = cp.owner;
