@@ -29,11 +29,17 @@ constexpr size_t kMaxWakeRegions = 16;
 // record a little nearer points at.
 constexpr size_t kPrefetchDistance = 4;
 
+// What a sync reads of a record or a component spans two cache lines.
+void prefetch(const void* p) {
+    __builtin_prefetch(p);
+    __builtin_prefetch(static_cast<const char*>(p) + 64);
+}
+
 // Prefetches the record 2 * kPrefetchDistance places after i and returns the one
 // kPrefetchDistance after it (fetched by now), or nullptr near the end.
 template <class T>
 const T* ahead(const std::vector<std::unique_ptr<T>>& list, size_t i) {
-    if (i + 2 * kPrefetchDistance < list.size()) __builtin_prefetch(list[i + 2 * kPrefetchDistance].get());
+    if (i + 2 * kPrefetchDistance < list.size()) prefetch(list[i + 2 * kPrefetchDistance].get());
     return i + kPrefetchDistance < list.size() ? list[i + kPrefetchDistance].get() : nullptr;
 }
 
@@ -227,14 +233,14 @@ void PhysicsWorldImpl::sync() {
     }
     for (size_t i = 0; i < bodies.size(); ++i) {
         if (const BodyProxy* next = ahead(bodies, i)) {
-            __builtin_prefetch(next->rb);
+            prefetch(next->rb);
             __builtin_prefetch(&next->go->transform());
         }
         syncBody(*bodies[i], true);
     }
     for (size_t i = 0; i < colliders.size(); ++i) {
         if (const ColliderProxy* next = ahead(colliders, i)) {
-            __builtin_prefetch(next->collider);
+            prefetch(next->collider);
             __builtin_prefetch(&next->go->transform());
         }
         syncCollider(*colliders[i], true);
