@@ -91,7 +91,8 @@ struct ColliderProxy {
     std::unique_ptr<btCollisionObject> object;
     vec3 lastPos{NAN};
     quat lastRot{NAN, NAN, NAN, NAN};
-    GameObject* bodyObject = nullptr;  // the attached rigid body's object, in the world or not
+    Rigidbody* attached = nullptr;     // the attached rigid body, in the world or not
+    GameObject* bodyObject = nullptr;  // its object
     uint64_t characterMover = 0;       // serial of the character the collider moves with, or 0
     uint32_t hooks = 0;                // ComponentHook bits of the components told about its touches
 };

@@ -101,6 +101,7 @@ void PhysicsWorldImpl::removeCollider(Collider& c) {
     cp->parkedFor = &c;
     cp->ownersKnown = cp->hooksKnown = false;
     cp->owner = nullptr;
+    cp->attached = nullptr;
     cp->bodyObject = nullptr;
     cp->lastPos = vec3(NAN);
     cp->lastRot = quat(NAN, NAN, NAN, NAN);

@@ -2,7 +2,7 @@
 // Bullet's manifolds after the step and delivered with every reference re-checked. Only pairs
 // with a component on either side that takes the call are followed.
 #include <algorithm>
-#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "platform/core/Engine.h"
@@ -21,10 +21,11 @@ constexpr float kTouchDistance = 0.001f;
 constexpr uint32_t kTriggerHooks = kHookTriggerEnter | kHookTriggerStay | kHookTriggerExit;
 constexpr uint32_t kContactHooks = kHookContactEnter | kHookContactStay | kHookContactExit;
 
-// The notification hooks a component's type overrides, from its registration.
+// The notification hooks a component's type overrides, from its registration. Keyed by the
+// type's identity, which hashes as a pointer (a type met through two libraries is two keys).
 uint32_t hooksOf(const Component& c) {
-    static std::unordered_map<std::type_index, uint32_t> known;
-    auto [it, added] = known.try_emplace(typeid(c), 0u);
+    static std::unordered_map<const std::type_info*, uint32_t> known;
+    auto [it, added] = known.try_emplace(&typeid(c), 0u);
     if (added) {
         const TypeDesc* d = Registry::get().typeOf(c);
         it->second = d ? d->hooks : uint32_t(kAllHooks);
@@ -165,8 +166,8 @@ void PhysicsWorldImpl::collectPairs() {
 
 namespace {
 
-vec3 colliderVelocity(Collider& c) {
-    if (Rigidbody* rb = c.attachedRigidbody()) return rb->velocity();
+vec3 colliderVelocity(Collider& c, Rigidbody* attached) {
+    if (attached) return attached->velocity();
     if (c.shapeKind() == ColliderShape::Character) return static_cast<CharacterController&>(c).velocity();
     return vec3(0);
 }
@@ -175,10 +176,9 @@ vec3 colliderVelocity(Collider& c) {
 // collider sits on a child of its rigid body, on the body's object. Components are kept alive
 // across each call.
 template <class F>
-void forEachReceiver(Collider& c, uint32_t hook, F&& f) {
+void forEachReceiver(Collider& c, Rigidbody* attached, uint32_t hook, F&& f) {
     GameObject* objs[2] = {&c.gameObject(), nullptr};
-    if (Rigidbody* rb = c.attachedRigidbody(); rb && &rb->gameObject() != objs[0])
-        objs[1] = &rb->gameObject();
+    if (attached && &attached->gameObject() != objs[0]) objs[1] = &attached->gameObject();
     Ref<GameObject> refs[2] = {objs[0], objs[1]};
     for (auto& r : refs) {
         GameObject* go = r.get();
@@ -197,6 +197,13 @@ void forEachReceiver(Collider& c, uint32_t hook, F&& f) {
 
 void PhysicsWorldImpl::deliver() {
     delivering = true;
+    // A side's rigid body, through its record while the record still holds the collider (kept
+    // up to date whatever the handlers so far changed), else looked up.
+    auto attachedOf = [&](ColliderProxy* cp, Collider& c) {
+        if (!cp || cp->collider != &c) return c.attachedRigidbody();
+        refreshOwners(*cp);
+        return cp->attached;
+    };
     for (const Event& e : events) {
         const Pair& p = *e.pair;
         uint32_t hook = p.trigger ? (e.kind == EventKind::Enter  ? kHookTriggerEnter
@@ -209,12 +216,13 @@ void PhysicsWorldImpl::deliver() {
             // Proxies of this step's pairs outlive the delivery; a side none of whose components
             // takes the call is passed over. Exits may name proxies gone since the last step.
             ColliderProxy* sp = e.kind == EventKind::Exit ? nullptr : side == 0 ? p.pa : p.pb;
+            ColliderProxy* op = e.kind == EventKind::Exit ? nullptr : side == 0 ? p.pb : p.pa;
             if (sp && sp->collider && !(listenerHooks(*sp) & hook)) continue;
             Collider* self = side == 0 ? p.a.get() : p.b.get();
             Collider* other = side == 0 ? p.b.get() : p.a.get();
             if (!self || !other || !self->isActiveAndEnabled()) continue;
             if (p.trigger) {
-                forEachReceiver(*self, hook, [&](Component& comp) {
+                forEachReceiver(*self, attachedOf(sp, *self), hook, [&](Component& comp) {
                     Collider* o = side == 0 ? p.b.get() : p.a.get();
                     if (!o) return;
                     if (e.kind == EventKind::Enter)
@@ -227,11 +235,12 @@ void PhysicsWorldImpl::deliver() {
                 continue;
             }
             Collision& col = scratchCollision;
-            Rigidbody* otherRb = other->attachedRigidbody();
+            Rigidbody* otherRb = attachedOf(op, *other);
+            Rigidbody* selfRb = attachedOf(sp, *self);
             col.collider = other;
             col.rigidbody = otherRb;
             col.gameObject = otherRb ? &otherRb->gameObject() : &other->gameObject();
-            col.relativeVelocity = colliderVelocity(*other) - colliderVelocity(*self);
+            col.relativeVelocity = colliderVelocity(*other, otherRb) - colliderVelocity(*self, selfRb);
             col.contacts.clear();
             if (e.kind != EventKind::Exit)
                 for (uint32_t k = 0; k < p.numPoints; ++k) {
@@ -240,7 +249,7 @@ void PhysicsWorldImpl::deliver() {
                         {rp.point, side == 0 ? rp.normal : -rp.normal, rp.separation, self, other});
                 }
             col.contactCount = int(col.contacts.size());
-            forEachReceiver(*self, hook, [&](Component& comp) {
+            forEachReceiver(*self, selfRb, hook, [&](Component& comp) {
                 if (!(side == 0 ? p.b.get() : p.a.get())) return;  // the other side went meanwhile
                 if (e.kind == EventKind::Enter)
                     comp.onContactEnter(col);

@@ -163,6 +163,7 @@ bool PhysicsWorldImpl::refreshOwners(ColliderProxy& cp) {
     ++stats.ownerLookups;
     Collider& c = *cp.collider;
     Rigidbody* rb = c.attachedRigidbody();
+    cp.attached = rb;
     cp.owner = rb ? rb->proxy_ : nullptr;
     cp.bodyObject = rb ? &rb->gameObject() : nullptr;
     cp.characterMover = 0;
