@@ -312,6 +312,25 @@ inline const ProxyInfo* infoOf(const btBroadphaseProxy* p) {
     return p ? infoOf(static_cast<const btCollisionObject*>(p->m_clientObject)) : nullptr;
 }
 
+// Records, their components and their objects lie apart on the heap, and a sync over all of them
+// would wait on each in turn: it asks for the record a few places ahead, and for what the
+// record a little nearer points at.
+inline constexpr size_t kPrefetchDistance = 4;
+
+// What a sync reads of a record or a component spans two cache lines.
+inline void prefetchLines(const void* p) {
+    __builtin_prefetch(p);
+    __builtin_prefetch(static_cast<const char*>(p) + 64);
+}
+
+// Prefetches the record 2 * kPrefetchDistance places after i and returns the one
+// kPrefetchDistance after it (fetched by now), or nullptr near the end.
+template <class T>
+inline const T* ahead(const std::vector<std::unique_ptr<T>>& list, size_t i) {
+    if (i + 2 * kPrefetchDistance < list.size()) prefetchLines(list[i + 2 * kPrefetchDistance].get());
+    return i + kPrefetchDistance < list.size() ? list[i + kPrefetchDistance].get() : nullptr;
+}
+
 // The broadphase filter that applies PhysicsWorldImpl::pairAllowed.
 std::unique_ptr<btOverlapFilterCallback> makePairFilter(const PhysicsWorldImpl& w);
 

@@ -155,8 +155,9 @@ void PhysicsWorldImpl::bodyLeaving(BodyProxy& bp) {
 }
 
 void PhysicsWorldImpl::syncJoints() {
-    for (auto& p : joints) {
-        JointProxy& jp = *p;
+    for (size_t i = 0; i < joints.size(); ++i) {
+        if (const JointProxy* next = ahead(joints, i)) prefetchLines(next->joint);
+        JointProxy& jp = *joints[i];
         Joint& j = *jp.joint;
         // A built constraint's bodies stay put until bodyLeaving clears it, which a body that
         // is disabled or destroyed goes through: while it is built on the body the joint still

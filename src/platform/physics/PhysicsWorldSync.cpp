@@ -24,25 +24,6 @@ constexpr float kWakeMargin = 0.05f;
 // More boxes than this waiting to wake their bodies are merged into one around them all.
 constexpr size_t kMaxWakeRegions = 16;
 
-// Records, their components and their objects lie apart on the heap, and a sync over all of them
-// would wait on each in turn: it asks for the record a few places ahead, and for what the
-// record a little nearer points at.
-constexpr size_t kPrefetchDistance = 4;
-
-// What a sync reads of a record or a component spans two cache lines.
-void prefetch(const void* p) {
-    __builtin_prefetch(p);
-    __builtin_prefetch(static_cast<const char*>(p) + 64);
-}
-
-// Prefetches the record 2 * kPrefetchDistance places after i and returns the one
-// kPrefetchDistance after it (fetched by now), or nullptr near the end.
-template <class T>
-const T* ahead(const std::vector<std::unique_ptr<T>>& list, size_t i) {
-    if (i + 2 * kPrefetchDistance < list.size()) prefetch(list[i + 2 * kPrefetchDistance].get());
-    return i + kPrefetchDistance < list.size() ? list[i + kPrefetchDistance].get() : nullptr;
-}
-
 // What a collider's shape is built from, with the object's absolute world scale; `onBody`
 // colliders become compound children.
 ShapeKey keyOf(const Collider& c, ColliderShape kind, const Mesh* mesh, bool onBody, vec3 scale) {
@@ -234,14 +215,14 @@ void PhysicsWorldImpl::sync() {
     }
     for (size_t i = 0; i < bodies.size(); ++i) {
         if (const BodyProxy* next = ahead(bodies, i)) {
-            prefetch(next->rb);
+            prefetchLines(next->rb);
             __builtin_prefetch(&next->go->transform());
         }
         syncBody(*bodies[i], true);
     }
     for (size_t i = 0; i < colliders.size(); ++i) {
         if (const ColliderProxy* next = ahead(colliders, i)) {
-            prefetch(next->collider);
+            prefetchLines(next->collider);
             __builtin_prefetch(&next->go->transform());
         }
         syncCollider(*colliders[i], true);
