@@ -103,6 +103,7 @@ struct BodyProxy {
     GameObject* go = nullptr;  // the body's object
     std::unique_ptr<btRigidBody> body;
     ProxyInfo info;
+    uint32_t childLayers = 0;  // bits of its children's layers as last synced (query pre-filter)
     bool inWorld = false;
     // Settings as applied to Bullet.
     bool kinematic = false;
@@ -269,6 +270,7 @@ struct PhysicsWorldImpl {
     void buildShape(ColliderProxy& cp, const ShapeKey& key);
     void detach(ColliderProxy& cp);
     void rebuildCompound(BodyProxy& bp);
+    void noteChildLayers(BodyProxy& bp);
     void updateMass(BodyProxy& bp);
     void applyCcd(BodyProxy& bp);
 

@@ -165,6 +165,7 @@ void PhysicsWorldImpl::removeBody(Rigidbody& rb) {
         cp->childIndex = -1;
     }
     bp->children.clear();
+    bp->childLayers = 0;
     while (bp->compound.getNumChildShapes() > 0)
         bp->compound.removeChildShapeByIndex(bp->compound.getNumChildShapes() - 1);
     // Parked: its children's shapes may go while it waits. Enabling re-applies every setting.

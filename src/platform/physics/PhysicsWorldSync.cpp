@@ -430,6 +430,7 @@ void PhysicsWorldImpl::syncCollider(ColliderProxy& cp, bool poses) {
                 if (std::find(reshaped.begin(), reshaped.end(), bp) == reshaped.end()) reshaped.push_back(bp);
             }
         }
+        if (cp.body) noteChildLayers(*cp.body);  // its layer may be new
         return;
     }
     if (cp.body) detach(cp);
