@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Ref.h"
+#include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/CollisionFlags.h"
@@ -323,6 +324,15 @@ inline constexpr size_t kPrefetchDistance = 4;
 inline void prefetchLines(const void* p) {
     __builtin_prefetch(p);
     __builtin_prefetch(static_cast<const char*>(p) + 64);
+}
+
+// A transform's version, and the object's layer after it, end it; its local pose leads it.
+inline void prefetchVersion(const Transform& t) {
+    __builtin_prefetch(reinterpret_cast<const char*>(&t) + sizeof(Transform) - sizeof(uint32_t));
+}
+inline void prefetchTransform(const Transform& t) {
+    __builtin_prefetch(&t);
+    prefetchVersion(t);
 }
 
 // Prefetches the record 2 * kPrefetchDistance places after i and returns the one

@@ -216,14 +216,14 @@ void PhysicsWorldImpl::sync() {
     for (size_t i = 0; i < bodies.size(); ++i) {
         if (const BodyProxy* next = ahead(bodies, i)) {
             prefetchLines(next->rb);
-            __builtin_prefetch(&next->go->transform());
+            prefetchTransform(next->go->transform());
         }
         syncBody(*bodies[i], true);
     }
     for (size_t i = 0; i < colliders.size(); ++i) {
         if (const ColliderProxy* next = ahead(colliders, i)) {
             prefetchLines(next->collider);
-            __builtin_prefetch(&next->go->transform());
+            prefetchVersion(next->go->transform());
         }
         syncCollider(*colliders[i], true);
     }
