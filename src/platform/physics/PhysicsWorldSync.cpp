@@ -84,6 +84,28 @@ btTransform localPoseOf(const Transform& t, const ShapeKey& k, const Transform& 
     return makeTransform(inv * (p - body.position()), inv * q);
 }
 
+// Whether the body's settings and its object's layer are as last applied to Bullet.
+bool settingsAsApplied(const BodyProxy& bp) {
+    const Rigidbody& rb = *bp.rb;
+    return bp.settingsApplied && rb.isKinematic == bp.kinematic && rb.mass == bp.mass && rb.drag == bp.drag &&
+           rb.angularDrag == bp.angularDrag && rb.useGravity == bp.useGravity &&
+           rb.constraints == bp.constraints && rb.collisionDetectionMode == bp.ccd &&
+           bp.go->layer() == bp.info.layer;
+}
+
+// The step's sync meets most colliders unchanged: these checks are what syncCollider returns
+// early on, made before paying for the call.
+bool colliderUnchanged(const ColliderProxy& cp) {
+    if (!cp.built || !cp.ownersKnown || cp.relooked) return false;
+    const Collider& c = *cp.collider;
+    const GameObject& go = *cp.go;
+    if (go.transform().version() != cp.seenVersion || c.isTrigger != cp.trigger || go.layer() != cp.info.layer)
+        return false;
+    const bool child = cp.owner && !c.isTrigger && cp.key.kind != ColliderShape::Character;
+    const Mesh* mesh = cp.meshFilter ? cp.meshFilter->mesh().get() : nullptr;
+    return keyOf(c, cp.key.kind, mesh, child, cp.key.scale) == cp.key;
+}
+
 }  // namespace
 
 void PhysicsWorld::syncTransforms() {
@@ -218,14 +240,15 @@ void PhysicsWorldImpl::sync() {
             prefetchLines(next->rb);
             prefetchTransform(next->go->transform());
         }
-        syncBody(*bodies[i], true);
+        if (BodyProxy& bp = *bodies[i]; !settingsAsApplied(bp) || bp.go->transform().version() != bp.seenVersion)
+            syncBody(bp, true);
     }
     for (size_t i = 0; i < colliders.size(); ++i) {
         if (const ColliderProxy* next = ahead(colliders, i)) {
             prefetchLines(next->collider);
             prefetchVersion(next->go->transform());
         }
-        syncCollider(*colliders[i], true);
+        if (!colliderUnchanged(*colliders[i])) syncCollider(*colliders[i], true);
     }
     finishSync(true);
 }
@@ -269,9 +292,7 @@ void PhysicsWorldImpl::syncBody(BodyProxy& bp, bool poses) {
     Rigidbody& rb = *bp.rb;
     const Transform& tr = bp.go->transform();
     int layer = bp.go->layer();
-    if (bp.settingsApplied && rb.isKinematic == bp.kinematic && rb.mass == bp.mass && rb.drag == bp.drag &&
-        rb.angularDrag == bp.angularDrag && rb.useGravity == bp.useGravity &&
-        rb.constraints == bp.constraints && rb.collisionDetectionMode == bp.ccd && layer == bp.info.layer) {
+    if (settingsAsApplied(bp)) {
         if (poses && tr.version() != bp.seenVersion) syncPose(bp, tr);
         return;
     }
