@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/Ref.h"
@@ -102,7 +103,6 @@ struct BodyProxy {
     // What each sync and write-back reads of a resting body comes first.
     Rigidbody* rb = nullptr;
     GameObject* go = nullptr;  // the body's object
-    std::unique_ptr<btRigidBody> body;
     ProxyInfo info;
     uint32_t childLayers = 0;  // bits of its children's layers as last synced (query pre-filter)
     bool inWorld = false;
@@ -121,6 +121,8 @@ struct BodyProxy {
     bool direct = false;   // the only child's shape is the body's shape (no compound)
     uint32_t index = 0;    // place in its list (bodies or parkedBodies)
     int depth = 0;         // ancestors of the body's object, as last ordered
+    // Held in the record, so a write-back over the bodies reads each from one place.
+    std::optional<btRigidBody> body;
     struct PhysicsWorldImpl* world = nullptr;  // owner
     Rigidbody* parkedFor = nullptr;            // the disabled body this record waits for
     uint64_t serial = 0;

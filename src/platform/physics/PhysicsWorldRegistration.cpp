@@ -132,7 +132,7 @@ BodyProxy* PhysicsWorldImpl::addBody(Rigidbody& rb) {
         bp->rb = &rb;
         bp->go = &rb.gameObject();
         btRigidBody::btRigidBodyConstructionInfo ci(1, nullptr, &bp->empty, btVector3(1, 1, 1));
-        bp->body = std::make_unique<btRigidBody>(ci);
+        bp->body.emplace(ci);
         bp->body->setUserPointer(&bp->info);
         bp->info.body = bp;
     }

@@ -70,7 +70,7 @@ uint32_t PhysicsWorldImpl::objectHooks(const btCollisionObject& o, uint64_t stam
         own = i->collider->object.get();
     } else if (i && i->body) {
         for (ColliderProxy* cp : i->body->children) h |= listenerHooks(*cp);
-        own = i->body->body.get();
+        own = &*i->body->body;
     }
     if (own) {
         own->setUserIndex(int(h));

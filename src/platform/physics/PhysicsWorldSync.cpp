@@ -525,7 +525,7 @@ void PhysicsWorldImpl::sortBodiesParentsFirst() {
 void PhysicsWorldImpl::writeBack() {
     sortBodiesParentsFirst();
     for (size_t i = 0; i < bodies.size(); ++i) {
-        if (const BodyProxy* next = ahead(bodies, i)) __builtin_prefetch(next->body.get());
+        if (const BodyProxy* next = ahead(bodies, i)) __builtin_prefetch(&*next->body);
         BodyProxy* bp = bodies[i].get();
         btRigidBody& b = *bp->body;
         if (!bp->inWorld || (!bp->kinematic && !b.isActive())) continue;  // asleep: nothing moved
