@@ -108,7 +108,8 @@ void PhysicsWorldImpl::collectPairs() {
         // A manifold's bodies and point count lie just before its public companion ids, past
         // its points: the line or two there are asked for a few manifolds ahead.
         if (i + int(kPrefetchDistance) < n) {
-            const btPersistentManifold* next = dispatcher.getManifoldByIndexInternal(i + int(kPrefetchDistance));
+            const btPersistentManifold* next =
+                dispatcher.getManifoldByIndexInternal(i + int(kPrefetchDistance));
             const char* ids = reinterpret_cast<const char*>(&next->m_companionIdA);
             __builtin_prefetch(ids - 2 * sizeof(void*) - 3 * sizeof(int));
             __builtin_prefetch(ids);

@@ -99,7 +99,8 @@ bool colliderUnchanged(const ColliderProxy& cp) {
     if (!cp.built || !cp.ownersKnown || cp.relooked) return false;
     const Collider& c = *cp.collider;
     const GameObject& go = *cp.go;
-    if (go.transform().version() != cp.seenVersion || c.isTrigger != cp.trigger || go.layer() != cp.info.layer)
+    if (go.transform().version() != cp.seenVersion || c.isTrigger != cp.trigger ||
+        go.layer() != cp.info.layer)
         return false;
     const bool child = cp.owner && !c.isTrigger && cp.key.kind != ColliderShape::Character;
     const Mesh* mesh = cp.meshFilter ? cp.meshFilter->mesh().get() : nullptr;
@@ -240,7 +241,8 @@ void PhysicsWorldImpl::sync() {
             prefetchLines(next->rb);
             prefetchTransform(next->go->transform());
         }
-        if (BodyProxy& bp = *bodies[i]; !settingsAsApplied(bp) || bp.go->transform().version() != bp.seenVersion)
+        if (BodyProxy& bp = *bodies[i];
+            !settingsAsApplied(bp) || bp.go->transform().version() != bp.seenVersion)
             syncBody(bp, true);
     }
     for (size_t i = 0; i < colliders.size(); ++i) {
