@@ -68,8 +68,12 @@ void Engine::destroyComponentNow(Component& c) {
     if (c.created_) c.onDestroy();
     stopSequences(c);  // onDestroy may have started one
     c.destroyed_ = true;
-    if (c.owner_) std::erase_if(c.owner_->components_, [&](auto& p) { return p.get() == &c; });
-    structureChanged();
+    if (c.owner_) {
+        std::erase_if(c.owner_->components_, [&](auto& p) { return p.get() == &c; });
+        structureChanged(*c.owner_);
+    } else {
+        ++structureVersion_;
+    }
 }
 
 GameObject* Engine::findWithTag(std::string_view tag) const {
@@ -112,7 +116,7 @@ std::vector<GameObject*> Engine::roots() const {
 // ---------------------------------------------------------------- component lifecycle
 
 void Engine::componentAttached(Component& c) {
-    structureChanged();
+    structureChanged(*c.owner_);
     components_.push_back(std::static_pointer_cast<Component>(c.shared_from_this()));
     if (loadDepth_ > 0 || !c.owner_->activeInHierarchy()) {
         pendingCreate_.push_back(c.weak_from_this());
@@ -173,6 +177,11 @@ void Engine::runPendingStarts() {
         auto* c = static_cast<Component*>(sp.get());
         return !c || c->destroyed() || c->started_;
     });
+}
+
+void Engine::structureChanged(GameObject& go) {
+    ++structureVersion_;
+    forEachSystem([&](EngineSystem& s) { s.objectStructureChanged(go); });
 }
 
 void Engine::objectActiveChanged(GameObject& go, bool active) {

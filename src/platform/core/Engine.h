@@ -114,7 +114,8 @@ class Engine {
     // Changes whenever a component is attached or destroyed or an object gets a new parent, so
     // systems can keep lookups of components on objects and their ancestors until it moves on.
     uint32_t structureVersion() const { return structureVersion_; }
-    void structureChanged() { ++structureVersion_; }
+    // Moves the structure version on and tells the systems which object changed.
+    void structureChanged(GameObject& go);
 
   private:
     struct Slot {

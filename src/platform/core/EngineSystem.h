@@ -18,6 +18,9 @@ class EngineSystem {
     virtual void beforeEndOfFrame() {}
     virtual void sceneActivated() {}  // a new scene's creation steps ran; its scene starts follow
     virtual void objectActiveChanged(GameObject& go, bool active) {}
+    // A component was attached to or destroyed on `go`, or `go` got a new parent: lookups of
+    // components on `go`, its ancestors and its descendants may be out of date.
+    virtual void objectStructureChanged(GameObject& go) {}
 };
 
 }  // namespace tb

@@ -81,7 +81,7 @@ void Transform::setParent(GameObject* parent, bool keepWorld) {
         localScale_ = scale / glm::max(glm::abs(ps), vec3(1e-9f)) * glm::sign(ps);
     }
     touch();
-    owner_.engine().structureChanged();
+    owner_.engine().structureChanged(owner_);
     owner_.propagateActive(wasActive);
 }
 

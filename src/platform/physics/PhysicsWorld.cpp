@@ -21,7 +21,7 @@ PhysicsWorldImpl::~PhysicsWorldImpl() {
     for (auto& cp : colliders)
         if (cp->inWorld && cp->object) world.removeCollisionObject(cp->object.get());
     for (auto& bp : bodies)
-        if (bp->inWorld) world.removeRigidBody(bp->body.get());
+        if (bp->inWorld) world.removeRigidBody(&*bp->body);
     for (auto& cp : colliders) cp->collider->proxy_ = nullptr;
     for (auto& bp : bodies) bp->rb->proxy_ = nullptr;
     for (auto& cp : parkedColliders) cp->parkedFor->kept_ = nullptr;

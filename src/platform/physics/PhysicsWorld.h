@@ -37,6 +37,13 @@ class CharacterController;
 class Joint;
 struct PhysicsWorldImpl;
 
+// What the world's syncs have done so far.
+struct PhysicsStats {
+    int64_t fullSyncs = 0;     // over every collider and body outside a step (syncTransforms)
+    int64_t partialSyncs = 0;  // over only what joined or changed since, before a query or body call
+    int64_t ownerLookups = 0;  // colliders whose rigid body, character and listeners were looked up
+};
+
 class PhysicsWorld : public EngineSystem {
   public:
     explicit PhysicsWorld(Engine& engine);
@@ -71,10 +78,11 @@ class PhysicsWorld : public EngineSystem {
     void syncTransforms();
     // Physics steps taken so far.
     int64_t stepCount() const;
+    const PhysicsStats& stats() const;
 
     // EngineSystem.
     void physicsTick(float dt) override;
-    void objectActiveChanged(GameObject& go, bool active) override;
+    void objectStructureChanged(GameObject& go) override;
     void sceneActivated() override;
 
     // Called by the components themselves. Removing (on disabling) keeps the component's

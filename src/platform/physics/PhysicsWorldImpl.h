@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/Ref.h"
+#include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/CollisionFlags.h"
@@ -41,13 +43,15 @@ struct ShapeKey {
     int direction = 1;
     const Mesh* mesh = nullptr;
     bool hull = false;
-    // Bit for bit, so a NaN size reads as unchanged instead of rebuilding every step.
+    // Bit for bit, so a NaN size reads as unchanged instead of rebuilding every step. One vector
+    // at a time: the key compared is fresh on the stack, and reads across two of its vectors
+    // would wait for both writes.
     bool operator==(const ShapeKey& o) const {
         return kind == o.kind && direction == o.direction && mesh == o.mesh && hull == o.hull &&
-               std::memcmp(&center, &o.center, 3 * sizeof(vec3)) == 0;
+               sameBits(center, o.center) && sameBits(dims, o.dims) && sameBits(scale, o.scale);
     }
+    static bool sameBits(const vec3& a, const vec3& b) { return std::memcmp(&a, &b, sizeof(vec3)) == 0; }
 };
-static_assert(offsetof(ShapeKey, scale) == offsetof(ShapeKey, center) + 2 * sizeof(vec3));
 
 // A static mesh's triangles in Bullet's indexed form; copied, so later edits of the mesh
 // cannot pull the arrays from under the shape.
@@ -58,62 +62,74 @@ struct TriangleArrays {
 };
 
 struct ColliderProxy {
-    Collider* collider = nullptr;   // null while parked
-    Collider* parkedFor = nullptr;  // the disabled collider this record waits for
-    GameObject* go = nullptr;       // the collider's object, read beside it each sync
-    uint64_t serial = 0;
-    ShapeKey key;
+    // What each sync reads of an unchanged collider comes first, so it costs a line or two.
+    Collider* collider = nullptr;  // null while parked
+    GameObject* go = nullptr;      // the collider's object, read beside it each sync
+    // Change tracking (PhysicsWorldSync.cpp): what the last sync saw, so an unchanged collider
+    // costs a few compares. Owner lookups hold until a component or a parent changes on the
+    // collider's object or above it (relookSubtree).
+    uint32_t seenVersion = 0;  // transform version the pose and scale were taken at
     bool built = false;
-    std::unique_ptr<btCollisionShape> shape;  // null when the shape cannot be built (no mesh)
-    std::unique_ptr<TriangleArrays> triangles;
+    bool trigger = false;      // isTrigger as applied
+    bool ownersKnown = false;  // the lookups below are up to date
+    bool relooked = false;     // looked up again since the last sync took them in
+    ShapeKey key;
+    BodyProxy* owner = nullptr;  // the attached rigid body's proxy, null when none is in the world
     // Placement: a child of a rigid body's compound, or a collision object of its own.
     BodyProxy* body = nullptr;
-    int childIndex = -1;
-    btTransform localPose = btTransform::getIdentity();  // child pose relative to the body
-    std::unique_ptr<btCollisionObject> object;
+    const MeshFilter* meshFilter = nullptr;  // the sibling mesh filter (mesh colliders)
     ProxyInfo info;
     bool inWorld = false;
+    bool hooksKnown = false;  // `hooks` is up to date
+    bool listens = false;     // `hooks` take trigger or contact calls (counted in `listeners`)
+    bool pending = false;     // waits in pendingColliders for the next sync
+    uint32_t index = 0;       // place in its list (colliders or parkedColliders)
+    int childIndex = -1;
+    Collider* parkedFor = nullptr;  // the disabled collider this record waits for
+    uint64_t serial = 0;
+    std::unique_ptr<btCollisionShape> shape;  // null when the shape cannot be built (no mesh)
+    std::unique_ptr<TriangleArrays> triangles;
+    btTransform localPose = btTransform::getIdentity();  // child pose relative to the body
+    std::unique_ptr<btCollisionObject> object;
     vec3 lastPos{NAN};
     quat lastRot{NAN, NAN, NAN, NAN};
-    // Change tracking (PhysicsWorldSync.cpp): what the last sync saw, so an unchanged collider
-    // costs a few compares. Owner lookups hold while the structure stamp does.
-    bool trigger = false;              // isTrigger as applied
-    uint32_t seenVersion = 0;          // transform version the pose and scale were taken at
-    uint64_t ownersStamp = 0;          // structure stamp of the lookups below; 0 before the first
-    BodyProxy* owner = nullptr;        // the attached rigid body's proxy, null when none is in the world
-    GameObject* bodyObject = nullptr;  // the attached rigid body's object, in the world or not
-    const MeshFilter* meshFilter = nullptr;  // the sibling mesh filter (mesh colliders)
-    uint64_t characterMover = 0;             // serial of the character the collider moves with, or 0
-    uint64_t listenersStamp = 0;             // structure stamp of `hooks`
-    uint32_t hooks = 0;                      // ComponentHook bits of the components told about its touches
+    Rigidbody* attached = nullptr;     // the attached rigid body, in the world or not
+    GameObject* bodyObject = nullptr;  // its object
+    uint64_t characterMover = 0;       // serial of the character the collider moves with, or 0
+    uint32_t hooks = 0;                // ComponentHook bits of the components told about its touches
 };
 
 struct BodyProxy {
-    struct PhysicsWorldImpl* world = nullptr;  // owner
+    // What each sync and write-back reads of a resting body comes first.
     Rigidbody* rb = nullptr;
-    Rigidbody* parkedFor = nullptr;  // the disabled body this record waits for
-    GameObject* go = nullptr;        // the body's object
-    uint64_t serial = 0;
-    std::unique_ptr<btRigidBody> body;
-    btCompoundShape compound{true, 0};
-    btEmptyShape empty;
-    std::vector<ColliderProxy*> children;
-    bool direct = false;  // the only child's shape is the body's shape (no compound)
+    GameObject* go = nullptr;  // the body's object
     ProxyInfo info;
+    uint32_t childLayers = 0;  // bits of its children's layers as last synced (query pre-filter)
     bool inWorld = false;
     // Settings as applied to Bullet.
     bool kinematic = false;
-    float mass = -1, drag = -1, angularDrag = -1;
     bool useGravity = true;
+    bool settingsApplied = false;
+    float mass = -1, drag = -1, angularDrag = -1;
     RigidbodyConstraints constraints = RigidbodyConstraints::None;
     CollisionDetectionMode ccd = CollisionDetectionMode::Discrete;
-    bool settingsApplied = false;
+    uint32_t seenVersion = 0;  // transform version of the pose below
     // Pose last written to the transform (dynamic) or read from it (kinematic).
     vec3 lastPos{NAN};
     quat lastRot{NAN, NAN, NAN, NAN};
-    uint32_t seenVersion = 0;                // transform version of that pose
-    int depth = 0;                           // ancestors of the body's object, as last ordered
+    bool pending = false;  // waits in pendingBodies for the next sync
+    bool direct = false;   // the only child's shape is the body's shape (no compound)
+    uint32_t index = 0;    // place in its list (bodies or parkedBodies)
+    int depth = 0;         // ancestors of the body's object, as last ordered
+    // Held in the record, so a write-back over the bodies reads each from one place.
+    std::optional<btRigidBody> body;
+    struct PhysicsWorldImpl* world = nullptr;  // owner
+    Rigidbody* parkedFor = nullptr;            // the disabled body this record waits for
+    uint64_t serial = 0;
+    std::vector<ColliderProxy*> children;
     std::vector<struct JointProxy*> joints;  // joints whose constraint is built on this body
+    btCompoundShape compound{true, 0};
+    btEmptyShape empty;
 };
 
 // Joint settings as applied to Bullet; a difference in the frame part means rebuild.
@@ -158,7 +174,7 @@ struct PhysicsWorldImpl {
     std::array<uint32_t, 32> layerMatrix{};  // bit b of row a: layers a and b collide
     uint64_t nextSerial = 1;
     int64_t steps = 0;
-    bool structureDirty = true;
+    PhysicsStats stats;
     bool settingsLoaded = false;
     std::string settingsRoot;  // data folder physics.json was looked for in
     vec3 appliedGravity{NAN};
@@ -171,18 +187,29 @@ struct PhysicsWorldImpl {
     std::vector<std::unique_ptr<BodyProxy>> parkedBodies;
 
     // Sleeping and change tracking (PhysicsWorldSync.cpp).
-    uint64_t epoch = 1;  // bumped when colliders or bodies join or leave the world, or a compound changes
+    // Bumped when colliders or bodies join or leave the world, a compound changes or listeners
+    // may have: the hooks cached on collision objects (objectHooks) are taken again.
+    uint64_t epoch = 1;
     std::vector<btVector3> wakeRegions;  // world boxes (min, max) whose sleeping bodies wake
     bool delivering = false;
     std::vector<std::unique_ptr<ColliderProxy>> retired;  // removed while notifications run
-    uint64_t structureStamp() const;
-    // Owner lookups and listener hooks hold while this stays the same; a body joining or leaving
-    // re-looks only the colliders on its own objects (relookSubtree), not every collider.
-    uint64_t lookupStamp() const;
-    uint64_t lookupEpoch = 1;  // bumped when a character capsule joins or leaves
-    void relookSubtree(GameObject& go);
-    bool refreshOwners(ColliderProxy& cp, uint64_t stamp);  // true when it looked them up again
-    uint32_t listenerHooks(ColliderProxy& cp, uint64_t stamp);
+    // Records that joined, or whose owners changed, since the last sync: queries and body calls
+    // between steps bring only these up to date (syncPending), in the order a sync meets them.
+    std::vector<BodyProxy*> pendingBodies;
+    std::vector<ColliderProxy*> pendingColliders;
+    void markPending(BodyProxy& bp);
+    void markPending(ColliderProxy& cp);
+    void unmarkPending(BodyProxy& bp);
+    void unmarkPending(ColliderProxy& cp);
+    // The colliders on go and below it look their owners and listeners up again at their next
+    // sync, before the next query too when `pend`. True when a body in the world is among them.
+    bool relookSubtree(GameObject& go, bool pend);
+    bool refreshOwners(ColliderProxy& cp);  // true when it looked them up again
+    uint32_t listenerHooks(ColliderProxy& cp);
+    // Colliders in the world whose hooks take trigger or contact calls. Every sync over all of
+    // them takes their hooks in, so with none (and no touch to end) a step follows no pair.
+    int listeners = 0;
+    void setListens(ColliderProxy& cp, bool listens);
     uint32_t objectHooks(const btCollisionObject& o, uint64_t stamp);  // over all its colliders
     void wakeAround(const btCollisionObject& o);  // bodies touching o's box, before o goes
     void wakeRegion(const btVector3& lo, const btVector3& hi);
@@ -246,22 +273,27 @@ struct PhysicsWorldImpl {
     void buildShape(ColliderProxy& cp, const ShapeKey& key);
     void detach(ColliderProxy& cp);
     void rebuildCompound(BodyProxy& bp);
+    void noteChildLayers(BodyProxy& bp);
     void updateMass(BodyProxy& bp);
     void applyCcd(BodyProxy& bp);
 
     // Syncing objects and Bullet (PhysicsWorldSync.cpp).
-    // Everything (before a step, syncTransforms), or only what joined, left or changed its
-    // settings (`poses` false: queries and body calls between steps see poses as of the last step).
-    void sync(bool poses = true);
+    // Everything, before a step or on syncTransforms.
+    void sync();
+    // Only what joined or changed its owners since the last sync, so queries and body calls
+    // between steps see the world as of the last step plus what was switched on since.
+    void syncPending();
+    void finishSync(bool joints);  // compounds whose children moved, joints, wakes
     void ensureBuilt() {
-        if (structureDirty) sync(false);
+        if (!pendingBodies.empty() || !pendingColliders.empty()) syncPending();
     }
-    void syncCollider(ColliderProxy& cp, uint64_t stamp, bool poses);
+    // `poses` false: a move alone waits for the next full sync.
+    void syncCollider(ColliderProxy& cp, bool poses);
     void syncBody(BodyProxy& bp, bool poses);
     void syncPose(BodyProxy& bp, const Transform& tr);  // the transform moved: follow it
     void writeBack();
     void sortBodiesParentsFirst();
-    uint64_t bodyOrderStamp = 0;  // structure stamp the bodies were last ordered at
+    bool bodyOrderDirty = true;  // a body joined or a parent changed above one since the last ordering
 
     // Stepping and notifications (PhysicsWorldStep.cpp).
     void step(float dt);
@@ -283,6 +315,34 @@ inline const ProxyInfo* infoOf(const btCollisionObject* o) {
 }
 inline const ProxyInfo* infoOf(const btBroadphaseProxy* p) {
     return p ? infoOf(static_cast<const btCollisionObject*>(p->m_clientObject)) : nullptr;
+}
+
+// Records, their components and their objects lie apart on the heap, and a sync over all of them
+// would wait on each in turn: it asks for the record a few places ahead, and for what the
+// record a little nearer points at.
+inline constexpr size_t kPrefetchDistance = 4;
+
+// What a sync reads of a record or a component spans two cache lines.
+inline void prefetchLines(const void* p) {
+    __builtin_prefetch(p);
+    __builtin_prefetch(static_cast<const char*>(p) + 64);
+}
+
+// A transform's version, and the object's layer after it, end it; its local pose leads it.
+inline void prefetchVersion(const Transform& t) {
+    __builtin_prefetch(reinterpret_cast<const char*>(&t) + sizeof(Transform) - sizeof(uint32_t));
+}
+inline void prefetchTransform(const Transform& t) {
+    __builtin_prefetch(&t);
+    prefetchVersion(t);
+}
+
+// Prefetches the record 2 * kPrefetchDistance places after i and returns the one
+// kPrefetchDistance after it (fetched by now), or nullptr near the end.
+template <class T>
+inline const T* ahead(const std::vector<std::unique_ptr<T>>& list, size_t i) {
+    if (i + 2 * kPrefetchDistance < list.size()) prefetchLines(list[i + 2 * kPrefetchDistance].get());
+    return i + kPrefetchDistance < list.size() ? list[i + kPrefetchDistance].get() : nullptr;
 }
 
 // The broadphase filter that applies PhysicsWorldImpl::pairAllowed.

@@ -12,11 +12,13 @@ namespace tb {
 
 namespace {
 
-// Whether a reference was never set (or reset), as opposed to naming a body since destroyed.
-bool neverSet(const Ref<Rigidbody>& r) {
-    const std::weak_ptr<Rigidbody> none;
-    return !r.weak().owner_before(none) && !none.owner_before(r.weak());
+// Whether two references name the same target (or none), without locking either.
+bool sameTarget(const Ref<Rigidbody>& a, const Ref<Rigidbody>& b) {
+    return !a.weak().owner_before(b.weak()) && !b.weak().owner_before(a.weak());
 }
+
+// Whether a reference was never set (or reset), as opposed to naming a body since destroyed.
+bool neverSet(const Ref<Rigidbody>& r) { return sameTarget(r, Ref<Rigidbody>()); }
 
 // Keys hold finite values only: a NaN never equals itself, which would rebuild the joint (and
 // wake its bodies) every step. A value that is not finite counts as its neutral value: no
@@ -153,13 +155,17 @@ void PhysicsWorldImpl::bodyLeaving(BodyProxy& bp) {
 }
 
 void PhysicsWorldImpl::syncJoints() {
-    for (auto& p : joints) {
-        JointProxy& jp = *p;
+    for (size_t i = 0; i < joints.size(); ++i) {
+        if (const JointProxy* next = ahead(joints, i)) prefetchLines(next->joint);
+        JointProxy& jp = *joints[i];
         Joint& j = *jp.joint;
-        // A built constraint's own body stays put until bodyLeaving clears it.
+        // A built constraint's bodies stay put until bodyLeaving clears it, which a body that
+        // is disabled or destroyed goes through: while it is built on the body the joint still
+        // names, that body needs no look-up.
         Rigidbody* own = jp.a ? jp.a->rb : j.gameObject().getComponent<Rigidbody>();
-        Rigidbody* other = j.connectedBody.get();
-        bool holds = other || neverSet(j.connectedBody);
+        const bool built = jp.constraint && sameTarget(j.connectedBody, jp.framesBodyB);
+        Rigidbody* other = built ? (jp.b ? jp.b->rb : nullptr) : j.connectedBody.get();
+        bool holds = built || other || neverSet(j.connectedBody);
         BodyProxy* a = own ? own->proxy_ : nullptr;
         BodyProxy* b = other ? other->proxy_ : nullptr;
         bool ready = holds && a && a->inWorld && (!other || (b && b->inWorld && b != a));

@@ -8,16 +8,13 @@
 namespace tb {
 
 bool queryMaySee(const btBroadphaseProxy* proxy, LayerMask mask) {
+    // From the layers and roles as last synced, which the record holds beside this: what the
+    // narrow phase then finds is checked against the colliders themselves (querySees).
     const ProxyInfo* i = infoOf(proxy);
     if (!i) return false;
     // A body is worth the narrow phase only when one of its colliders could be reported.
-    if (i->body) {
-        for (const ColliderProxy* cp : i->body->children)
-            if (querySees(cp, mask)) return true;
-        return false;
-    }
-    return i->role != ProxyRole::Trigger && mask.contains(i->layer) && i->collider &&
-           !i->collider->collider->isTrigger;
+    if (i->body) return (i->body->childLayers & mask.bits) != 0;
+    return i->role != ProxyRole::Trigger && mask.contains(i->layer) && i->collider;
 }
 
 bool querySees(const ColliderProxy* cp, LayerMask mask) {

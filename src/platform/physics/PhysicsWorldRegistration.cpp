@@ -1,5 +1,6 @@
 // Registration of colliders and rigid bodies with the world, and the broadphase pair filter.
 #include <algorithm>
+#include <cassert>
 
 #include "platform/core/Engine.h"
 #include "platform/physics/PhysicsWorldImpl.h"
@@ -40,14 +41,29 @@ void PhysicsWorld::dropRigidbody(Rigidbody& rb) { impl_->dropBody(rb); }
 
 namespace {
 
-// Moves the record `p` to the end of another list, keeping the order of both (the order
-// colliders and bodies are synced in is the order Bullet meets them).
+// Takes the record `p` out of its list, keeping the order of the rest (the order colliders
+// and bodies are synced in is the order Bullet meets them) and their places up to date.
+template <class T>
+std::unique_ptr<T> takeRecord(std::vector<std::unique_ptr<T>>& from, const T* p) {
+    const size_t at = p->index;
+    assert(at < from.size() && from[at].get() == p && "a record is in the list its place names");
+    std::unique_ptr<T> taken = std::move(from[at]);
+    from.erase(from.begin() + std::ptrdiff_t(at));
+    for (size_t i = at; i < from.size(); ++i) from[i]->index = uint32_t(i);
+    return taken;
+}
+
+template <class T>
+T* appendRecord(std::vector<std::unique_ptr<T>>& to, std::unique_ptr<T> p) {
+    p->index = uint32_t(to.size());
+    to.push_back(std::move(p));
+    return to.back().get();
+}
+
+// Moves the record `p` to the end of another list.
 template <class T>
 T* moveRecord(std::vector<std::unique_ptr<T>>& from, std::vector<std::unique_ptr<T>>& to, const T* p) {
-    auto it = std::find_if(from.begin(), from.end(), [&](auto& q) { return q.get() == p; });
-    to.push_back(std::move(*it));
-    from.erase(it);
-    return to.back().get();
+    return appendRecord(to, takeRecord(from, p));
 }
 
 }  // namespace
@@ -60,37 +76,38 @@ ColliderProxy* PhysicsWorldImpl::addCollider(Collider& c) {
         c.kept_ = nullptr;
         cp->parkedFor = nullptr;
     } else {
-        colliders.push_back(std::make_unique<ColliderProxy>());
-        cp = colliders.back().get();
+        cp = appendRecord(colliders, std::make_unique<ColliderProxy>());
         cp->go = &c.gameObject();
     }
     cp->collider = &c;
     // A fresh serial: touches from before the collider was disabled end, later ones are new.
     cp->serial = nextSerial++;
     c.proxy_ = cp;
-    structureDirty = true;
+    markPending(*cp);
     ++epoch;
-    if (c.shapeKind() == ColliderShape::Character) ++lookupEpoch;  // colliders below move with it
+    if (c.shapeKind() == ColliderShape::Character) relookSubtree(c.gameObject(), true);  // they move with it
     return cp;
 }
 
 void PhysicsWorldImpl::removeCollider(Collider& c) {
     ColliderProxy* cp = c.proxy_;
     if (!cp) return;
+    unmarkPending(*cp);
+    setListens(*cp, false);
     detach(*cp);
     c.proxy_ = nullptr;
     cp->collider = nullptr;
     // Pairs being delivered point at the record: parked, it outlives the delivery.
     cp->parkedFor = &c;
-    cp->ownersStamp = cp->listenersStamp = 0;
+    cp->ownersKnown = cp->hooksKnown = false;
     cp->owner = nullptr;
+    cp->attached = nullptr;
     cp->bodyObject = nullptr;
     cp->lastPos = vec3(NAN);
     cp->lastRot = quat(NAN, NAN, NAN, NAN);
     c.kept_ = moveRecord(colliders, parkedColliders, cp);
-    structureDirty = true;
     ++epoch;
-    if (c.shapeKind() == ColliderShape::Character) ++lookupEpoch;
+    if (c.shapeKind() == ColliderShape::Character) relookSubtree(c.gameObject(), true);
 }
 
 void PhysicsWorldImpl::dropCollider(Collider& c) {
@@ -98,10 +115,8 @@ void PhysicsWorldImpl::dropCollider(Collider& c) {
     if (!cp) return;
     c.kept_ = nullptr;
     cp->parkedFor = nullptr;
-    auto it =
-        std::find_if(parkedColliders.begin(), parkedColliders.end(), [&](auto& p) { return p.get() == cp; });
-    if (delivering) retired.push_back(std::move(*it));
-    parkedColliders.erase(it);
+    std::unique_ptr<ColliderProxy> taken = takeRecord(parkedColliders, cp);
+    if (delivering) retired.push_back(std::move(taken));
 }
 
 BodyProxy* PhysicsWorldImpl::addBody(Rigidbody& rb) {
@@ -112,13 +127,12 @@ BodyProxy* PhysicsWorldImpl::addBody(Rigidbody& rb) {
         rb.kept_ = nullptr;
         bp->parkedFor = nullptr;
     } else {
-        bodies.push_back(std::make_unique<BodyProxy>());
-        bp = bodies.back().get();
+        bp = appendRecord(bodies, std::make_unique<BodyProxy>());
         bp->world = this;
         bp->rb = &rb;
         bp->go = &rb.gameObject();
         btRigidBody::btRigidBodyConstructionInfo ci(1, nullptr, &bp->empty, btVector3(1, 1, 1));
-        bp->body = std::make_unique<btRigidBody>(ci);
+        bp->body.emplace(ci);
         bp->body->setUserPointer(&bp->info);
         bp->info.body = bp;
     }
@@ -127,8 +141,9 @@ BodyProxy* PhysicsWorldImpl::addBody(Rigidbody& rb) {
     bp->body->setWorldTransform(makeTransform(rb.transform().position(), rb.transform().rotation()));
     bp->body->setInterpolationWorldTransform(bp->body->getWorldTransform());
     rb.proxy_ = bp;
-    relookSubtree(rb.gameObject());  // its colliders, and those below it, become its parts
-    structureDirty = true;
+    markPending(*bp);
+    relookSubtree(rb.gameObject(), true);  // its colliders, and those below it, become its parts
+    bodyOrderDirty = true;
     ++epoch;
     return bp;
 }
@@ -136,6 +151,7 @@ BodyProxy* PhysicsWorldImpl::addBody(Rigidbody& rb) {
 void PhysicsWorldImpl::removeBody(Rigidbody& rb) {
     BodyProxy* bp = rb.proxy_;
     if (!bp) return;
+    unmarkPending(*bp);
     rb.velocity_ = toGlm(bp->body->getLinearVelocity());
     rb.angularVelocity_ = toGlm(bp->body->getAngularVelocity());
     bodyLeaving(*bp);
@@ -149,6 +165,7 @@ void PhysicsWorldImpl::removeBody(Rigidbody& rb) {
         cp->childIndex = -1;
     }
     bp->children.clear();
+    bp->childLayers = 0;
     while (bp->compound.getNumChildShapes() > 0)
         bp->compound.removeChildShapeByIndex(bp->compound.getNumChildShapes() - 1);
     // Parked: its children's shapes may go while it waits. Enabling re-applies every setting.
@@ -160,9 +177,8 @@ void PhysicsWorldImpl::removeBody(Rigidbody& rb) {
     bp->parkedFor = &rb;
     rb.proxy_ = nullptr;
     rb.kept_ = moveRecord(bodies, parkedBodies, bp);
-    relookSubtree(rb.gameObject());
+    relookSubtree(rb.gameObject(), true);
     std::erase(reshaped, bp);
-    structureDirty = true;
     ++epoch;
 }
 
@@ -170,7 +186,7 @@ void PhysicsWorldImpl::dropBody(Rigidbody& rb) {
     BodyProxy* bp = rb.kept_;
     if (!bp) return;
     rb.kept_ = nullptr;
-    std::erase_if(parkedBodies, [&](auto& p) { return p.get() == bp; });
+    takeRecord(parkedBodies, bp);
 }
 
 void PhysicsWorldImpl::addObject(btCollisionObject& o, bool body) {

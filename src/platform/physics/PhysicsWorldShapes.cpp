@@ -110,6 +110,7 @@ void PhysicsWorldImpl::rebuildCompound(BodyProxy& bp) {
         bp.compound.addChildShape(bp.children[i]->localPose, bp.children[i]->shape.get());
         bp.children[i]->childIndex = int(i);
     }
+    noteChildLayers(bp);
     // A lone centred child is used as it is: Bullet sweeps (continuous detection) only convex shapes.
     bp.direct = bp.children.size() == 1 && bp.children[0]->localPose == btTransform::getIdentity() &&
                 bp.children[0]->shape->isConvex();
@@ -125,6 +126,11 @@ void PhysicsWorldImpl::rebuildCompound(BodyProxy& bp) {
     updateMass(bp);
     applyCcd(bp);
     if (wasIn) addObject(*bp.body, true);
+}
+
+void PhysicsWorldImpl::noteChildLayers(BodyProxy& bp) {
+    bp.childLayers = 0;
+    for (const ColliderProxy* c : bp.children) bp.childLayers |= 1u << (c->info.layer & 31);
 }
 
 void PhysicsWorldImpl::applyCcd(BodyProxy& bp) {

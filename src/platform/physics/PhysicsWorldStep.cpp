@@ -2,7 +2,7 @@
 // Bullet's manifolds after the step and delivered with every reference re-checked. Only pairs
 // with a component on either side that takes the call are followed.
 #include <algorithm>
-#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "platform/core/Engine.h"
@@ -21,10 +21,11 @@ constexpr float kTouchDistance = 0.001f;
 constexpr uint32_t kTriggerHooks = kHookTriggerEnter | kHookTriggerStay | kHookTriggerExit;
 constexpr uint32_t kContactHooks = kHookContactEnter | kHookContactStay | kHookContactExit;
 
-// The notification hooks a component's type overrides, from its registration.
+// The notification hooks a component's type overrides, from its registration. Keyed by the
+// type's identity, which hashes as a pointer (a type met through two libraries is two keys).
 uint32_t hooksOf(const Component& c) {
-    static std::unordered_map<std::type_index, uint32_t> known;
-    auto [it, added] = known.try_emplace(typeid(c), 0u);
+    static std::unordered_map<const std::type_info*, uint32_t> known;
+    auto [it, added] = known.try_emplace(&typeid(c), 0u);
     if (added) {
         const TypeDesc* d = Registry::get().typeOf(c);
         it->second = d ? d->hooks : uint32_t(kAllHooks);
@@ -40,15 +41,22 @@ uint32_t hooksOn(const GameObject& go) {
 
 }  // namespace
 
-uint32_t PhysicsWorldImpl::listenerHooks(ColliderProxy& cp, uint64_t stamp) {
-    if (cp.listenersStamp != stamp) {
-        refreshOwners(cp, stamp);
+uint32_t PhysicsWorldImpl::listenerHooks(ColliderProxy& cp) {
+    if (!cp.hooksKnown) {
+        refreshOwners(cp);
         GameObject& go = cp.collider->gameObject();
         cp.hooks = hooksOn(go);
         if (cp.bodyObject && cp.bodyObject != &go) cp.hooks |= hooksOn(*cp.bodyObject);
-        cp.listenersStamp = stamp;
+        cp.hooksKnown = true;
+        setListens(cp, (cp.hooks & (kTriggerHooks | kContactHooks)) != 0);
     }
     return cp.hooks;
+}
+
+void PhysicsWorldImpl::setListens(ColliderProxy& cp, bool listens) {
+    if (cp.listens == listens) return;
+    cp.listens = listens;
+    listeners += listens ? 1 : -1;
 }
 
 uint32_t PhysicsWorldImpl::objectHooks(const btCollisionObject& o, uint64_t stamp) {
@@ -57,13 +65,12 @@ uint32_t PhysicsWorldImpl::objectHooks(const btCollisionObject& o, uint64_t stam
     const ProxyInfo* i = infoOf(&o);
     uint32_t h = 0;
     btCollisionObject* own = nullptr;
-    const uint64_t lookups = lookupStamp();
     if (i && i->collider) {
-        h = listenerHooks(*i->collider, lookups);
+        h = listenerHooks(*i->collider);
         own = i->collider->object.get();
     } else if (i && i->body) {
-        for (ColliderProxy* cp : i->body->children) h |= listenerHooks(*cp, lookups);
-        own = i->body->body.get();
+        for (ColliderProxy* cp : i->body->children) h |= listenerHooks(*cp);
+        own = &*i->body->body;
     }
     if (own) {
         own->setUserIndex(int(h));
@@ -88,14 +95,25 @@ void PhysicsWorldImpl::step(float dt) {
 void PhysicsWorldImpl::collectPairs() {
     current.clear();
     points.clear();
+    events.clear();
+    if (listeners == 0 && previous.empty()) return;  // nobody to tell, nothing to end
     // Whether a component on either side takes trigger or contact calls, as the pair is.
-    const uint64_t stamp = structureStamp(), lookups = lookupStamp();
+    const uint64_t stamp = epoch;
     auto followed = [&](ColliderProxy& a, ColliderProxy& b) {
         uint32_t wanted = a.trigger || b.trigger ? kTriggerHooks : kContactHooks;
-        return ((listenerHooks(a, lookups) | listenerHooks(b, lookups)) & wanted) != 0;
+        return ((listenerHooks(a) | listenerHooks(b)) & wanted) != 0;
     };
     int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
+        // A manifold's bodies and point count lie just before its public companion ids, past
+        // its points: the line or two there are asked for a few manifolds ahead.
+        if (i + int(kPrefetchDistance) < n) {
+            const btPersistentManifold* next =
+                dispatcher.getManifoldByIndexInternal(i + int(kPrefetchDistance));
+            const char* ids = reinterpret_cast<const char*>(&next->m_companionIdA);
+            __builtin_prefetch(ids - 2 * sizeof(void*) - 3 * sizeof(int));
+            __builtin_prefetch(ids);
+        }
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
         if (m->getNumContacts() == 0) continue;
         const btCollisionObject* o0 = m->getBody0();
@@ -138,7 +156,6 @@ void PhysicsWorldImpl::collectPairs() {
                   current.end());
 
     // References are taken when a pair starts and carried along while it lasts.
-    events.clear();
     size_t i = 0, j = 0;
     while (i < current.size() || j < previous.size()) {
         if (j == previous.size() || (i < current.size() && current[i] < previous[j])) {
@@ -158,8 +175,8 @@ void PhysicsWorldImpl::collectPairs() {
 
 namespace {
 
-vec3 colliderVelocity(Collider& c) {
-    if (Rigidbody* rb = c.attachedRigidbody()) return rb->velocity();
+vec3 colliderVelocity(Collider& c, Rigidbody* attached) {
+    if (attached) return attached->velocity();
     if (c.shapeKind() == ColliderShape::Character) return static_cast<CharacterController&>(c).velocity();
     return vec3(0);
 }
@@ -168,10 +185,9 @@ vec3 colliderVelocity(Collider& c) {
 // collider sits on a child of its rigid body, on the body's object. Components are kept alive
 // across each call.
 template <class F>
-void forEachReceiver(Collider& c, uint32_t hook, F&& f) {
+void forEachReceiver(Collider& c, Rigidbody* attached, uint32_t hook, F&& f) {
     GameObject* objs[2] = {&c.gameObject(), nullptr};
-    if (Rigidbody* rb = c.attachedRigidbody(); rb && &rb->gameObject() != objs[0])
-        objs[1] = &rb->gameObject();
+    if (attached && &attached->gameObject() != objs[0]) objs[1] = &attached->gameObject();
     Ref<GameObject> refs[2] = {objs[0], objs[1]};
     for (auto& r : refs) {
         GameObject* go = r.get();
@@ -190,6 +206,13 @@ void forEachReceiver(Collider& c, uint32_t hook, F&& f) {
 
 void PhysicsWorldImpl::deliver() {
     delivering = true;
+    // A side's rigid body, through its record while the record still holds the collider (kept
+    // up to date whatever the handlers so far changed), else looked up.
+    auto attachedOf = [&](ColliderProxy* cp, Collider& c) {
+        if (!cp || cp->collider != &c) return c.attachedRigidbody();
+        refreshOwners(*cp);
+        return cp->attached;
+    };
     for (const Event& e : events) {
         const Pair& p = *e.pair;
         uint32_t hook = p.trigger ? (e.kind == EventKind::Enter  ? kHookTriggerEnter
@@ -202,12 +225,13 @@ void PhysicsWorldImpl::deliver() {
             // Proxies of this step's pairs outlive the delivery; a side none of whose components
             // takes the call is passed over. Exits may name proxies gone since the last step.
             ColliderProxy* sp = e.kind == EventKind::Exit ? nullptr : side == 0 ? p.pa : p.pb;
-            if (sp && sp->collider && !(listenerHooks(*sp, lookupStamp()) & hook)) continue;
+            ColliderProxy* op = e.kind == EventKind::Exit ? nullptr : side == 0 ? p.pb : p.pa;
+            if (sp && sp->collider && !(listenerHooks(*sp) & hook)) continue;
             Collider* self = side == 0 ? p.a.get() : p.b.get();
             Collider* other = side == 0 ? p.b.get() : p.a.get();
             if (!self || !other || !self->isActiveAndEnabled()) continue;
             if (p.trigger) {
-                forEachReceiver(*self, hook, [&](Component& comp) {
+                forEachReceiver(*self, attachedOf(sp, *self), hook, [&](Component& comp) {
                     Collider* o = side == 0 ? p.b.get() : p.a.get();
                     if (!o) return;
                     if (e.kind == EventKind::Enter)
@@ -220,11 +244,12 @@ void PhysicsWorldImpl::deliver() {
                 continue;
             }
             Collision& col = scratchCollision;
-            Rigidbody* otherRb = other->attachedRigidbody();
+            Rigidbody* otherRb = attachedOf(op, *other);
+            Rigidbody* selfRb = attachedOf(sp, *self);
             col.collider = other;
             col.rigidbody = otherRb;
             col.gameObject = otherRb ? &otherRb->gameObject() : &other->gameObject();
-            col.relativeVelocity = colliderVelocity(*other) - colliderVelocity(*self);
+            col.relativeVelocity = colliderVelocity(*other, otherRb) - colliderVelocity(*self, selfRb);
             col.contacts.clear();
             if (e.kind != EventKind::Exit)
                 for (uint32_t k = 0; k < p.numPoints; ++k) {
@@ -233,7 +258,7 @@ void PhysicsWorldImpl::deliver() {
                         {rp.point, side == 0 ? rp.normal : -rp.normal, rp.separation, self, other});
                 }
             col.contactCount = int(col.contacts.size());
-            forEachReceiver(*self, hook, [&](Component& comp) {
+            forEachReceiver(*self, selfRb, hook, [&](Component& comp) {
                 if (!(side == 0 ? p.b.get() : p.a.get())) return;  // the other side went meanwhile
                 if (e.kind == EventKind::Enter)
                     comp.onContactEnter(col);

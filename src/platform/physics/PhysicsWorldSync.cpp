@@ -1,7 +1,8 @@
-// Syncing: transforms and settings pushed from objects to Bullet before a step or query,
-// dynamic bodies' poses and velocities pulled back after a step. An object whose transform
-// version and settings are as last seen costs a few compares; owner lookups are kept until a
-// component or a parent changes somewhere. Whatever should move a sleeping body wakes it.
+// Syncing: transforms and settings pushed from objects to Bullet before a step, dynamic bodies'
+// poses and velocities pulled back after it; between steps only what joined or changed its
+// owners. An object whose transform version and settings are as last seen costs a few compares;
+// owner lookups are kept until a component or a parent changes on the collider's object or
+// above it. Whatever should move a sleeping body wakes it.
 #include <algorithm>
 
 #include "platform/core/Engine.h"
@@ -83,28 +84,90 @@ btTransform localPoseOf(const Transform& t, const ShapeKey& k, const Transform& 
     return makeTransform(inv * (p - body.position()), inv * q);
 }
 
-}  // namespace
-
-void PhysicsWorld::syncTransforms() { impl_->sync(); }
-
-void PhysicsWorld::objectActiveChanged(GameObject&, bool) { impl_->structureDirty = true; }
-
-uint64_t PhysicsWorldImpl::structureStamp() const { return epoch + engine.structureVersion(); }
-
-uint64_t PhysicsWorldImpl::lookupStamp() const { return lookupEpoch + engine.structureVersion(); }
-
-void PhysicsWorldImpl::relookSubtree(GameObject& go) {
-    for (auto& comp : go.components())
-        if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->proxy_)
-            c->proxy_->ownersStamp = c->proxy_->listenersStamp = 0;
-    for (GameObject* child : go.transform().children()) relookSubtree(*child);
+// Whether the body's settings and its object's layer are as last applied to Bullet.
+bool settingsAsApplied(const BodyProxy& bp) {
+    const Rigidbody& rb = *bp.rb;
+    return bp.settingsApplied && rb.isKinematic == bp.kinematic && rb.mass == bp.mass && rb.drag == bp.drag &&
+           rb.angularDrag == bp.angularDrag && rb.useGravity == bp.useGravity &&
+           rb.constraints == bp.constraints && rb.collisionDetectionMode == bp.ccd &&
+           bp.go->layer() == bp.info.layer;
 }
 
-bool PhysicsWorldImpl::refreshOwners(ColliderProxy& cp, uint64_t stamp) {
-    if (cp.ownersStamp == stamp) return false;
-    cp.ownersStamp = stamp;
+// The step's sync meets most colliders unchanged: these checks are what syncCollider returns
+// early on, made before paying for the call.
+bool colliderUnchanged(const ColliderProxy& cp) {
+    if (!cp.built || !cp.ownersKnown || cp.relooked) return false;
+    const Collider& c = *cp.collider;
+    const GameObject& go = *cp.go;
+    if (go.transform().version() != cp.seenVersion || c.isTrigger != cp.trigger ||
+        go.layer() != cp.info.layer)
+        return false;
+    const bool child = cp.owner && !c.isTrigger && cp.key.kind != ColliderShape::Character;
+    const Mesh* mesh = cp.meshFilter ? cp.meshFilter->mesh().get() : nullptr;
+    return keyOf(c, cp.key.kind, mesh, child, cp.key.scale) == cp.key;
+}
+
+}  // namespace
+
+void PhysicsWorld::syncTransforms() {
+    ++impl_->stats.fullSyncs;
+    impl_->sync();
+}
+
+const PhysicsStats& PhysicsWorld::stats() const { return impl_->stats; }
+
+void PhysicsWorld::objectStructureChanged(GameObject& go) {
+    // Depths in the hierarchy may have changed with a new parent.
+    if (impl_->relookSubtree(go, false)) impl_->bodyOrderDirty = true;
+}
+
+void PhysicsWorldImpl::markPending(BodyProxy& bp) {
+    if (bp.pending) return;
+    bp.pending = true;
+    pendingBodies.push_back(&bp);
+}
+
+void PhysicsWorldImpl::markPending(ColliderProxy& cp) {
+    if (cp.pending) return;
+    cp.pending = true;
+    pendingColliders.push_back(&cp);
+}
+
+void PhysicsWorldImpl::unmarkPending(BodyProxy& bp) {
+    if (!bp.pending) return;
+    bp.pending = false;
+    std::erase(pendingBodies, &bp);
+}
+
+void PhysicsWorldImpl::unmarkPending(ColliderProxy& cp) {
+    if (!cp.pending) return;
+    cp.pending = false;
+    std::erase(pendingColliders, &cp);
+}
+
+bool PhysicsWorldImpl::relookSubtree(GameObject& go, bool pend) {
+    bool body = false;
+    for (auto& comp : go.components()) {
+        if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->proxy_) {
+            c->proxy_->ownersKnown = c->proxy_->hooksKnown = false;
+            if (pend) markPending(*c->proxy_);
+            ++epoch;
+        } else if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->proxy_) {
+            body = true;
+        }
+    }
+    for (GameObject* child : go.transform().children()) body |= relookSubtree(*child, pend);
+    return body;
+}
+
+bool PhysicsWorldImpl::refreshOwners(ColliderProxy& cp) {
+    if (cp.ownersKnown) return false;
+    cp.ownersKnown = true;
+    cp.relooked = true;
+    ++stats.ownerLookups;
     Collider& c = *cp.collider;
     Rigidbody* rb = c.attachedRigidbody();
+    cp.attached = rb;
     cp.owner = rb ? rb->proxy_ : nullptr;
     cp.bodyObject = rb ? &rb->gameObject() : nullptr;
     cp.characterMover = 0;
@@ -159,8 +222,12 @@ void PhysicsWorldImpl::processWakes() {
     wakeRegions.clear();
 }
 
-void PhysicsWorldImpl::sync(bool poses) {
-    structureDirty = false;
+void PhysicsWorldImpl::sync() {
+    // Everything is met below, the waiting records in their places.
+    for (BodyProxy* bp : pendingBodies) bp->pending = false;
+    for (ColliderProxy* cp : pendingColliders) cp->pending = false;
+    pendingBodies.clear();
+    pendingColliders.clear();
     if (appliedGravity != owner.gravity) {
         world.setGravity(toBt(owner.gravity));
         appliedGravity = owner.gravity;
@@ -169,9 +236,47 @@ void PhysicsWorldImpl::sync(bool poses) {
             wakeBody(*bp);
         }
     }
-    for (auto& bp : bodies) syncBody(*bp, poses);
-    uint64_t stamp = lookupStamp();
-    for (size_t i = 0; i < colliders.size(); ++i) syncCollider(*colliders[i], stamp, poses);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        if (const BodyProxy* next = ahead(bodies, i)) {
+            prefetchLines(next->rb);
+            prefetchTransform(next->go->transform());
+        }
+        if (BodyProxy& bp = *bodies[i];
+            !settingsAsApplied(bp) || bp.go->transform().version() != bp.seenVersion)
+            syncBody(bp, true);
+    }
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        if (const ColliderProxy* next = ahead(colliders, i)) {
+            prefetchLines(next->collider);
+            prefetchVersion(next->go->transform());
+        }
+        if (!colliderUnchanged(*colliders[i])) syncCollider(*colliders[i], true);
+    }
+    finishSync(true);
+}
+
+void PhysicsWorldImpl::syncPending() {
+    ++stats.partialSyncs;
+    // In the order of their lists, as a sync over everything meets them: the order records
+    // join Bullet's broadphase in decides the order of its pairs.
+    auto byPlace = [](auto* a, auto* b) { return a->index < b->index; };
+    std::sort(pendingBodies.begin(), pendingBodies.end(), byPlace);
+    std::sort(pendingColliders.begin(), pendingColliders.end(), byPlace);
+    const bool bodiesJoined = !pendingBodies.empty();
+    for (size_t i = 0; i < pendingBodies.size(); ++i) {
+        pendingBodies[i]->pending = false;
+        syncBody(*pendingBodies[i], false);
+    }
+    for (size_t i = 0; i < pendingColliders.size(); ++i) {
+        pendingColliders[i]->pending = false;
+        syncCollider(*pendingColliders[i], false);
+    }
+    pendingBodies.clear();
+    pendingColliders.clear();
+    finishSync(bodiesJoined);  // joints wait for their bodies only
+}
+
+void PhysicsWorldImpl::finishSync(bool joints) {
     for (BodyProxy* bp : reshaped) {
         if (bp->direct) {
             rebuildCompound(*bp);
@@ -180,7 +285,7 @@ void PhysicsWorldImpl::sync(bool poses) {
             updateMass(*bp);
         }
     }
-    syncJoints();
+    if (joints) syncJoints();
     reshaped.clear();
     processWakes();
 }
@@ -189,9 +294,7 @@ void PhysicsWorldImpl::syncBody(BodyProxy& bp, bool poses) {
     Rigidbody& rb = *bp.rb;
     const Transform& tr = bp.go->transform();
     int layer = bp.go->layer();
-    if (bp.settingsApplied && rb.isKinematic == bp.kinematic && rb.mass == bp.mass && rb.drag == bp.drag &&
-        rb.angularDrag == bp.angularDrag && rb.useGravity == bp.useGravity &&
-        rb.constraints == bp.constraints && rb.collisionDetectionMode == bp.ccd && layer == bp.info.layer) {
+    if (settingsAsApplied(bp)) {
         if (poses && tr.version() != bp.seenVersion) syncPose(bp, tr);
         return;
     }
@@ -292,11 +395,13 @@ void PhysicsWorldImpl::syncPose(BodyProxy& bp, const Transform& tr) {
     wakeBody(bp);
 }
 
-void PhysicsWorldImpl::syncCollider(ColliderProxy& cp, uint64_t stamp, bool poses) {
+void PhysicsWorldImpl::syncCollider(ColliderProxy& cp, bool poses) {
     Collider& c = *cp.collider;
     GameObject& go = *cp.go;
     const Transform& t = go.transform();
-    bool relooked = refreshOwners(cp, stamp);
+    if (!cp.ownersKnown) listenerHooks(cp);  // with its owners: the step that follows reads them
+    const bool relooked = cp.relooked;
+    cp.relooked = false;
     BodyProxy* bp = cp.owner;
     ColliderShape kind = cp.built ? cp.key.kind : c.shapeKind();  // fixed per collider type
     bool character = kind == ColliderShape::Character;
@@ -348,6 +453,7 @@ void PhysicsWorldImpl::syncCollider(ColliderProxy& cp, uint64_t stamp, bool pose
                 if (std::find(reshaped.begin(), reshaped.end(), bp) == reshaped.end()) reshaped.push_back(bp);
             }
         }
+        if (cp.body) noteChildLayers(*cp.body);  // its layer may be new
         return;
     }
     if (cp.body) detach(cp);
@@ -404,9 +510,8 @@ void PhysicsWorldImpl::syncCollider(ColliderProxy& cp, uint64_t stamp, bool pose
 // bodies stay ordered by depth in the hierarchy. Depths change only with the structure (bodies
 // joining or leaving, re-parenting), so the order is redone only then.
 void PhysicsWorldImpl::sortBodiesParentsFirst() {
-    const uint64_t stamp = structureStamp();
-    if (stamp == bodyOrderStamp) return;
-    bodyOrderStamp = stamp;
+    if (!bodyOrderDirty) return;
+    bodyOrderDirty = false;
     for (auto& bp : bodies) {
         bp->depth = 0;
         for (GameObject* g = bp->rb->transform().parent(); g; g = g->transform().parent()) ++bp->depth;
@@ -416,11 +521,14 @@ void PhysicsWorldImpl::sortBodiesParentsFirst() {
     for (size_t i = 1; i < bodies.size(); ++i)
         for (size_t j = i; j > 0 && bodies[j - 1]->depth > bodies[j]->depth; --j)
             std::swap(bodies[j - 1], bodies[j]);
+    for (size_t i = 0; i < bodies.size(); ++i) bodies[i]->index = uint32_t(i);
 }
 
 void PhysicsWorldImpl::writeBack() {
     sortBodiesParentsFirst();
-    for (auto& bp : bodies) {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        if (const BodyProxy* next = ahead(bodies, i)) __builtin_prefetch(&*next->body);
+        BodyProxy* bp = bodies[i].get();
         btRigidBody& b = *bp->body;
         if (!bp->inWorld || (!bp->kinematic && !b.isActive())) continue;  // asleep: nothing moved
         Rigidbody& rb = *bp->rb;

@@ -70,7 +70,7 @@ namespace {
 btRigidBody* liveBody(BodyProxy* proxy) {
     if (!proxy) return nullptr;
     proxy->world->ensureBuilt();
-    return proxy->inWorld ? proxy->body.get() : nullptr;
+    return proxy->inWorld ? &*proxy->body : nullptr;
 }
 
 // Anything but a zero push wakes a sleeping body, or Bullet would leave it where it lies.
