@@ -8,7 +8,7 @@
 //   }
 //
 // The same registration serves scene loading, event relays, animation events and the scenario
-// runner's set / call / dump.
+// runner's set / call / dump; fields marked `.persisted()` make the type's save file.
 #include <any>
 #include <array>
 #include <functional>
