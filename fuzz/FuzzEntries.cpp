@@ -21,7 +21,7 @@
 #include "records/DeprecatedSaveSystem.h"
 #include "records/Item.h"
 #include "records/SaveFileError.h"
-#include "records/SaveRecordFile.h"
+#include "records/SaveFileText.h"
 #include "records/SettingsPreset.h"
 #include "records/UpdatedSaveSystem.h"
 
@@ -85,7 +85,7 @@ void attempt(Outcome& out, F&& step) {
 // The persisted state of a save record and its settings, as text, to tell whether a load changed it.
 template <class R>
 std::string progressState(R& r) {
-    return tb::progressJsonText({r, r.settingsPreset, r.boughtitems}, "state");
+    return tb::saveFileText(r, "state");
 }
 std::string settingsState(const tb::SettingsPreset& s) {
     char buf[160];

@@ -1,6 +1,6 @@
 #include "records/DeprecatedSaveSystem.h"
 
-#include "platform/data/Registry.h"
+#include "platform/data/SaveIO.h"
 #include "records/Item.h"
 #include "records/SaveRecordFile.h"
 #include "records/SettingsPreset.h"
@@ -22,8 +22,8 @@ void DeprecatedSaveSystem::AddBoughtItem(const StoreItem& storeItem) {
 void DeprecatedSaveSystem::UpdateItems() { updateItems(boughtitems); }
 
 TB_REGISTER(DeprecatedSaveSystem) {
-    t.field("settingsPreset", &DeprecatedSaveSystem::settingsPreset);
-    t.field("boughtitems", &DeprecatedSaveSystem::boughtitems);
+    t.field("settingsPreset", &DeprecatedSaveSystem::settingsPreset).persisted();
+    t.field("boughtitems", &DeprecatedSaveSystem::boughtitems).persisted();
 }
 
 }  // namespace tb

@@ -13,16 +13,10 @@ namespace tb {
 class SettingsPreset;
 
 struct SaveRecordFields {
-    const Record& record;  // whose engine resolves the references of a loaded file
+    Record& record;  // the save record itself: its persisted fields make the progress file
     std::shared_ptr<SettingsPreset>& settingsPreset;
     std::vector<StoreItem>& boughtitems;
 };
-
-// The progress file's JSON text of a record.
-std::string progressJsonText(const SaveRecordFields& r, const std::string& file);
-// Reads the progress file's JSON text into the record: every value is read and checked before
-// any field changes, so a damaged text throws SaveFileError and leaves the record as it was.
-void readProgressJsonText(const SaveRecordFields& r, const std::string& text, const std::string& file);
 
 void saveRecord(const SaveRecordFields& r, const std::string& savedatapath,
                 const std::string& savesettingpath);

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/data/Registry.h"
+#include "platform/data/SaveIO.h"
 #include "records/Item.h"
 
 namespace tb {
@@ -29,11 +29,11 @@ void StoreItem::syncItemAmount() {
 }
 
 TB_REGISTER(StoreItem) {
-    t.field("item", &StoreItem::item);
-    t.field("stackableAmount", &StoreItem::stackableAmount);
-    t.field("price", &StoreItem::price);
-    t.field("requiredLevel", &StoreItem::requiredLevel);
-    t.field("bought", &StoreItem::bought);
+    t.field("item", &StoreItem::item).persisted();
+    t.field("stackableAmount", &StoreItem::stackableAmount).persisted();
+    t.field("price", &StoreItem::price).persisted();
+    t.field("requiredLevel", &StoreItem::requiredLevel).persisted();
+    t.field("bought", &StoreItem::bought).persisted();
 }
 
 }  // namespace tb

@@ -1,6 +1,6 @@
 #include "records/UpdatedSaveSystem.h"
 
-#include "platform/data/Registry.h"
+#include "platform/data/SaveIO.h"
 #include "records/Item.h"
 #include "records/SaveRecordFile.h"
 #include "records/SettingsPreset.h"
@@ -20,8 +20,8 @@ void UpdatedSaveSystem::AddBoughtItem(const StoreItem& storeItem) { addBoughtIte
 void UpdatedSaveSystem::UpdateItems() { updateItems(boughtitems); }
 
 TB_REGISTER(UpdatedSaveSystem) {
-    t.field("settingsPreset", &UpdatedSaveSystem::settingsPreset);
-    t.field("boughtitems", &UpdatedSaveSystem::boughtitems);
+    t.field("settingsPreset", &UpdatedSaveSystem::settingsPreset).persisted();
+    t.field("boughtitems", &UpdatedSaveSystem::boughtitems).persisted();
 }
 
 }  // namespace tb

@@ -16,14 +16,15 @@ namespace detail {
 // The largest magnitude that still rounds to a finite float (FLT_MAX plus half its last step).
 constexpr double kFloatLimit = double(std::numeric_limits<float>::max()) + 0x1p103;
 
-inline float readNumber(const json& v, ReadContext& ctx) {
+// The one reader of numbers, for designer data and save files alike.
+inline float readNumber(const json& v, const ReadPath& ctx) {
     if (!v.is_number()) ctx.fail("expected a number");
     double d = v.get<double>();
     if (!(std::fabs(d) < kFloatLimit)) ctx.fail("number " + v.dump() + " is beyond the range of a float");
     return float(d);
 }
 // A whole number within [min, max]; written as an integer or as a float without fraction.
-inline int readInteger(const json& v, ReadContext& ctx, int min = std::numeric_limits<int>::min(),
+inline int readInteger(const json& v, const ReadPath& ctx, int min = std::numeric_limits<int>::min(),
                        int max = std::numeric_limits<int>::max()) {
     auto outOfRange = [&] {
         if (min == std::numeric_limits<int>::min() && max == std::numeric_limits<int>::max())

@@ -8,7 +8,7 @@
 //   }
 //
 // The same registration serves scene loading, event relays, animation events and the scenario
-// runner's set / call / dump.
+// runner's set / call / dump; fields marked `.persisted()` make the type's save file.
 #include <any>
 #include <array>
 #include <cassert>
@@ -24,6 +24,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
 #include "platform/data/DataError.h"
+#include "platform/data/ReadPath.h"
 #include "platform/data/Record.h"
 
 namespace tb {
@@ -33,14 +34,12 @@ using json = nlohmann::ordered_json;
 struct TypeDesc;
 
 // Where values are being read from, for error messages and for resolving references.
-class ReadContext {
+class ReadContext : public ReadPath {
   public:
-    explicit ReadContext(Engine& engine, std::string file) : engine(engine), file(std::move(file)) {}
+    explicit ReadContext(Engine& engine, std::string file) : ReadPath(std::move(file)), engine(engine) {}
     virtual ~ReadContext() = default;
 
     Engine& engine;
-    std::string file;
-    std::string path;  // JSON pointer of the value being read
 
     // Resolves an object reference; `bind` runs now or once every object of the file exists.
     // A reference that cannot be resolved is an error.
@@ -49,23 +48,6 @@ class ReadContext {
     virtual std::shared_ptr<Record> record(const std::string& key);
     // Fails when no template file exists under `key` (no check where there is no data folder).
     virtual void checkTemplate(const std::string& key) { (void)key; }
-
-    [[noreturn]] void fail(const std::string& message) const { throw DataError(file, path, message); }
-
-    // Appends a segment to the JSON pointer for the lifetime of the scope.
-    class Scope {
-      public:
-        Scope(ReadContext& c, std::string_view segment) : c_(c), len_(c.path.size()) {
-            c.path += '/';
-            c.path += segment;
-        }
-        Scope(ReadContext& c, size_t index) : Scope(c, std::to_string(index)) {}
-        ~Scope() { c_.path.resize(len_); }
-
-      private:
-        ReadContext& c_;
-        size_t len_;
-    };
 };
 
 template <class E>
@@ -74,6 +56,10 @@ struct EnumNames;  // specialised by TB_ENUM
 // How a value of type T is read from and written to JSON.
 template <class T, class Enable = void>
 struct FieldIO;
+// How a value of type T is written to and read from a save file (platform/data/SaveIO.h).
+template <class T, class Enable = void>
+struct SaveIO;
+class SaveReader;
 
 struct FieldDesc {
     std::string name;
@@ -81,9 +67,15 @@ struct FieldDesc {
     std::function<void(void* self, const json& value, ReadContext& ctx)> read;
     std::function<json(const void* self)> write;
     // Whether a reference field holds something (empty for other fields), and whether loading
-    // requires it to (see TypeBuilder::required).
+    // requires it to (see FieldBuilder::required).
     std::function<bool(const void* self)> present;
     bool required = false;
+    // Set for persisted fields only. readSaved reads and checks a saved value without touching the
+    // field and returns the step that stores it; writeSaved throws DataError naming `file` for a
+    // value a save file cannot hold.
+    std::function<std::function<void(void* self)>(const json& value, SaveReader& in)> readSaved;
+    std::function<json(const void* self, const std::string& file)> writeSaved;
+    bool persisted() const { return bool(writeSaved); }
 };
 
 struct MethodDesc {
@@ -177,13 +169,47 @@ const T* selfAs(const void* p) {
     return selfAs<T>(const_cast<void*>(p));
 }
 
+// Modifiers of the field just registered: `t.field("music", &SettingsPreset::music).persisted();`
+template <class T, class C, class M>
+class FieldBuilder {
+  public:
+    FieldBuilder(FieldDesc& f, M C::*member) : f_(f), member_(member) {}
+
+    // Saved to and read back from the type's save file, in registration order. Needs
+    // platform/data/SaveIO.h (or the game's save form of M) where the field is registered.
+    FieldBuilder& persisted() {
+        auto member = member_;
+        f_.readSaved = [member](const json& v, SaveReader& in) -> std::function<void(void*)> {
+            M value{};
+            SaveIO<M>::read(value, v, in);
+            return [member, value = std::move(value)](void* self) { selfAs<T>(self)->*member = value; };
+        };
+        f_.writeSaved = [member](const void* self, const std::string& file) {
+            return SaveIO<M>::write(selfAs<T>(self)->*member, file);
+        };
+        return *this;
+    }
+
+    // A reference the type cannot work without: an object loaded from data without it is a load
+    // error naming the file and the field's JSON path.
+    FieldBuilder& required() {
+        assert(f_.present && "required() is for reference fields");
+        f_.required = true;
+        return *this;
+    }
+
+  private:
+    FieldDesc& f_;
+    M C::*member_;
+};
+
 template <class T>
 class TypeBuilder {
   public:
     explicit TypeBuilder(TypeDesc& d) : d_(d) {}
 
     template <class C, class M>
-    TypeBuilder& field(const char* name, M C::*member) {
+    FieldBuilder<T, C, M> field(const char* name, M C::*member) {
         static_assert(std::is_base_of_v<C, T>);
         FieldDesc f;
         f.name = name;
@@ -195,15 +221,7 @@ class TypeBuilder {
         if constexpr (std::is_constructible_v<bool, const M&> && !std::is_arithmetic_v<M>)
             f.present = [member](const void* self) { return bool(selfAs<T>(self)->*member); };
         d_.fields.push_back(std::move(f));
-        return *this;
-    }
-
-    // The reference field registered last is one the type cannot work without: an object loaded
-    // from data without it is a load error naming the file and the field's JSON path.
-    TypeBuilder& required() {
-        assert(!d_.fields.empty() && d_.fields.back().present && "required() follows a reference field");
-        d_.fields.back().required = true;
-        return *this;
+        return {d_.fields.back(), member};
     }
 
     // A value reached through a getter and a setter (a property); no setter makes it read-only.
