@@ -18,6 +18,8 @@ Engine::~Engine() {
     for (auto& s : slots_) killSlot(s);
     slots_.clear();
     objects_.clear();
+    frameSteppers_.clear();
+    physicsSteppers_.clear();
     components_.clear();
     systems_.clear();
     extensions_.clear();
@@ -58,6 +60,7 @@ void Engine::destroyNow(GameObject& go) {
     if (GameObject* p = go.transform().parent()) std::erase(p->transform().children_, &go);
     go.transform().parent_ = nullptr;
     go.destroyed_ = true;
+    compactDue_ = true;
 }
 
 void Engine::destroyComponentNow(Component& c) {
@@ -68,6 +71,7 @@ void Engine::destroyComponentNow(Component& c) {
     if (c.created_) c.onDestroy();
     stopSequences(c);  // onDestroy may have started one
     c.destroyed_ = true;
+    compactDue_ = true;
     if (c.owner_) {
         std::erase_if(c.owner_->components_, [&](auto& p) { return p.get() == &c; });
         structureChanged(*c.owner_);
@@ -117,7 +121,10 @@ std::vector<GameObject*> Engine::roots() const {
 
 void Engine::componentAttached(Component& c) {
     structureChanged(*c.owner_);
-    components_.push_back(std::static_pointer_cast<Component>(c.shared_from_this()));
+    auto owned = std::static_pointer_cast<Component>(c.shared_from_this());
+    if (c.stepHooks_ & kStepFrame) frameSteppers_.push_back(owned);
+    if (c.stepHooks_ & kStepPhysics) physicsSteppers_.push_back(owned);
+    components_.push_back(std::move(owned));
     if (loadDepth_ > 0 || !c.owner_->activeInHierarchy()) {
         pendingCreate_.push_back(c.weak_from_this());
         return;
@@ -331,11 +338,7 @@ void Engine::frame(float unscaledDt) {
         float frameDt = time.deltaTime;
         time.deltaTime = Time::fixedDeltaTime;
         time.inPhysicsStep = true;
-        size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i].get();
-            if (c->live_ && c->started_ && !c->destroyed()) c->onPhysicsStep();
-        }
+        callHook(physicsSteppers_, &Component::onPhysicsStep);
         forEachSystem([&](EngineSystem& s) { s.physicsTick(Time::fixedDeltaTime); });
         time.inPhysicsStep = false;
         time.deltaTime = frameDt;
@@ -344,16 +347,21 @@ void Engine::frame(float unscaledDt) {
         tickAccumulator_ = std::min(tickAccumulator_, Time::fixedTickUnits - 1);
 
     forEachSystem([&](EngineSystem& s) { s.beforeFrameStep(); });
-    size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i].get();
-        if (c->live_ && c->started_ && !c->destroyed()) c->onFrame();
-    }
+    callHook(frameSteppers_, &Component::onFrame);
     resumeSequences(WaitKind::NextFrame);
     forEachSystem([&](EngineSystem& s) { s.afterSequences(); });
     forEachSystem([&](EngineSystem& s) { s.render(); });
     forEachSystem([&](EngineSystem& s) { s.beforeEndOfFrame(); });
     endOfFrame();
+}
+
+void Engine::callHook(const std::vector<std::shared_ptr<Component>>& list, void (Component::*hook)()) {
+    // By index, as the list may grow (and move) during a call.
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list[i].get();
+        if (c->live_ && c->started_ && !c->destroyed()) (c->*hook)();
+    }
 }
 
 void Engine::endOfFrame() {
@@ -382,8 +390,14 @@ void Engine::processDestroys() {
 
 void Engine::compact() {
     if (inFrame_) return;  // entries stay put while a phase iterates them by index
-    std::erase_if(objects_, [](auto& g) { return g->destroyed(); });
-    std::erase_if(components_, [](auto& c) { return c->destroyed(); });
+    if (compactDue_) {
+        std::erase_if(objects_, [](auto& g) { return g->destroyed(); });
+        auto gone = [](auto& c) { return c->destroyed(); };
+        std::erase_if(components_, gone);
+        std::erase_if(frameSteppers_, gone);
+        std::erase_if(physicsSteppers_, gone);
+        compactDue_ = false;
+    }
     if (sequencesDirty_) {
         std::erase_if(slots_, [](auto& s) { return s.dead; });
         sequencesDirty_ = false;

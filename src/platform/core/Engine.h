@@ -136,6 +136,9 @@ class Engine {
     void forEachSystem(F&& f) {
         for (size_t i = 0; i < systems_.size(); ++i) f(*systems_[i]);
     }
+    // Calls `hook` on the live, started components of `list` that were there when it began: one
+    // added during it waits for the next, one destroyed or disabled before its turn is skipped.
+    void callHook(const std::vector<std::shared_ptr<Component>>& list, void (Component::*hook)());
     void resume(size_t slotIndex);
     void killSlot(Slot& s);
     void compact();
@@ -150,7 +153,10 @@ class Engine {
     void startComponent(Component& c);
 
     std::vector<std::shared_ptr<GameObject>> objects_;
-    std::vector<std::shared_ptr<Component>> components_;  // creation order, the frame-step order
+    std::vector<std::shared_ptr<Component>> components_;  // creation order
+    // Those of components_ whose type overrides onFrame / onPhysicsStep, in the same order and
+    // compacted with it.
+    std::vector<std::shared_ptr<Component>> frameSteppers_, physicsSteppers_;
     std::vector<std::weak_ptr<EngineObject>> pendingCreate_;
     std::vector<std::weak_ptr<EngineObject>> pendingStart_;
     std::vector<Sequence::Handle> running_;  // sequences being resumed right now (innermost last)
@@ -159,6 +165,7 @@ class Engine {
     int loadDepth_ = 0;
     std::vector<Slot> slots_;
     bool sequencesDirty_ = false;
+    bool compactDue_ = false;  // an object or component was destroyed since the last compaction
     std::vector<PendingDestroy> pendingDestroys_;
     int64_t tickAccumulator_ = 0;  // in Time::tickUnitsPerSecond
     uint32_t structureVersion_ = 0;

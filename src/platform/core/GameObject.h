@@ -43,11 +43,12 @@ class GameObject : public EngineObject {
     // Adds a component; its creation step runs at once when the object is active.
     template <class T>
     T* addComponent() {
-        auto c = std::make_shared<T>();
+        auto c = Component::make<T>();
         T* raw = c.get();
         attach(std::move(c));
         return raw;
     }
+    // One made by Component::make<T> gets only the per-step calls its type takes; any other, all.
     Component* addComponent(std::shared_ptr<Component> c) {
         Component* raw = c.get();
         attach(std::move(c));

@@ -338,7 +338,7 @@ bool registerType(const char* name, void (*describe)(TypeBuilder<T>&)) {
         Component::nameType(typeid(T), d.name);
         d.hooks = overriddenHooks<T>();
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
-            d.createComponent = [] { return std::make_shared<T>(); };
+            d.createComponent = [] { return Component::make<T>(); };
     } else if constexpr (std::is_base_of_v<Record, T>) {
         d.kind = TypeKind::Record;
         if constexpr (!std::is_abstract_v<T>) d.createRecord = [] { return std::make_shared<T>(); };
