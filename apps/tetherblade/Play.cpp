@@ -84,7 +84,7 @@ void setUp(Engine& engine, const PlayOptions& options) {
     installData(engine, defaultDataRoot());
     if (!options.persistentDir.empty()) setPersistentFolder(engine, options.persistentDir);
     preferences(engine);  // opened now, so a damaged store is set aside before play
-    DebugOverlay::enabled = options.debugOverlay;
+    DebugOverlay::enabled(engine) = options.debugOverlay;
     engine.system<DebugOverlaySwitch>();
 }
 
@@ -250,7 +250,7 @@ int play(const PlayOptions& options) {
 }
 
 int simWithShots(const std::string& scenarioPath, const std::string& persistentDir,
-                 const std::string& shotsDir, int every, bool gles) {
+                 const std::string& shotsDir, int every, bool gles, bool debugOverlay) {
     std::string why;
     std::unique_ptr<OffscreenContext> gl = OffscreenContext::create(1280, 720, &why, gles);
     if (!gl) {
@@ -271,6 +271,7 @@ int simWithShots(const std::string& scenarioPath, const std::string& persistentD
     ScenarioOptions options;
     options.persistentDir = persistentDir;
     options.prepare = [&](Engine& engine) {
+        DebugOverlay::enabled(engine) = debugOverlay;
         engine.screenWidth = 1280;
         engine.screenHeight = 720;
         auto b = std::make_unique<GlBackend>();

@@ -19,6 +19,6 @@ int play(const PlayOptions& options);
 // Runs a scenario headless as `sim` does, drawing every frame offscreen (through OpenGL ES 3.0 with
 // `gles`) and writing every `every`-th frame as a PNG to `shotsDir`. Returns the sim's exit status.
 int simWithShots(const std::string& scenarioPath, const std::string& persistentDir,
-                 const std::string& shotsDir, int every, bool gles = false);
+                 const std::string& shotsDir, int every, bool gles = false, bool debugOverlay = false);
 
 }  // namespace tb

@@ -129,7 +129,6 @@ int main(int argc, char** argv) {
     }
     if (mode == "sim") {
         if (scenario.empty()) return usage();
-        tb::DebugOverlay::enabled = debugOverlay;
         std::optional<ScratchFolder> scratch;
         if (dataDir.empty()) {
             dataDir = scratch.emplace().path();
@@ -138,9 +137,12 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        if (!shots.empty()) return tb::simWithShots(scenario, dataDir, shots, every, gles);
+        if (!shots.empty()) return tb::simWithShots(scenario, dataDir, shots, every, gles, debugOverlay);
         tb::ScenarioOptions options;
         options.persistentDir = dataDir;
+        options.prepare = [debugOverlay](tb::Engine& engine) {
+            tb::DebugOverlay::enabled(engine) = debugOverlay;
+        };
         return tb::runScenarioFile(scenario, options, std::cout, std::cerr);
     }
     if (mode == "dev") return command.empty() ? usage() : tb::dev(command, dataDir);

@@ -7,10 +7,10 @@
 namespace tb {
 
 DebugOverlaySwitch::DebugOverlaySwitch(Engine& engine)
-    : keys_(engine.system<KeyboardInput>()), key_(KeyboardInput::keyIndex(kKey)) {}
+    : engine_(engine), keys_(engine.system<KeyboardInput>()), key_(KeyboardInput::keyIndex(kKey)) {}
 
 void DebugOverlaySwitch::beforeFrameStep() {
-    if (keys_.pressed(key_)) DebugOverlay::enabled = !DebugOverlay::enabled;
+    if (keys_.pressed(key_)) DebugOverlay::enabled(engine_) = !DebugOverlay::enabled(engine_);
 }
 
 }  // namespace tb

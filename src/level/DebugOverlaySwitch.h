@@ -16,6 +16,7 @@ class DebugOverlaySwitch : public EngineSystem {
     void beforeFrameStep() override;
 
   private:
+    Engine& engine_;
     KeyboardInput& keys_;  // systems live as long as the engine
     int key_;
 };

@@ -9,7 +9,7 @@
 namespace tb {
 
 void TestVectors::onFrame() {
-    if (!DebugOverlay::enabled) return;
+    if (!DebugOverlay::enabled(engine())) return;
     GameObject* other = vector2.get();
     if (!other) return;
     const float distance = glm::distance(transform().position(), other->transform().position());

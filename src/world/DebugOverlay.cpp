@@ -1,16 +1,23 @@
 #include "world/DebugOverlay.h"
 
 #include "platform/core/Component.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/LineRenderer.h"
 
 namespace tb {
 
-bool DebugOverlay::enabled = false;
+namespace {
+struct OverlayState {
+    bool on = false;
+};
+}  // namespace
+
+bool& DebugOverlay::enabled(Engine& engine) { return engine.extension<OverlayState>().on; }
 
 LineRenderer* DebugOverlay::prepare(Component& owner, Ref<LineRenderer>& line, int points, Color color) {
     LineRenderer* l = line.get();
-    if (!enabled) {
+    if (!enabled(owner.engine())) {
         if (l && l->enabled()) l->setEnabled(false);
         return nullptr;
     }

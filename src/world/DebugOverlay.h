@@ -7,11 +7,13 @@
 namespace tb {
 
 class Component;
+class Engine;
 class LineRenderer;
 
 class DebugOverlay {
   public:
-    static bool enabled;
+    // Whether the overlay is on in `engine` (off until switched on).
+    static bool& enabled(Engine& engine);
 
     static constexpr int kBoxPoints = 16;  // one polyline over all 12 edges of a box
     static constexpr int kCircleSegments = 32;

@@ -28,7 +28,6 @@ class DebugOverlaySwitching : public ::testing::Test {
         ledge = engine.createObject("Ledge");
         ledge->addComponent<Platform>()->boundSize = vec3(2, 1, 4);
     }
-    void TearDown() override { DebugOverlay::enabled = false; }
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine.frame(1 / 60.0f);
     }
@@ -40,7 +39,7 @@ class DebugOverlaySwitching : public ::testing::Test {
 
 TEST_F(DebugOverlaySwitching, OffUntilF3ThenEachPressFlipsItAndTheAidsFollowInTheSameFrame) {
     frames(10);
-    EXPECT_FALSE(DebugOverlay::enabled);
+    EXPECT_FALSE(DebugOverlay::enabled(engine));
     EXPECT_FALSE(drawn());
     auto& keys = engine.system<KeyboardInput>();
     // A quick tap between two frames counts; a held key does not repeat; other keys do nothing.
@@ -57,13 +56,21 @@ TEST_F(DebugOverlaySwitching, OffUntilF3ThenEachPressFlipsItAndTheAidsFollowInTh
         keys.press(c.key);
         if (c.tap) keys.release(c.key);
         frames(1);
-        EXPECT_EQ(DebugOverlay::enabled, c.on) << c.key;
+        EXPECT_EQ(DebugOverlay::enabled(engine), c.on) << c.key;
         EXPECT_EQ(drawn(), c.on) << c.key;
         frames(5);  // held on
-        EXPECT_EQ(DebugOverlay::enabled, c.on) << c.key << " held";
+        EXPECT_EQ(DebugOverlay::enabled(engine), c.on) << c.key << " held";
         keys.release(c.key);
         frames(1);
     }
+}
+
+TEST_F(DebugOverlaySwitching, EachEngineHasItsOwnOverlay) {
+    Engine other;
+    DebugOverlay::enabled(other) = true;
+    frames(2);
+    EXPECT_FALSE(DebugOverlay::enabled(engine));
+    EXPECT_FALSE(drawn()) << "another engine's overlay drew this one's aids";
 }
 
 // The command line's switch for sim: level 2 marks its perch for the overlay.

@@ -124,11 +124,11 @@ TEST_F(Pickups, EditorAidsDrawOnlyInTheDebugOverlayAndChangeNothingInPlay) {
     EXPECT_EQ(ledge->getComponent<tb::LineRenderer>(), nullptr);
     EXPECT_EQ(position(), start);
 
-    tb::DebugOverlay::enabled = true;
+    tb::DebugOverlay::enabled(engine) = true;
     testing::internal::CaptureStderr();
     frames(3);
     std::string log = testing::internal::GetCapturedStderr();
-    tb::DebugOverlay::enabled = false;
+    tb::DebugOverlay::enabled(engine) = false;
     // The distance from (0, 0, 5) to (2, 1, 3), once while it holds.
     EXPECT_EQ(log, "3\n");
     tb::LineRenderer* wire = ledge->getComponent<tb::LineRenderer>();

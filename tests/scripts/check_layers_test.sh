@@ -13,8 +13,8 @@ tree() {
     shift
     mkdir -p "$dir/src/platform/core"
     echo '#pragma once' >"$dir/src/platform/core/Engine.h"
-    for spec in "$@"; do
-        local file=${spec%%:*} inc=${spec#*:}
+    for entry in "$@"; do
+        local file=${entry%%:*} inc=${entry#*:}
         mkdir -p "$dir/src/$(dirname "$file")"
         [[ -n $inc ]] && echo "#include \"$inc\"" >>"$dir/src/$file" || touch "$dir/src/$file"
     done
