@@ -59,6 +59,33 @@ TEST_F(PhysicsQuery, SphereCastReportsTravelToTheFirstAllowedCollider) {
     EXPECT_FALSE(world.sphereCast({2.6f, 0, 0}, 0.5f, {0, 0, 1}, 100, LayerMask::all()));
 }
 
+// A wide sphere swept past boxes on its path and ones it only grazes, nearer: whatever order the
+// broadphase meets them in, the sweep reports exactly the hit the nearest of them gives alone.
+TEST_F(PhysicsFixture, WideSphereCastHitsAsTheNearestBoxAloneWould) {
+    std::vector<BoxCollider*> boxes;
+    for (int i = 0; i < 24; ++i)
+        boxes.push_back(box("OnPath", {float(i % 3) - 1, 0, 14 + float(i)}, {1, 1, 1}, 10));
+    for (int i = 0; i < 6; ++i)
+        boxes.push_back(box("Grazed", {i % 2 ? 5.2f : -5.2f, float(i / 2) - 1, 8 + float(i)}, {1, 1, 1}, 10));
+    const vec3 from(0.3f, 0.2f, 0), dir = glm::normalize(vec3(0.01f, -0.005f, 1));
+    auto cast = [&] { return world.sphereCast(from, 5, dir, 40, LayerMask{1u << 10}); };
+    std::optional<RaycastHit> nearest;
+    for (BoxCollider* only : boxes) {
+        for (BoxCollider* b : boxes) b->setEnabled(b == only);
+        step();
+        if (auto hit = cast(); hit && (!nearest || hit->distance < nearest->distance)) nearest = hit;
+    }
+    for (BoxCollider* b : boxes) b->setEnabled(true);
+    step();
+    auto hit = cast();
+    ASSERT_TRUE(nearest);
+    ASSERT_EQ(nearest->collider->gameObject().name, "Grazed");
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, nearest->collider);
+    EXPECT_EQ(hit->distance, nearest->distance);
+    EXPECT_EQ(hit->point, nearest->point);
+}
+
 TEST_F(PhysicsQuery, OverlapSphereReturnsEveryPartlyInsideColliderOnce) {
     std::vector<Collider*> out;
     out.reserve(8);

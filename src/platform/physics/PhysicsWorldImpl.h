@@ -5,6 +5,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "platform/physics/Joint.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/SettledAabbWorld.h"
 
 namespace tb {
 
@@ -50,7 +52,11 @@ struct ShapeKey {
         return kind == o.kind && direction == o.direction && mesh == o.mesh && hull == o.hull &&
                sameBits(center, o.center) && sameBits(dims, o.dims) && sameBits(scale, o.scale);
     }
-    static bool sameBits(const vec3& a, const vec3& b) { return std::memcmp(&a, &b, sizeof(vec3)) == 0; }
+    // Word by word: a memcmp call here cost more than the compare itself.
+    static bool sameBits(const vec3& a, const vec3& b) {
+        auto x = std::bit_cast<std::array<uint32_t, 3>>(a), y = std::bit_cast<std::array<uint32_t, 3>>(b);
+        return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0;
+    }
 };
 
 // A static mesh's triangles in Bullet's indexed form; copied, so later edits of the mesh
@@ -168,7 +174,7 @@ struct PhysicsWorldImpl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    SettledAabbWorld world{&dispatcher, &broadphase, &solver, &config};
     std::unique_ptr<btOverlapFilterCallback> filter;
 
     std::array<uint32_t, 32> layerMatrix{};  // bit b of row a: layers a and b collide

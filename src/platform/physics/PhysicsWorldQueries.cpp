@@ -33,11 +33,33 @@ btScalar RayCallback::addSingleResult(btCollisionWorld::LocalRayResult& r, bool 
     return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
 }
 
+namespace {
+// Metres of doubt added in front of a box before an object is passed over as too far: far more
+// than Bullet's time-of-impact tolerance, so an object passed over could never have been hit first.
+constexpr float kFartherSlack = 0.1f;
+}  // namespace
+
+bool SweepCallback::mayHitBeforeClosest(const btBroadphaseProxy& proxy) const {
+    // The sphere's box first meets the object's box no earlier than the latest of the times it
+    // enters the box's slab on each axis; the shape lies inside its box.
+    const btVector3 reach(skipFartherThan, skipFartherThan, skipFartherThan);
+    const btVector3 lo = proxy.m_aabbMin - reach, hi = proxy.m_aabbMax + reach;
+    const btVector3 d = m_convexToWorld - m_convexFromWorld;
+    btScalar enter = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (d[k] == 0) continue;
+        const btScalar a = (lo[k] - m_convexFromWorld[k]) / d[k], b = (hi[k] - m_convexFromWorld[k]) / d[k];
+        enter = std::max(enter, std::min(a, b));
+    }
+    return enter - kFartherSlack / d.length() < m_closestHitFraction;
+}
+
 bool SweepCallback::needsCollision(btBroadphaseProxy* proxy) const {
     if (!queryMaySee(proxy, mask)) return false;
     const ProxyInfo* i = infoOf(proxy);
     return !(ignoreMover && i->moverId == ignoreMover) &&
-           !(requireLayerCollide >= 0 && !w.layersCollide(requireLayerCollide, i->layer));
+           !(requireLayerCollide >= 0 && !w.layersCollide(requireLayerCollide, i->layer)) &&
+           !(skipFartherThan > 0 && !mayHitBeforeClosest(*proxy));
 }
 
 btScalar SweepCallback::addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) {
@@ -108,6 +130,7 @@ std::optional<RaycastHit> PhysicsWorld::sphereCast(vec3 origin, float radius, ve
     btTransform from = makeTransform(origin, quat(1, 0, 0, 0)),
                 to = makeTransform(origin + dir * maxDistance, quat(1, 0, 0, 0));
     SweepCallback cb(*impl_, from.getOrigin(), to.getOrigin(), mask);
+    cb.skipFartherThan = radius;
     impl_->world.convexSweepTest(&sphere, from, to, cb, 0);
     if (!cb.hasHit() || !cb.hit) return std::nullopt;
     return makeHit(cb.hit, toGlm(cb.m_hitPointWorld), glm::normalize(toGlm(cb.m_hitNormalWorld)),

@@ -26,7 +26,8 @@ constexpr size_t kMaxWakeRegions = 16;
 
 // What a collider's shape is built from, with the object's absolute world scale; `onBody`
 // colliders become compound children.
-ShapeKey keyOf(const Collider& c, ColliderShape kind, const Mesh* mesh, bool onBody, vec3 scale) {
+[[gnu::always_inline]] inline ShapeKey keyOf(const Collider& c, ColliderShape kind, const Mesh* mesh,
+                                             bool onBody, vec3 scale) {
     ShapeKey k;
     k.kind = kind;
     k.scale = scale;

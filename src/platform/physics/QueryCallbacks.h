@@ -31,7 +31,13 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     LayerMask mask;
     uint64_t ignoreMover = 0;
     int requireLayerCollide = -1;  // when set, only objects whose layer collides with this one
+    // Radius of the swept sphere, metres; when set, objects whose box the sphere cannot reach
+    // before the closest hit so far are passed over (they could not replace it).
+    float skipFartherThan = 0;
     ColliderProxy* hit = nullptr;
+
+  private:
+    bool mayHitBeforeClosest(const btBroadphaseProxy& proxy) const;
 };
 
 }  // namespace tb
