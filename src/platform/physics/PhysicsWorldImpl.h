@@ -5,7 +5,6 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -54,7 +53,11 @@ struct ShapeKey {
     }
     // Word by word: a memcmp call here cost more than the compare itself.
     static bool sameBits(const vec3& a, const vec3& b) {
-        auto x = std::bit_cast<std::array<uint32_t, 3>>(a), y = std::bit_cast<std::array<uint32_t, 3>>(b);
+        // memcpy, not std::bit_cast: the browser build's library has no bit_cast yet.
+        std::array<uint32_t, 3> x, y;
+        static_assert(sizeof x == sizeof a);
+        std::memcpy(x.data(), &a, sizeof x);
+        std::memcpy(y.data(), &b, sizeof y);
         return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0;
     }
 };
