@@ -50,6 +50,15 @@ class PlayerGrapple : public PlayerFixture {
     bool stopGrapple() { return hook().getBool(tb::Animator::stringToHash("StopGrapple")); }
     float fov() { return player->MainCamera->fieldOfView; }
     tb::GameObject& target() { return *engine.findByPath("Target"); }
+    // A pull going up and away, off the floor, twenty frames in.
+    void pullUpAndAway() {
+        target().setActive(false);
+        pullTowards({0, 20, 10});
+        player->Grapple();
+        frames(20);
+        ASSERT_TRUE(player->isGrappling);
+        ASSERT_FALSE(player->isGrounded);
+    }
     // Clicks the hook button and runs frames until the hook animation starts the pull.
     int fireAndWaitForThePull() {
         tap("GrappleButton");
@@ -233,12 +242,7 @@ TEST_F(PlayerGrapple, ThePullArrivesOnlyCloserThanTwoUnitsToTheTargetsPosition) 
 }
 
 TEST_F(PlayerGrapple, ALandingDuringAPullReleasesItAndKeepsTheSlidesVerticalSpeed) {
-    target().setActive(false);  // the pull goes up and away, off the floor
-    pullTowards({0, 20, 10});
-    player->Grapple();
-    frames(20);
-    ASSERT_TRUE(player->isGrappling);
-    ASSERT_FALSE(player->isGrounded);
+    ASSERT_NO_FATAL_FAILURE(pullUpAndAway());
     player->slideDir = vec3(0.5f, 2, 0);
     player->OnGround(nullptr);
     EXPECT_FALSE(player->isGrappling);
@@ -252,12 +256,7 @@ TEST_F(PlayerGrapple, ALandingDuringAPullReleasesItAndKeepsTheSlidesVerticalSpee
 }
 
 TEST_F(PlayerGrapple, OnlySolidGroundUnderTheFeetEndsAPullNotAPickupsTriggerOrThePlayersOwnParts) {
-    target().setActive(false);  // the pull goes up and away, off the floor
-    pullTowards({0, 20, 10});
-    player->Grapple();
-    frames(20);
-    ASSERT_TRUE(player->isGrappling);
-    ASSERT_FALSE(player->isGrounded);
+    ASSERT_NO_FATAL_FAILURE(pullUpAndAway());
     // Things put where the feet are, as the pull carries the player into them.
     auto underFoot = [&](const char* name, bool trigger) {
         tb::GameObject* thing = engine.createObject(name);

@@ -1,11 +1,17 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <exception>
 
 namespace tb {
+
+size_t detail::nextExtensionId() {
+    static std::atomic<size_t> next{0};
+    return next++;
+}
 
 Engine::Engine() : scenes(*this) {}
 

@@ -16,6 +16,17 @@
 
 namespace tb {
 
+namespace detail {
+// A small number per extension type, handed out on first use, so finding an engine's extension
+// is an index rather than a search by type (components ask for one every frame).
+size_t nextExtensionId();
+template <class T>
+size_t extensionId() {
+    static const size_t id = nextExtensionId();
+    return id;
+}
+}  // namespace detail
+
 class Engine {
   public:
     Engine();
@@ -80,9 +91,11 @@ class Engine {
     // Per-engine shared state that is not a frame system (record library, preferences, ...).
     template <class T>
     T& extension() {
-        auto& slot = extensions_[typeid(T)];
+        const size_t id = detail::extensionId<T>();
+        if (id >= extensions_.size()) extensions_.resize(id + 1);
+        std::shared_ptr<void>& slot = extensions_[id];
         if (!slot) slot = std::make_shared<T>();
-        return *std::static_pointer_cast<T>(slot);
+        return *static_cast<T*>(slot.get());
     }
 
     // Scene lifecycle: run creation steps of everything not yet created, then scene starts.
@@ -171,7 +184,7 @@ class Engine {
     uint32_t structureVersion_ = 0;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     std::map<std::type_index, size_t> systemIndex_;
-    std::map<std::type_index, std::shared_ptr<void>> extensions_;
+    std::vector<std::shared_ptr<void>> extensions_;  // by extensionId
     bool quitting_ = false;
 };
 
