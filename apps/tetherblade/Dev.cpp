@@ -42,10 +42,16 @@ int dev(const std::string& command, const std::string& persistentDir) {
     }
     SaveManager& save = *SaveManager::saveManager(engine);
     (save.*run)();
-    std::cout << command << ": coins " << save.currentCoinamount << ", level " << save.currentLevel << " of "
-              << save.maxLevel << " (" << persistentData(engine).folder() << ")\n";
+    // A balance is printed only once it is on disk; what failed has been logged already.
+    const bool stored = save.lastFailure().empty();
+    if (stored)
+        std::cout << command << ": coins " << save.currentCoinamount << ", level " << save.currentLevel << " of "
+                  << save.maxLevel << " (" << persistentData(engine).folder() << ")\n";
+    else
+        std::cout << command << ": not stored; the folder keeps what it had (" << persistentData(engine).folder()
+                  << ")\n";
     engine.quit();
-    return 0;
+    return stored ? 0 : 1;
 }
 
 }  // namespace tb

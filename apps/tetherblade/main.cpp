@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string mode = argv[1];
     if (isHelp(mode)) return usage(true);
-    if (mode == "save") return tb::runSaveTool({argv + 2, argv + argc}, std::cin, std::cout, std::cerr);
+    if (mode == "save") return tb::runSaveToolOnStandardInput({argv + 2, argv + argc}, std::cout, std::cerr);
     std::string dataDir, record, scenario, shots, command;
     int scene = -1, every = 30;
     bool debugOverlay = false;  // the editor aids (F3 in a window)

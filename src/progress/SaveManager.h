@@ -33,7 +33,7 @@ class SaveManager : public Component {
 
     Ref<Text> pricetext;                                        // coin text of the current scene
     Ref<Text> leveltext;                                        // level text of the current scene
-    int currentCoinamount = 0;                                  // stored balance as last read, unclamped
+    int currentCoinamount = 0;                                  // stored balance as last read (a debt reads as 0)
     int currentLevel = 0;                                       // highest unlocked level, counted from 1
     float version = 0.1f;                                       // data version of this build
     int maxLevel = 0;                                           // number of the last level
@@ -49,6 +49,7 @@ class SaveManager : public Component {
     std::string rewardvideoID = "rewardedVideo";  // placement of the rewarded video advert
     bool adTestMode = true;
     Ref<CanvasGroup> startUpCanvas;  // covers the first seconds after launch
+    Ref<CanvasGroup> saveNotice;     // shown a few seconds when something could not be saved
 
     // Adds a signed amount to the stored balance and shows it.
     void SaveCoins(int extraCoin);
@@ -71,6 +72,11 @@ class SaveManager : public Component {
     // Active-scene-changed handler: re-binds the coin and level texts. Both scenes are ignored.
     void UpdateSaveChange(const Scene& current, const Scene& next);
 
+    // The last thing that could not be stored (logged and shown), empty when none since the
+    // last clearFailure().
+    const std::string& lastFailure() const { return lastFailure_; }
+    void clearFailure() { lastFailure_.clear(); }
+
     void onCreate() override;
     void onSceneStart() override;
     void onApplicationQuit() override;
@@ -87,8 +93,15 @@ class SaveManager : public Component {
     void showCoins();
     void showLevel();
     Sequence ShowStartUpScreen();
+    Sequence ShowSaveNotice();
+    // Logs what could not be stored, keeps it as lastFailure() and shows the notice once.
+    void reportFailure(const std::string& what);
+    // `written`, after reporting the store's error for `what` when it is false.
+    bool stored(bool written, const char* what);
 
     Subscription sceneChanged_;
+    std::string lastFailure_;
+    bool noticeShowing_ = false;
 };
 
 }  // namespace tb

@@ -183,15 +183,19 @@ std::string unpackTextContainer(std::string_view bytes, const std::string& file)
     return std::string(text);
 }
 
-void writeTextContainerFile(const std::string& path, std::string_view text) {
+void writeTextContainerFile(const std::string& path, std::string_view text, SaveCopies copies) {
     std::string bytes = packTextContainer(text, path);
     std::string error;
-    if (!writeFileAtomic(path, bytes, &error)) throw SaveFileError(path, error);
+    const bool written = copies == SaveCopies::WithLastGood ? writeFileWithLastGood(path, bytes, &error)
+                                                            : writeFileAtomic(path, bytes, &error);
+    if (!written) throw SaveFileError(path, error);
 }
 
 std::string readTextContainerFile(const std::string& path) {
     std::string error;
-    std::optional<std::string> bytes = readFile(path, &error);
+    ReadFailure failure = ReadFailure::None;
+    std::optional<std::string> bytes = readFile(path, &error, &failure);
+    if (!bytes && failure == ReadFailure::NotAFile) throw SaveFileError::damagedFile(path, error);
     if (!bytes) throw SaveFileError(path, "cannot read: " + error);
     return unpackTextContainer(*bytes, path);
 }

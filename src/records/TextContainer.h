@@ -19,10 +19,15 @@ std::string packTextContainer(std::string_view text, const std::string& file);
 // record kind, a bad length, text that is not UTF-8) throws SaveFileError naming `file`.
 std::string unpackTextContainer(std::string_view bytes, const std::string& file);
 
+// A game save keeps a last good copy beside its file; a file written by a tool is only the file.
+enum class SaveCopies { WithLastGood, One };
+
 // Writes `text` in a container to `path`, replacing the old file atomically: a failed write
 // leaves the old file whole and throws SaveFileError naming `path`.
-void writeTextContainerFile(const std::string& path, std::string_view text);
-// The text of the container file at `path`; SaveFileError when it cannot be read or is damaged.
+void writeTextContainerFile(const std::string& path, std::string_view text,
+                            SaveCopies copies = SaveCopies::WithLastGood);
+// The text of the container file at `path`; SaveFileError when it cannot be read or is damaged
+// (something not a regular file at the path counts as damaged).
 std::string readTextContainerFile(const std::string& path);
 
 }  // namespace tb

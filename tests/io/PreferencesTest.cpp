@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/io/FileOps.h"
 #include "platform/io/Preferences.h"
 
 namespace {
@@ -38,14 +41,55 @@ TEST_F(StoreTest, ValuesSurviveReopeningAndDeleteAllEmptiesTheStore) {
     EXPECT_FALSE(Preferences(PersistentData(dir.string())).hasKey("Coin"));
 }
 
-TEST_F(StoreTest, DamagedFileGivesAnEmptyStoreAndIsKeptAside) {
+TEST_F(StoreTest, ADamagedFileWithoutAGoodCopyGivesAnEmptyStoreAndIsKeptAsideNumbered) {
     fs::create_directories(dir);
-    std::ofstream(dir / Preferences::kFileName) << "{\"Coin\": 5";  // cut off mid-write
-    Preferences p(PersistentData(dir.string()));
-    EXPECT_FALSE(p.hasKey("Coin"));
-    EXPECT_TRUE(fs::exists(dir / (std::string(Preferences::kFileName) + ".bad")));
-    p.setInt("Coin", 1);
-    EXPECT_EQ(Preferences(PersistentData(dir.string())).getInt("Coin"), 1);
+    const fs::path file = dir / Preferences::kFileName;
+    for (int n = 1; n <= 5; ++n) {
+        SCOPED_TRACE(n);
+        std::ofstream(file) << "{\"Coin\": " << n;  // cut off mid-write, and no last good copy
+        fs::remove(dir / (std::string(Preferences::kFileName) + ".last"));
+        Preferences p(PersistentData(dir.string()));
+        EXPECT_FALSE(p.hasKey("Coin"));
+        EXPECT_TRUE(p.startedAfresh());
+        EXPECT_NE(p.notice().find("set aside as " + file.string() + ".bad." + std::to_string(n)), std::string::npos)
+            << p.notice();
+        EXPECT_TRUE(p.setInt("Coin", 1));
+        EXPECT_EQ(Preferences(PersistentData(dir.string())).getInt("Coin"), 1);
+    }
+    // Each damaged file kept its own number; the three newest are kept.
+    for (int n = 1; n <= 5; ++n) {
+        const fs::path aside = file.string() + ".bad." + std::to_string(n);
+        EXPECT_EQ(fs::exists(aside), n >= 3) << aside;
+        if (n >= 3) {
+            std::ifstream in(aside);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{\"Coin\": " + std::to_string(n));
+        }
+    }
+}
+
+TEST_F(StoreTest, ADamagedFileFallsBackToItsLastGoodCopyWhichTakesItsPlace) {
+    {
+        Preferences p(PersistentData(dir.string()));
+        p.setInt("Coin", 120);
+        p.setInt("Level", 2);
+    }
+    const fs::path file = dir / Preferences::kFileName;
+    std::ifstream good(file);
+    const std::string goodText(std::istreambuf_iterator<char>(good), {});
+    std::ofstream(file, std::ios::trunc) << "{\"Coin\": 1";
+    {
+        Preferences p(PersistentData(dir.string()));
+        EXPECT_EQ(p.getInt("Coin"), 120);
+        EXPECT_EQ(p.getInt("Level"), 2);
+        EXPECT_FALSE(p.startedAfresh());
+        EXPECT_NE(p.notice().find("the last good copy was used"), std::string::npos) << p.notice();
+    }
+    // Put back at once: the next open reads the main file without a word.
+    Preferences again(PersistentData(dir.string()));
+    EXPECT_EQ(again.getInt("Coin"), 120);
+    EXPECT_EQ(again.notice(), "");
+    std::ifstream restored(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(restored), {}), goodText);
 }
 
 std::string slurp(const fs::path& p) {
@@ -68,8 +112,9 @@ TEST_F(StoreTest, ValuesOfEveryKindTheFileHoldsSurviveASave) {
     std::ofstream(dir / Preferences::kFileName) << text;
     Preferences p(PersistentData(dir.string()));
     EXPECT_EQ(p.getInt("Coin"), 12);
-    EXPECT_EQ(p.getInt("Huge", -1), -1) << "a value beyond 32 bits is no int, not a wrapped one";
-    EXPECT_EQ(p.getInt("Negative", -1), -1);
+    // Beyond 32 bits reads as the nearest end of the range, never a wrapped value or the fallback.
+    EXPECT_EQ(p.getInt("Huge", -1), std::numeric_limits<int>::max());
+    EXPECT_EQ(p.getInt("Negative", -1), std::numeric_limits<int>::min());
     EXPECT_EQ(p.getFloat("Ratio"), 0.5f);
     EXPECT_TRUE(p.hasKey("Name"));
     EXPECT_EQ(p.getInt("Name", 7), 7);
@@ -91,15 +136,21 @@ TEST_F(StoreTest, FilesThatAreNoStoreAreSetAsideNotOverwritten) {
         std::ofstream(dir / Preferences::kFileName) << text;
         Preferences p(PersistentData(dir.string()));
         EXPECT_FALSE(p.hasKey("Coin"));
-        EXPECT_EQ(slurp(dir / (std::string(Preferences::kFileName) + ".bad")), text);
+        EXPECT_EQ(slurp(dir / (std::string(Preferences::kFileName) + ".bad.1")), text);
         p.setInt("Coin", 1);
         EXPECT_EQ(Preferences(PersistentData(dir.string())).getInt("Coin"), 1);
     }
 }
 
 TEST_F(StoreTest, ADamagedFileThatCannotBeSetAsideIsNeverOverwritten) {
-    fs::create_directories(dir / (std::string(Preferences::kFileName) + ".bad") / "taken");
+    fs::create_directories(dir);
     std::ofstream(dir / Preferences::kFileName) << "{\"Coin\": 5";
+    tb::FileOps ops = tb::FileOps::posix();
+    ops.rename = [](const char*, const char*) {
+        errno = EROFS;
+        return -1;
+    };
+    tb::ScopedFileOps noRenames(ops);
     Preferences p(PersistentData(dir.string()));
     p.setInt("Coin", 1);
     EXPECT_FALSE(p.save());
@@ -112,7 +163,8 @@ TEST_F(StoreTest, AtomicWriteLeavesNoTemporaryAndNamesStayInsideTheFolder) {
     ASSERT_TRUE(d.writeAtomic("player.data", "abc"));
     ASSERT_TRUE(d.writeAtomic("player.data", "second"));
     EXPECT_EQ(*d.read("player.data"), "second");
-    EXPECT_FALSE(fs::exists(dir / "player.data.tmp"));
+    for (auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "player.data");
+    EXPECT_EQ(fs::status(dir / "player.data").permissions(), fs::perms::owner_read | fs::perms::owner_write);
     // A name with separators cannot climb out of the folder.
     EXPECT_EQ(fs::path(d.pathOf("../../etc/x")).parent_path(), dir);
     EXPECT_EQ(fs::path(d.pathOf("G:/player.data")).parent_path(), dir);

@@ -298,8 +298,8 @@ TEST_F(GameManagerLevel, TheSaveManagerReadsTheStoredBalanceAndLevelAndKeepsTheL
     preferences(engine).setInt("Coin", -4);
     preferences(engine).setInt("Level", 6);
     SaveManager& save = *SaveManager::saveManager(engine);
-    EXPECT_EQ(save.currentCoinamount, -4);
-    EXPECT_EQ(save.currentLevel, 7);
+    EXPECT_EQ(save.currentCoinamount, 0) << "a debt reads back as no coins";
+    EXPECT_EQ(save.currentLevel, 7) << "a manager without a last level has no top";
     save.maxLevel = 7;
     save.IncreaseLevel();
     EXPECT_EQ(save.currentLevel, 7);

@@ -12,6 +12,7 @@
 
 #include "SaveFilesFixture.h"
 #include "platform/io/FileOps.h"
+#include "platform/io/PersistentData.h"
 #include "records/SaveFileError.h"
 
 namespace {
@@ -85,8 +86,8 @@ class SaveCrashSafety : public SaveFilesFixture {
         oldSettingsBytes = fileBytes(settingsPath());
     }
     void restoreOldFiles() {
-        putBytes(progressPath(), oldProgressBytes);
-        putBytes(settingsPath(), oldSettingsBytes);
+        for (const std::string& p : {progressPath(), tb::lastGoodPathOf(progressPath())}) putBytes(p, oldProgressBytes);
+        for (const std::string& p : {settingsPath(), tb::lastGoodPathOf(settingsPath())}) putBytes(p, oldSettingsBytes);
     }
     // The save manager's save: both records, so four writes.
     void saveBoth() {
@@ -103,7 +104,8 @@ class SaveCrashSafety : public SaveFilesFixture {
     std::vector<std::string> leftovers() const {
         std::vector<std::string> names;
         for (auto& e : fs::directory_iterator(dir))
-            if (e.path().filename() != "player.data" && e.path().filename() != "playerConfig.data")
+            if (e.path().filename() != "player.data" && e.path().filename() != "playerConfig.data" &&
+                e.path().extension() != ".last")
                 names.push_back(e.path().filename().string());
         return names;
     }
@@ -142,10 +144,11 @@ TEST_F(SaveCrashSafety, ACrashAtAnyStepOfASaveLeavesTheOldOrTheNewFilesWhole) {
             }
             if (!crashed) {
                 stepsOfASave = crashAt;
-                // Four writes, each: open, write, flush, close, rename, flush the folder.
-                EXPECT_EQ(script.steps.size(), 24u);
-                EXPECT_EQ(std::count(script.steps.begin(), script.steps.end(), "rename"), 4);
-                EXPECT_EQ(std::count(script.steps.begin(), script.steps.end(), "syncFolder"), 4);
+                // Four writes of a file and its last good copy, each: open, write, flush, close,
+                // rename, flush the folder.
+                EXPECT_EQ(script.steps.size(), 48u);
+                EXPECT_EQ(std::count(script.steps.begin(), script.steps.end(), "rename"), 8);
+                EXPECT_EQ(std::count(script.steps.begin(), script.steps.end(), "syncFolder"), 8);
                 break;
             }
             // A later run loads whole files, each the old one or a new one.
@@ -153,6 +156,9 @@ TEST_F(SaveCrashSafety, ACrashAtAnyStepOfASaveLeavesTheOldOrTheNewFilesWhole) {
             ASSERT_NO_THROW(updated().Load(progressPath(), settingsPath()));
             ASSERT_NO_THROW(deprecated().Load(progressPath(), settingsPath()));
             const std::string s = textOf(settingsPath()), p = textOf(progressPath());
+            // The last good copies are whole too, each the old file or a new one.
+            for (const std::string& copy : {tb::lastGoodPathOf(settingsPath()), tb::lastGoodPathOf(progressPath())})
+                ASSERT_NO_THROW(textOf(copy)) << copy;
             EXPECT_TRUE(s == oldSettings || s == newSettings) << s;
             EXPECT_TRUE(p == oldProgress || p == deprecatedProgress || p == updatedProgress) << p;
             seen.insert({s == oldSettings ? "old" : "new", p == oldProgress          ? "old"
@@ -160,7 +166,7 @@ TEST_F(SaveCrashSafety, ACrashAtAnyStepOfASaveLeavesTheOldOrTheNewFilesWhole) {
                                                                                      : "updated"});
         }
     }
-    EXPECT_EQ(stepsOfASave, 24);
+    EXPECT_EQ(stepsOfASave, 48);
     // The crashes fell before, between and after the four writes, settings file first each time.
     EXPECT_EQ(seen, (std::set<std::pair<std::string, std::string>>{
                         {"old", "old"}, {"new", "old"}, {"new", "deprecated"}, {"new", "updated"}}));
@@ -176,10 +182,11 @@ TEST_F(SaveCrashSafety, AFailedWriteKeepsTheOldFileAndThrowsNamingIt) {
     };
     const Case cases[] = {
         {"disk full writing the settings file", "write", 0, ENOSPC, true},
-        {"disk full writing the progress file", "write", 1, ENOSPC, false},
+        // Each file is written, then its last good copy: the progress file's write is the third.
+        {"disk full writing the progress file", "write", 2, ENOSPC, false},
         {"no permission to create the temporary file", "open", 0, EACCES, true},
-        {"flush fails", "fsync", 1, EIO, false},
-        {"close reports a lost write", "close", 1, EDQUOT, false},
+        {"flush fails", "fsync", 2, EIO, false},
+        {"close reports a lost write", "close", 2, EDQUOT, false},
         {"rename fails", "rename", 0, EXDEV, true},
     };
     for (const Case& c : cases) {

@@ -112,7 +112,7 @@ TEST_F(SaveManagerTest,
     }
 }
 
-TEST_F(SaveManagerTest, CoinAndLevelTextsFollowEveryChangeAndTheStoreKeepsTheUnclampedBalance) {
+TEST_F(SaveManagerTest, CoinAndLevelTextsFollowEveryChangeAndTheStoreKeepsTheUnclampedBalanceThatReadsBackAsNoCoins) {
     newRun();
     prefs().setInt("Coin", 10);
     prefs().setInt("Level", 1);
@@ -129,9 +129,10 @@ TEST_F(SaveManagerTest, CoinAndLevelTextsFollowEveryChangeAndTheStoreKeepsTheUnc
     const Step steps[] = {
         {"SaveCoins(5)", [&] { save.SaveCoins(5); }, "15", 15, 15},
         {"DecreaseCoins past the balance", [&] { save.DecreaseCoins(20); }, "0", -5, 0},
-        {"SaveCoins onto a negative balance", [&] { save.SaveCoins(3); }, "-2", -2, -2},
-        {"GetCoins", [&] { save.GetCoins(); }, "3", 3, 3},
-        {"DecreaseCoins of a price", [&] { save.DecreaseCoins(3); }, "0", 0, 0},
+        // A debt reads back as no coins: what is added counts from 0.
+        {"SaveCoins onto a negative balance", [&] { save.SaveCoins(3); }, "3", 3, 3},
+        {"GetCoins", [&] { save.GetCoins(); }, "8", 8, 8},
+        {"DecreaseCoins of a price", [&] { save.DecreaseCoins(8); }, "0", 0, 0},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -288,15 +289,19 @@ TEST_F(SaveManagerTest, AFailedSaveOrLoadIsLoggedOnceNamingTheFileAndTheGameGoes
     }
 }
 
-TEST_F(SaveManagerTest, ADamagedSaveFileIsSetAsideOnceAndStartsAfreshWhileTheOtherFileLoads) {
+TEST_F(SaveManagerTest, ADamagedSaveFileIsSetAsideAndItsLastGoodCopyLoadsElseItStartsAfresh) {
     struct Case {
         const char* what;
         bool progress;      // the progress file is damaged, else the settings file
         std::string bytes;  // what the damaged file holds
+        bool lastGood;      // its last good copy is whole, else damaged the same way
     } cases[] = {
-        {"progress file not a container", true, "not a save"},
-        {"progress text not a save", true, packTextContainer(R"({"boughtitems": 5})", "test")},
-        {"settings file not a container", false, "not a save"},
+        {"progress file not a container", true, "not a save", true},
+        {"progress text not a save", true, packTextContainer(R"({"boughtitems": 5})", "test"), true},
+        {"settings file not a container", false, "not a save", true},
+        {"progress file and its copy not containers", true, "not a save", false},
+        {"progress texts not a save", true, packTextContainer(R"({"boughtitems": 5})", "test"), false},
+        {"settings file and its copy not containers", false, "not a save", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -306,26 +311,40 @@ TEST_F(SaveManagerTest, ADamagedSaveFileIsSetAsideOnceAndStartsAfreshWhileTheOth
         Owned withGun = defaults();
         withGun.emplace_back("records/items/gun.json", item("gun").totalAmount);
         const fs::path damaged = c.progress ? progressFile() : settingsFile();
+        const std::string good = bytesOf(damaged);
         std::ofstream(damaged, std::ios::binary | std::ios::trunc) << c.bytes;
+        if (!c.lastGood) std::ofstream(damaged.string() + ".last", std::ios::binary | std::ios::trunc) << c.bytes;
 
         SaveManager& save = startWithTexts();
-        ASSERT_EQ(logged.size(), 1u);
-        EXPECT_NE(logged[0].find(damaged.string() + ".bad"), std::string::npos) << logged[0];
-        EXPECT_EQ(bytesOf(damaged.string() + ".bad"), c.bytes);
-        // The damaged file starts as at a first start; the other one loads as it was.
-        EXPECT_EQ(owned(updated().boughtitems), c.progress ? defaults() : withGun);
-        EXPECT_EQ(owned(deprecated().boughtitems), c.progress ? defaults() : withGun);
-        EXPECT_EQ(settings().sfx, c.progress ? 0.25f : 1.0f);
+        ASSERT_EQ(logged.size(), c.lastGood ? 1u : 2u);
+        EXPECT_NE(logged[0].find(damaged.string() + ".bad.1"), std::string::npos) << logged[0];
+        EXPECT_EQ(bytesOf(damaged.string() + ".bad.1"), c.bytes);
+        if (c.lastGood) {
+            // The copy took the damaged file's place: nothing was lost.
+            EXPECT_NE(logged[0].find("last good copy"), std::string::npos) << logged[0];
+            EXPECT_EQ(bytesOf(damaged), good);
+            EXPECT_EQ(owned(updated().boughtitems), withGun);
+            EXPECT_EQ(owned(deprecated().boughtitems), withGun);
+            EXPECT_EQ(settings().sfx, 0.25f);
+        } else {
+            // The damaged file starts as at a first start; the other one loads as it was.
+            EXPECT_NE(logged[1].find("started afresh"), std::string::npos) << logged[1];
+            EXPECT_EQ(bytesOf(damaged.string() + ".bad.2"), c.bytes);
+            EXPECT_EQ(owned(updated().boughtitems), c.progress ? defaults() : withGun);
+            EXPECT_EQ(owned(deprecated().boughtitems), c.progress ? defaults() : withGun);
+            EXPECT_EQ(settings().sfx, c.progress ? 0.25f : 1.0f);
+        }
         // Coins and level live in the preferences, and the start goes on to the texts.
         EXPECT_EQ(save.currentCoinamount, 42);
         EXPECT_EQ(coinText(), "42");
         EXPECT_EQ(levelText(), "3(MAX)");
 
         // Both files were written anew: the next start reads them without a word.
+        const size_t before = logged.size();
         start();
-        EXPECT_EQ(owned(updated().boughtitems), c.progress ? defaults() : withGun);
-        EXPECT_EQ(settings().sfx, c.progress ? 0.25f : 1.0f);
-        EXPECT_EQ(logged.size(), 1u);
+        EXPECT_EQ(owned(updated().boughtitems), c.progress && !c.lastGood ? defaults() : withGun);
+        EXPECT_EQ(settings().sfx, c.progress || c.lastGood ? 0.25f : 1.0f);
+        EXPECT_EQ(logged.size(), before);
     }
 }
 
@@ -334,7 +353,7 @@ TEST_F(SaveManagerTest, ADamagedFileThatCannotBeSetAsideStaysAndTheGameGoesOnWit
     std::ofstream(progressFile(), std::ios::binary | std::ios::trunc) << "not a save";
     FileOps ops = FileOps::posix();
     ops.rename = [posix = ops.rename](const char* from, const char* to) {
-        if (std::string_view(to).ends_with(".bad")) {
+        if (std::string_view(to).find(".bad") != std::string_view::npos) {
             errno = EACCES;
             return -1;
         }
@@ -346,7 +365,7 @@ TEST_F(SaveManagerTest, ADamagedFileThatCannotBeSetAsideStaysAndTheGameGoesOnWit
     EXPECT_NE(logged[0].find("progress not loaded: " + progressFile().string()), std::string::npos)
         << logged[0];
     EXPECT_EQ(bytesOf(progressFile()), "not a save");
-    EXPECT_FALSE(fs::exists(progressFile().string() + ".bad"));
+    EXPECT_FALSE(fs::exists(progressFile().string() + ".bad.1"));
     // What stays in memory owns no more than a first start.
     EXPECT_EQ(owned(updated().boughtitems),
               (Owned{{"records/items/blade.json", 0}, {"records/items/knives.json", 3}}));

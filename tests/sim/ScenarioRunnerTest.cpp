@@ -429,7 +429,7 @@ TEST_F(ScenarioFiles, ADamagedPreferencesFileIsSetAsideWhenTheRunStarts) {
     auto r = runFile(write("p.scenario.json", R"({"scene": "scenes/demo.json", "frames": 1, "dump": []})"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(fs::exists(dir / "saves" / "preferences.json"));
-    std::ifstream bad(dir / "saves" / "preferences.json.bad");
+    std::ifstream bad(dir / "saves" / "preferences.json.bad.1");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(bad), {}), "{\"senstivity\": 2");
 }
 

@@ -1,5 +1,7 @@
 #include "platform/io/Storage.h"
 
+#include "platform/core/Log.h"
+
 namespace tb {
 
 namespace {
@@ -21,8 +23,11 @@ void setPersistentFolder(Engine& engine, const std::string& folder) {
 Preferences& preferences(Engine& engine) {
     auto& s = engine.extension<StorageState>();
     if (!s.prefsOpen) {
+        // The first use of the folder in a run: what a killed run left half-written goes first.
+        s.data.removeStaleTemporaries();
         s.prefs.open(s.data);
         s.prefsOpen = true;
+        if (!s.prefs.notice().empty()) logLine(engine, s.prefs.notice());
     }
     return s.prefs;
 }
