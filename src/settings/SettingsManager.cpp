@@ -57,9 +57,24 @@ void SettingsManager::onSceneStart() {
     if (!sceneChanged_.active())
         sceneChanged_ = engine().scenes.activeSceneChanged.subscribe(
             *this, [this](const std::pair<Scene, Scene>& s) { UpdateSettingsChange(s.first, s.second); });
+    holdToSliders();
     SetSettings();
     SetUI();
     onStart = false;
+}
+
+void SettingsManager::holdToSliders() {
+    SettingsPreset* s = settingsPreset.get();
+    if (!s) return;
+    // A value from the settings file counts only as far as its slider could have set it.
+    auto hold = [](float& value, const Ref<Slider>& slider) {
+        if (Slider* c = slider.get()) value = c->clampValue(value);
+    };
+    hold(s->senstivity, senstivitySlider);
+    hold(s->renderScale, renderScaleSlider);
+    hold(s->shadowDistance, shadowDistanceSlider);
+    hold(s->music, musicSlider);
+    hold(s->sfx, sfxSlider);
 }
 
 void SettingsManager::onDestroy() {

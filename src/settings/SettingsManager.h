@@ -73,6 +73,8 @@ class SettingsManager : public Component {
     void SetSettings();
     // Puts the record's values into the panel controls.
     void SetUI();
+    // Holds the record's values to their sliders' ranges (a settings file may hold any number).
+    void holdToSliders();
     // Active-scene-changed handler: drops the panel event subscribers, binds the new scene's
     // settings button and cameras. The arguments are ignored.
     void UpdateSettingsChange(const Scene& current, const Scene& next);

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <limits>
 #include <tuple>
 
 #include "level/GameManager.h"
@@ -47,6 +49,13 @@ class SaveManagerTest : public tbtest::SaveFixture {
     }
     std::string shown(const char* path) { return engine->findByPath(path)->getComponent<Text>()->text; }
     std::string coinText() { return shown("Canvas/CurrentCoinText"); }
+    // Replaces the preferences file with `text`, as another program might write it.
+    bool writeStore(const std::string& text) {
+        engine.reset();
+        std::ofstream out(folder / "preferences.json", std::ios::trunc);
+        out << text;
+        return bool(out);
+    }
     std::string levelText() { return shown("Canvas/LevelText"); }
     // A run that leaves the gun bought and the effects volume at 0.25 on disk, with a balance of 42,
     // level 3 unlocked and the given data version stored.
@@ -369,6 +378,36 @@ TEST_F(SaveManagerTest, ADamagedFileThatCannotBeSetAsideStaysAndTheGameGoesOnWit
     // What stays in memory owns no more than a first start.
     EXPECT_EQ(owned(updated().boughtitems),
               (Owned{{"records/items/blade.json", 0}, {"records/items/knives.json", 3}}));
+}
+
+TEST_F(SaveManagerTest, StoredValuesReadBackWithinTheirRanges) {
+    struct Case {
+        const char* what;
+        std::function<void()> store;  // written before the start, as another program might
+        int coins, level;
+        float senstivity;
+    } cases[] = {
+        {"a debt", [&] { prefs().setInt("Coin", -5); }, 0, 1, 10},
+        {"one past the 32-bit range", [&] { ASSERT_TRUE(writeStore(R"({"Coin": 2147483648, "Version": 0.1})")); },
+         std::numeric_limits<int>::max(), 1, 10},
+        {"2^40 coins", [&] { ASSERT_TRUE(writeStore(R"({"Coin": 1099511627776, "Version": 0.1})")); },
+         std::numeric_limits<int>::max(), 1, 10},
+        {"a level past the last", [&] { prefs().setInt("Level", 98); }, 0, 3, 10},
+        {"a level below the first", [&] { prefs().setInt("Level", -7); }, 0, 1, 10},
+        {"a turn far past the slider", [&] { settings().senstivity = 1e6f, manager().Save(); }, 0, 1, 30},
+        {"a turn below the slider", [&] { settings().senstivity = -3, manager().Save(); }, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        start();
+        prefs().setFloat("Version", 0.1f);
+        c.store();
+        SaveManager& save = start();
+        EXPECT_EQ(save.currentCoinamount, c.coins);
+        EXPECT_EQ(save.currentLevel, c.level);
+        EXPECT_EQ(settings().senstivity, c.senstivity);
+    }
 }
 
 TEST_F(SaveManagerTest, TheShippedOwnedListsAreWhatAFirstStartOwns) {

@@ -30,13 +30,14 @@ class Slider : public Component, public PointerHandler {
     void setValueWithoutNotify(float v);
     float normalizedValue() const;
     void setNormalizedValue(float t);
+    // What the slider would hold for `v`: within its range, rounded when it takes whole numbers.
+    float clampValue(float v) const;
 
     void onCreate() override;
     void onPointerDown(const PointerEventData& e) override;
     void onDrag(const PointerEventData& e) override;
 
   private:
-    float clampValue(float v) const;
     void setFromPointer(vec2 position);
     void updateVisuals();
     float value_ = 0;
