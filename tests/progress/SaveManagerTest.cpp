@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <map>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -407,6 +409,55 @@ TEST_F(SaveManagerTest, StoredValuesReadBackWithinTheirRanges) {
         EXPECT_EQ(save.currentCoinamount, c.coins);
         EXPECT_EQ(save.currentLevel, c.level);
         EXPECT_EQ(settings().senstivity, c.senstivity);
+    }
+}
+
+TEST_F(SaveManagerTest, WhatCouldNotBeStoredIsReportedAndShownOnceAndTheFilesStayAsTheyWere) {
+    struct Case {
+        const char* what;
+        bool openFails;  // else every write fails
+        int error;
+    } cases[] = {{"a full disk", false, ENOSPC}, {"a read-only folder", true, EROFS}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        logged.clear();
+        playedBefore(0.1f);
+        std::map<std::string, std::string> before;
+        for (auto& e : fs::directory_iterator(folder)) before[e.path().filename()] = bytesOf(e.path());
+        SaveManager& save = start();
+        logged.clear();
+        FileOps ops = FileOps::posix();
+        auto fail = [e = c.error] {
+            errno = e;
+            return -1;
+        };
+        if (c.openFails) ops.open = [fail](const char*, int, mode_t) { return fail(); };
+        else ops.write = [fail](int, const void*, size_t) -> ssize_t { return fail(); };
+        {
+            ScopedFileOps seam(ops);
+            save.GetCoins();
+            EXPECT_NE(save.lastFailure().find("coins not saved: "), std::string::npos) << save.lastFailure();
+            save.IncreaseLevel();
+            EXPECT_NE(save.lastFailure().find("level not saved: "), std::string::npos) << save.lastFailure();
+            save.Save();
+            EXPECT_NE(save.lastFailure().find("progress not saved: " + folder.string()), std::string::npos)
+                << save.lastFailure();
+            EXPECT_NE(save.lastFailure().find(std::strerror(c.error)), std::string::npos) << save.lastFailure();
+        }
+        EXPECT_EQ(logged.size(), 3u);
+        // One message on screen for the three failures, up for three real seconds even while paused.
+        GameObject* notice = engine->findByPath("SaveManager/SaveNoticeCanvas");
+        ASSERT_TRUE(notice);
+        engine->time.timeScale = 0;
+        for (int i = 0; i < 170; ++i) engine->frame(1 / 60.0f);
+        EXPECT_TRUE(notice->activeSelf());
+        for (int i = 0; i < 20; ++i) engine->frame(1 / 60.0f);
+        EXPECT_FALSE(notice->activeSelf());
+
+        std::map<std::string, std::string> after;
+        for (auto& e : fs::directory_iterator(folder)) after[e.path().filename()] = bytesOf(e.path());
+        EXPECT_EQ(after, before);
     }
 }
 
