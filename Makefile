@@ -1,5 +1,5 @@
 # Thin wrapper: the build itself is CMake + Ninja.
-.PHONY: play test bench deps build-debug build-release clean format fuzz build-fuzz web serve
+.PHONY: play test bench deps build-debug build-release clean format fuzz build-fuzz web serve kill-loop
 
 deps:
 	@bash scripts/deps
@@ -15,6 +15,10 @@ build-release: deps
 # The browser tests drive build/web in headless Chromium, so the browser build comes first.
 test: build-debug web
 	@cd build/debug && ctest --output-on-failure -j$$(nproc)
+
+# The long kill loop: the game killed 1,000 times while it saves (the default run does a short one).
+kill-loop: build-release
+	@TB_SAVE_KILLS=1000 ./build/release/tb_game_tests --gtest_filter='SaveKillLoop.*'
 
 # Only what the game needs: the tests and benchmarks are not built for it.
 play: deps
