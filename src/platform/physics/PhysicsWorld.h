@@ -42,6 +42,7 @@ struct PhysicsStats {
     int64_t fullSyncs = 0;     // over every collider and body outside a step (syncTransforms)
     int64_t partialSyncs = 0;  // over only what joined or changed since, before a query or body call
     int64_t ownerLookups = 0;  // colliders whose rigid body, character and listeners were looked up
+    int64_t pairChecks = 0;    // overlapping broadphase boxes weighed against the layers and roles
 };
 
 class PhysicsWorld : public EngineSystem {

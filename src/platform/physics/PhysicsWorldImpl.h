@@ -354,7 +354,8 @@ inline const T* ahead(const std::vector<std::unique_ptr<T>>& list, size_t i) {
     return i + kPrefetchDistance < list.size() ? list[i + kPrefetchDistance].get() : nullptr;
 }
 
-// The broadphase filter that applies PhysicsWorldImpl::pairAllowed.
-std::unique_ptr<btOverlapFilterCallback> makePairFilter(const PhysicsWorldImpl& w);
+// The broadphase filter that applies PhysicsWorldImpl::pairAllowed to the pairs the broadphase
+// groups let through, counting them in w.stats.pairChecks.
+std::unique_ptr<btOverlapFilterCallback> makePairFilter(PhysicsWorldImpl& w);
 
 }  // namespace tb

@@ -13,10 +13,22 @@ bool isMoving(const ProxyInfo& i) {
     return i.role != ProxyRole::Static && !(i.role == ProxyRole::Trigger && !i.moverId);
 }
 
+// Broadphase groups: what cannot move gets Bullet's static group, masked from itself, so two
+// such boxes are turned away by the bits of the proxies the broadphase has just met, before any
+// record is read. A pile of level geometry is thousands of such overlaps per box added.
+constexpr int kFixedGroup = btBroadphaseProxy::StaticFilter;
+constexpr int kFixedMask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter;
+constexpr int kMovingGroup = btBroadphaseProxy::DefaultFilter;
+constexpr int kMovingMask = btBroadphaseProxy::AllFilter;
+
 class PairFilter : public btOverlapFilterCallback {
   public:
-    explicit PairFilter(const PhysicsWorldImpl& w) : w_(w) {}
+    PairFilter(const PhysicsWorldImpl& w, int64_t& checks) : w_(w), checks_(checks) {}
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+            !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+            return false;
+        ++checks_;
         const ProxyInfo* a = infoOf(p0);
         const ProxyInfo* b = infoOf(p1);
         return a && b && w_.pairAllowed(*a, *b);
@@ -24,12 +36,13 @@ class PairFilter : public btOverlapFilterCallback {
 
   private:
     const PhysicsWorldImpl& w_;
+    int64_t& checks_;
 };
 
 }  // namespace
 
-std::unique_ptr<btOverlapFilterCallback> makePairFilter(const PhysicsWorldImpl& w) {
-    return std::make_unique<PairFilter>(w);
+std::unique_ptr<btOverlapFilterCallback> makePairFilter(PhysicsWorldImpl& w) {
+    return std::make_unique<PairFilter>(w, w.stats.pairChecks);
 }
 
 void PhysicsWorld::addCollider(Collider& c) { impl_->addCollider(c); }
@@ -190,13 +203,16 @@ void PhysicsWorldImpl::dropBody(Rigidbody& rb) {
 }
 
 void PhysicsWorldImpl::addObject(btCollisionObject& o, bool body) {
-    // Filtering is done by PairFilter and the query callbacks; Bullet's own group test must pass.
+    // Beyond the groups, filtering is done by PairFilter and the query callbacks. A change of
+    // role or mover re-adds the object, so its group always matches its record.
     if (body) {
-        world.addRigidBody(static_cast<btRigidBody*>(&o), btBroadphaseProxy::DefaultFilter,
-                           btBroadphaseProxy::AllFilter);
+        world.addRigidBody(static_cast<btRigidBody*>(&o), kMovingGroup, kMovingMask);
         applyGravity(*infoOf(&o)->body);
-    } else
-        world.addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    } else if (isMoving(*infoOf(&o))) {
+        world.addCollisionObject(&o, kMovingGroup, kMovingMask);
+    } else {
+        world.addCollisionObject(&o, kFixedGroup, kFixedMask);
+    }
 }
 
 void PhysicsWorldImpl::removeObject(btCollisionObject& o, bool body) {
@@ -211,6 +227,7 @@ bool PhysicsWorldImpl::pairAllowed(const ProxyInfo& a, const ProxyInfo& b) const
     // most of them are limbs of layers that ignore each other.
     if (!layersCollide(a.layer, b.layer)) return false;
     if (a.moverId && a.moverId == b.moverId) return false;  // parts of one body or character
+    // Two things that cannot move: the broadphase groups turn these away before the call.
     if (!isMoving(a) && !isMoving(b)) return false;
     // A body without solid colliders (triggers only, or none) touches nothing. Bullet would
     // pair its empty shape with everything around, and a kinematic one wakes what it pairs with.
