@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -171,6 +172,37 @@ TEST_F(StoreTest, AtomicWriteLeavesNoTemporaryAndNamesStayInsideTheFolder) {
     std::string error;
     EXPECT_FALSE(PersistentData("/proc/no_such_folder/x").writeAtomic("f", "x", &error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST_F(StoreTest, TemporaryNamesTakenByPlantedLinksAreSkippedAndTheirTargetsNeverWritten) {
+    fs::create_directories(dir);
+    const fs::path victim = dir.string() + "_victim";
+    std::ofstream(victim) << "keep";
+    // Links at the first temporary names this process would pick, and at the fixed name of old.
+    const std::string target = (dir / "player.data").string();
+    fs::create_symlink(victim, target + ".tmp");
+    for (int n = 0; n < 32; ++n)
+        fs::create_symlink(victim, target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+    std::string error;
+    EXPECT_TRUE(tb::writeFileAtomic(target, "save bytes", &error)) << error;
+    EXPECT_EQ(slurp(target), "save bytes");
+    EXPECT_EQ(slurp(victim), "keep");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(target + ".tmp")));
+    fs::remove(victim);
+}
+
+TEST_F(StoreTest, StaleTemporariesOfGoneRunsAreRemovedAndThoseOfALiveRunKept) {
+    fs::create_directories(dir);
+    const std::string live = "player.data.tmp-" + std::to_string(::getpid()) + "-7";
+    const std::string kept[] = {live, "notes.tmp-x", "player.data"};
+    const std::string gone[] = {"player.data.tmp", "preferences.json.tmp-999999999-0", "p.tmp-999999999-12"};
+    for (const auto& name : kept) std::ofstream(dir / name) << "x";
+    for (const auto& name : gone) std::ofstream(dir / name) << "x";
+    fs::create_directory(dir / "folder.tmp");  // not a file of ours
+    PersistentData(dir.string()).removeStaleTemporaries();
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+    for (const auto& name : gone) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    EXPECT_TRUE(fs::is_directory(dir / "folder.tmp"));
 }
 
 TEST(PersistentFolder, FollowsXdgDataHomeThenHome) {
