@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <string_view>
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -28,6 +29,16 @@ constexpr const char* kVersionKey = "Version";  // the data version that last se
 constexpr float kStartUpHold = 2;               // seconds of game time the start-up screen stays fully up
 constexpr float kStartUpFade = 0.8f;            // seconds of game time it takes to fade
 constexpr float kStartUpFadeStart = 0.01f;
+
+// A save file name from data names a file directly inside the persistent folder, so no name can
+// reach a file elsewhere.
+std::string saveFileNameProblem(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
+        return "\"" + name +
+               "\" is not a file name inside the persistent folder (no folder, separator or \"..\")";
+    return "";
+}
 
 // A sum or difference of 32-bit balances, held at the ends of the range instead of wrapping.
 int saturate(int64_t v) {
@@ -239,8 +250,8 @@ TB_REGISTER(SaveManager) {
     t.field("currentLevel", &SaveManager::currentLevel);
     t.field("version", &SaveManager::version);
     t.field("maxLevel", &SaveManager::maxLevel);
-    t.field("savedatapath", &SaveManager::savedatapath);
-    t.field("savesettingsdatapath", &SaveManager::savesettingsdatapath);
+    t.field("savedatapath", &SaveManager::savedatapath).validated(saveFileNameProblem);
+    t.field("savesettingsdatapath", &SaveManager::savesettingsdatapath).validated(saveFileNameProblem);
     t.field("pricetextname", &SaveManager::pricetextname);
     t.field("leveltextname", &SaveManager::leveltextname);
     t.field("deprecatedSaveSystem", &SaveManager::deprecatedSaveSystem);
