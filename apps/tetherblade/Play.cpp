@@ -1,7 +1,9 @@
 #include "Play.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -21,6 +23,7 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Window.h"
 #include "platform/services/Application.h"
+#include "platform/services/UrlOpener.h"
 #include "platform/sim/ScenarioRunner.h"
 #include "platform/sim/ScenarioTouches.h"
 #include "platform/ui/TouchInput.h"
@@ -63,6 +66,22 @@ std::optional<int> loadStartScene(Engine& engine, int requested, bool demoByDefa
     return index;
 }
 
+// Why the recorded scenario could not be written at `path`, or nothing. Asked before the session,
+// so a bad path is not found only once the session is over.
+std::string recordPathProblem(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return "is a folder, not a file";
+    const bool existed = fs::exists(path, ec);
+    errno = 0;
+    // Opened to append, so a file already there is left as it is until the session writes it.
+    bool writable = bool(std::ofstream(path, std::ios::app));
+    const int why = errno;
+    if (!existed) fs::remove(path, ec);
+    if (!writable)
+        return std::string("cannot be written (") + (why ? std::strerror(why) : "cannot open") + ")";
+    return "";
+}
+
 bool writeScenario(const ScenarioRecorder& recorder, const std::string& path, int scene, int frames) {
     std::ofstream out(path, std::ios::trunc);
     out << recorder.toScenario(scene, frames, kRecordFrameTime).dump(2) << '\n';
@@ -82,6 +101,7 @@ std::string contextName(const GlBackend& backend) {
 
 void setUp(Engine& engine, const PlayOptions& options) {
     installData(engine, defaultDataRoot());
+    urlOpener(engine).spawn = UrlOpener::spawnDetached;  // the player's own browser; sim opens none
     if (!options.persistentDir.empty()) setPersistentFolder(engine, options.persistentDir);
     preferences(engine);  // opened now, so a damaged store is set aside before play
     DebugOverlay::enabled(engine) = options.debugOverlay;
@@ -236,6 +256,12 @@ int playWindowed(Window& window, const PlayOptions& options) {
 }  // namespace
 
 int play(const PlayOptions& options) {
+    if (!options.recordPath.empty()) {
+        if (std::string why = recordPathProblem(options.recordPath); !why.empty()) {
+            std::cerr << "play: cannot record to \"" << options.recordPath << "\": " << why << '\n';
+            return 1;
+        }
+    }
     if (Window::hasDisplay()) {
         Window window;
         Window::Options wo;

@@ -88,9 +88,13 @@ int main(int argc, char** argv) {
             return usage(true);
         else if (a == "--data-dir")
             dataDir = value();
-        else if (a == "--record" && mode == "play")
+        else if (a == "--record" && mode == "play") {
             record = value();
-        else if (a == "--shots")
+            if (record.empty()) {
+                std::cerr << "--record needs a file name\n";
+                return 1;
+            }
+        } else if (a == "--shots")
             shots = value();
         else if (a == "--debug-overlay")
             debugOverlay = true;

@@ -20,6 +20,7 @@
 #include "platform/render/GlBackend.h"
 #include "platform/render/NullBackend.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/services/UrlOpener.h"
 #include "platform/sim/ScenarioRunner.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/web/OpenAlAudioBackend.h"
@@ -55,6 +56,7 @@ class WebGame {
         emscripten_set_visibilitychange_callback(this, EM_FALSE, onVisibility);
         try {
             installData(engine_, defaultDataRoot());
+            urlOpener(engine_).spawn = UrlOpener::openInPage;  // the game's links; scenarios open none
             setPersistentFolder(engine_, kSaveFolder);
             preferences(engine_);  // opened now, so a damaged store is set aside before play
             engine_.system<DebugOverlaySwitch>();

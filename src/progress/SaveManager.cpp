@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -30,6 +31,16 @@ constexpr float kStartUpHold = 2;               // seconds of game time the star
 constexpr float kStartUpFade = 0.8f;            // seconds of game time it takes to fade
 constexpr float kStartUpFadeStart = 0.01f;
 constexpr double kNoticeSeconds = 3;            // real seconds a failed save's message stays up
+
+// A save file name from data names a file directly inside the persistent folder, so no name can
+// reach a file elsewhere.
+std::string saveFileNameProblem(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
+        return "\"" + name +
+               "\" is not a file name inside the persistent folder (no folder, separator or \"..\")";
+    return "";
+}
 
 // A sum or difference of 32-bit balances, held at the ends of the range instead of wrapping.
 int saturate(int64_t v) {
@@ -302,8 +313,8 @@ TB_REGISTER(SaveManager) {
     t.field("currentLevel", &SaveManager::currentLevel);
     t.field("version", &SaveManager::version);
     t.field("maxLevel", &SaveManager::maxLevel);
-    t.field("savedatapath", &SaveManager::savedatapath);
-    t.field("savesettingsdatapath", &SaveManager::savesettingsdatapath);
+    t.field("savedatapath", &SaveManager::savedatapath).validated(saveFileNameProblem);
+    t.field("savesettingsdatapath", &SaveManager::savesettingsdatapath).validated(saveFileNameProblem);
     t.field("pricetextname", &SaveManager::pricetextname);
     t.field("leveltextname", &SaveManager::leveltextname);
     t.field("deprecatedSaveSystem", &SaveManager::deprecatedSaveSystem);

@@ -516,6 +516,93 @@ TEST_F(DataLoading, TemplateCyclesAndRunawayNestingAreErrorsNamingTheirFiles) {
     }
 }
 
+TEST_F(DataLoading, PathsTheDataNamesStayInsideTheDataFolderWithLinksResolved) {
+    // Real files beside the folder, and links inside it: one pointing out, one pointing in.
+    const fs::path outside = root.string() + "_outside";
+    fs::create_directories(outside);
+    put("../" + outside.filename().string() + "/t.json", R"({"name": "Out"})");
+    put("../" + outside.filename().string() + "/r.json", R"({"type": "TestRecord"})");
+    fs::create_symlink(outside / "t.json", root / "templates/out.json");
+    fs::create_symlink(outside / "r.json", root / "records/out.json");
+    fs::create_symlink(root / "templates/t.json", root / "templates/alias.json");
+    const std::string out = "../" + outside.filename().string();
+    struct Case {
+        std::string scene;
+        std::string expected;  // empty: loads
+    } cases[] = {
+        {R"({"objects": [{"template": ")" + out + R"(/t.json"}]})",
+         "/objects/0/template: template \"" + out + "/t.json\" is not a file inside the data folder"},
+        {R"({"objects": [{"template": "/etc/passwd"}]})",
+         "/objects/0/template: template \"/etc/passwd\" is not a file inside the data folder"},
+        {R"({"objects": [{"template": "templates/out.json"}]})",
+         "/objects/0/template: template \"templates/out.json\""},
+        {R"({"objects": [{"components": [{"type": "Holder", "spawn": "/etc/passwd"}]}]})",
+         "/objects/0/components/0/spawn: template \"/etc/passwd\" is not a file inside the data folder"},
+        {R"({"objects": [{"components": [{"type": "Holder", "spawn": "templates/out.json"}]}]})",
+         "/objects/0/components/0/spawn: template \"templates/out.json\" is not a file inside"},
+        {R"({"objects": [{"components": [{"type": "Holder", "record": ")" + out + R"(/r.json"}]}]})",
+         "/objects/0/components/0/record: no record \"" + out + "/r.json\""},
+        {R"({"objects": [{"components": [{"type": "Holder", "record": "records/out.json"}]}]})",
+         "/objects/0/components/0/record: no record \"records/out.json\""},
+        {R"({"objects": [{"components": [{"type": "Holder", "record": "/etc/passwd"}]}]})",
+         "/objects/0/components/0/record: no record \"/etc/passwd\""},
+        // A climb that comes back in, and a link within the folder, are inside.
+        {R"({"objects": [{"template": "scenes/../templates/t.json"}, {"template": "templates/alias.json"}]})",
+         ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        std::string error = loadError(c.scene);
+        if (c.expected.empty()) {
+            EXPECT_EQ(error, "no error");
+            continue;
+        }
+        EXPECT_NE(error.find(".json: " + c.expected), std::string::npos) << error;
+        EXPECT_NE(error.find("inside the data folder"), std::string::npos) << error;
+    }
+
+    // The build list: each entry named by its index, whichever way it leads out.
+    for (const char* entry : {"../../outside/level1.json", "/etc/passwd", "scenes/../../x.json"}) {
+        SCOPED_TRACE(entry);
+        put("build.json", std::string(R"({"scenes": ["scenes/a.json", ")") + entry + R"("]})");
+        Engine fresh;
+        try {
+            installData(fresh, root.string());
+            ADD_FAILURE() << "accepted";
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.file, "build.json");
+            EXPECT_EQ(e.jsonPath, "/scenes/1");
+            EXPECT_NE(e.message.find("inside the data folder"), std::string::npos) << e.message;
+        }
+    }
+    // The folder itself may be reached through a link.
+    put("build.json", R"({"scenes": ["scenes/a.json"]})");
+    fs::create_symlink(root, outside / "data");
+    Engine linked;
+    installData(linked, (outside / "data").string());
+    linked.scenes.loadScene(0);
+    EXPECT_NE(linked.findByName("A"), nullptr);
+    fs::remove_all(outside);
+}
+
+TEST_F(DataLoading, ADataFileOverTheSizeLimitIsRefusedBeforeItIsRead) {
+    // Sparse: the sizes cost no disk and no time.
+    for (std::uintmax_t size : {(std::uintmax_t(64) << 20) + 1, std::uintmax_t(200) << 20}) {
+        SCOPED_TRACE(size);
+        const std::string name = "scenes/huge" + std::to_string(size) + ".json";
+        std::ofstream(root / name).close();
+        fs::resize_file(root / name, size);
+        try {
+            engine.scenes.loadScenePath(name);
+            ADD_FAILURE() << "accepted";
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.file, (root / name).string());
+            EXPECT_EQ(e.message,
+                      "is " + std::to_string(size) + " bytes, larger than the 64 MB a data file may hold");
+        }
+    }
+}
+
 TEST_F(DataLoading, AFolderWhereAFileBelongsIsReportedAsAFolder) {
     try {
         engine.scenes.loadScenePath("scenes");

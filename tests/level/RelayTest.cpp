@@ -158,13 +158,13 @@ TEST(CollisionRelay, ContactPassesTheOtherObjectAndItsContactPoints) {
 
 TEST(AnimatorIkRelay, EveryInverseKinematicsPassCallsTheListOnce) {
     Engine engine;
-    dataLibrary(engine).root = defaultDataRoot();
+    dataLibrary(engine).root = std::string(TB_TESTS_DIR) + "/anim";
     json hand = json::parse(R"({"name": "Hand", "components": [
         {"type": "Animator"},
         {"type": "OnAnimatorIk", "onAnimatorIK": [{"object": ".", "component": "RelayProbe", "method": "Ping"}]},
         {"type": "RelayProbe"}]})");
     // A graph without clip events: nothing on this object receives the game hands' events.
-    hand["components"][0]["controller"] = std::string(TB_TESTS_DIR) + "/anim/idle.json";
+    hand["components"][0]["controller"] = "idle.json";
     GameObject* go = instantiateJson(engine, hand, "hand.json");
     auto* probe = go->getComponent<RelayProbe>();
     for (int i = 0; i < 3; ++i) engine.frame(kFrameTime);

@@ -283,16 +283,17 @@ TEST_F(SaveManagerTest, AFailedSaveOrLoadIsLoggedOnceNamingTheFileAndTheGameGoes
         EXPECT_NE(logged[0].find("player.data"), std::string::npos) << logged[0];
         EXPECT_EQ(manager().currentLevel, 1);
     }
-    // The defaults cannot be written at a first start: the data version is not stored, so the
-    // next start sets them up again.
+    // The defaults cannot be written at a first start (a folder stands where the progress file
+    // belongs): the data version is not stored, so the next start sets them up again.
     {
         logged.clear();
         fs::remove_all(folder);
+        fs::create_directories(folder / "blocked.data");
         newRun();
         scene(R"([{"template": "templates/services/save_manager.json", "name": "SaveManager",
-                   "overrides": {".": {"SaveManager": {"savedatapath": "missing/player.data"}}}}])");
+                   "overrides": {".": {"SaveManager": {"savedatapath": "blocked.data"}}}}])");
         ASSERT_EQ(logged.size(), 1u);
-        EXPECT_NE(logged[0].find("missing/player.data"), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find("blocked.data"), std::string::npos) << logged[0];
         EXPECT_FALSE(prefs().hasKey("Version"));
         start();
         EXPECT_EQ(prefs().getFloat("Version"), 0.1f);

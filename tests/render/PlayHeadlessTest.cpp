@@ -74,6 +74,26 @@ TEST_F(PlayWithoutDisplay, BadArgumentsFailWithAMessage) {
     }
 }
 
+TEST_F(PlayWithoutDisplay, ARecordPathThatCannotBeWrittenIsRefusedBeforeTheSession) {
+    fs::create_directories(dir / "folder.json");
+    struct Case {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"--record missing/run.json", "play: cannot record to \"missing/run.json\": cannot be written"},
+        {"--record folder.json", "play: cannot record to \"folder.json\": is a folder"},
+        {"--record ''", "--record needs a file name"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        auto r = play(std::string(c.args) + " --shots shots");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("headless"), std::string::npos) << "the session ran: " << r.out;
+        EXPECT_FALSE(fs::exists(dir / "shots"));
+    }
+}
+
 TEST_F(PlayWithoutDisplay, ARecordedHeadlessRunIsAScenarioTheSimRunnerReplays) {
     auto r = play("--record run.json --scene 5 --shots shots");
     ASSERT_EQ(r.status, 0) << r.out;

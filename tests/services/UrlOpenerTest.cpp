@@ -67,9 +67,18 @@ TEST(UrlOpener, OnlyWebAddressesReachTheOpener) {
     EXPECT_EQ(spawned, 1);
 }
 
+TEST(UrlOpener, AnEngineWhoseCommandChoseNoOpenerLogsTheAddressAndStartsNothing) {
+    tb::Engine engine;
+    tb::urlOpener(engine).program = "tb-no-such-opener";  // would be logged as not starting if tried
+    LogCapture log(engine);
+    EXPECT_FALSE(tb::openUrl(engine, "https://example.com/"));
+    EXPECT_EQ(log.text(), "would open URL \"https://example.com/\" (this run opens no addresses)\n");
+}
+
 TEST(UrlOpener, AMissingOpenerIsLoggedAndReportedNotFatal) {
     tb::Engine engine;
     tb::urlOpener(engine).program = "tb-no-such-opener";
+    tb::urlOpener(engine).spawn = tb::UrlOpener::spawnDetached;
     LogCapture log(engine);
     EXPECT_FALSE(tb::openUrl(engine, "https://example.com/"));
     EXPECT_NE(log.text().find("tb-no-such-opener"), std::string::npos) << log.text();
@@ -87,6 +96,7 @@ TEST(UrlOpener, ARealLaunchPassesTheAddressUnsplitAndUnexpanded) {
 
     tb::Engine engine;
     tb::urlOpener(engine).program = script.string();
+    tb::urlOpener(engine).spawn = tb::UrlOpener::spawnDetached;
     const std::string url = "https://example.com/a b;echo $HOME";
     LogCapture log(engine);
     ASSERT_TRUE(tb::openUrl(engine, url)) << log.text();

@@ -174,6 +174,53 @@ TEST_F(ScenarioFiles, StepAndDumpMistakesExitWithStatusTwoNamingTheStep) {
     EXPECT_NE(r.out.find("dump 0 (frame 0)"), std::string::npos) << r.out;
 }
 
+TEST_F(ScenarioFiles, SetStepsRefuseSaveNamesAndTemplatesOutsideTheirFoldersWithStatusTwo) {
+    // A data folder with a save manager, a template outside it and a link inside pointing out.
+    fs::path data = dir / "data";
+    fs::create_directories(data / "scenes");
+    fs::create_directories(data / "templates");
+    fs::create_directories(dir / "outside");
+    std::ofstream(data / "build.json") << R"({"scenes": ["scenes/s.json"]})";
+    std::ofstream(data / "scenes/s.json")
+        << R"({"objects": [{"name": "Saves", "components": [{"type": "SaveManager"}]}]})";
+    std::ofstream(data / "templates/t.json") << R"({"name": "T"})";
+    std::ofstream(dir / "outside/t.json") << R"({"name": "Out"})";
+    fs::create_symlink(dir / "outside/t.json", data / "templates/link.json");
+    struct Case {
+        const char* field;
+        const char* value;
+        int status;
+    } cases[] = {
+        {"savedatapath", "other.data", 0},
+        {"savedatapath", "../../x.data", 2},
+        {"savesettingsdatapath", "/tmp/x.data", 2},
+        {"savedatapath", "", 2},
+        {"savesettingsdatapath", "saves/x.data", 2},
+        {"playerTemplate", "templates/t.json", 0},
+        {"playerTemplate", "/etc/passwd", 2},
+        {"playerTemplate", "../outside/t.json", 2},
+        {"playerTemplate", "templates/link.json", 2},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " = " + c.value);
+        ordered_json sc = {{"scene", 0}, {"frames", 2}};
+        sc["steps"] = {{{"frame", 1},
+                        {"set", {{"object", "Saves"}, {"component", "SaveManager"}, {"field", c.field}}},
+                        {"value", c.value}}};
+        sc["dump"] = {
+            {{"frames", {1}}, {"object", "Saves"}, {"component", "SaveManager"}, {"field", c.field}}};
+        auto r = runFile(write("s.scenario.json", sc.dump()), data.string());
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(lines(r.out).at(0)["value"], c.value);
+            continue;
+        }
+        EXPECT_NE(r.err.find("step 0 (frame 1): /steps/0/value: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string("\"") + c.value + "\""), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 TEST_F(ScenarioFiles, DataErrorsExitWithStatusThreeNamingFileAndPath) {
     fs::path data = dir / "data";
     fs::create_directories(data / "scenes");
@@ -477,6 +524,26 @@ TEST(TetherbladeCommand, SimWithoutADataFolderSavesIntoAFreshOneAndLeavesThePlay
     EXPECT_TRUE(fs::is_empty(root / "home")) << "wrote into HOME";
     EXPECT_TRUE(fs::is_empty(root / "xdg")) << "wrote into XDG_DATA_HOME";
     EXPECT_TRUE(fs::is_empty(root / "tmp")) << "the run's own folder is left behind";
+    fs::remove_all(root);
+}
+
+TEST(TetherbladeCommand, SimLogsTheAddressALinkWouldOpenAndStartsNoOpener) {
+    const fs::path root = fs::temp_directory_path() / ("tb_sim_url_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "bin");
+    // An opener first on PATH that leaves a mark when it is started.
+    std::ofstream(root / "bin/xdg-open")
+        << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (root / "opened").string() << "'\n";
+    fs::permissions(root / "bin/xdg-open", fs::perms::owner_all);
+    std::ofstream(root / "s.scenario.json") << R"({"scene": 0, "frames": 30, "steps": [{"frame": 2,
+        "call": {"object": "type:MainMenuManager", "component": "MainMenuManager", "method": "OpenUrl"},
+        "args": ["https://example.com/tetherblade"]}]})";
+    tbtest::Run r = tbtest::runCommand("PATH='" + (root / "bin").string() + "':\"$PATH\" " TB_EXE " sim '" +
+                                       (root / "s.scenario.json").string() + "' --data-dir '" +
+                                       (root / "save").string() + "' 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("would open URL \"https://example.com/tetherblade\""), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(root / "opened")) << "the sim started the opener";
     fs::remove_all(root);
 }
 

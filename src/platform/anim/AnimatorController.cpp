@@ -365,8 +365,9 @@ void FieldIO<AnimatorControllerRef>::read(AnimatorControllerRef& out, const json
     try {
         out.controller = ctx.engine.system<AnimatorSystem>().controller(key);
     } catch (const DataError& e) {
-        // A missing file is this field's fault; errors inside the file keep naming that file.
-        if (!e.missingFile) throw;
+        // A missing file or one outside the data folder is this field's fault; errors inside
+        // the file keep naming that file.
+        if (!e.badName()) throw;
         ctx.fail("no animator \"" + key + "\" (" + e.what() + ")");
     }
     out.key = key;

@@ -15,6 +15,10 @@ class DataError : public std::runtime_error {
     std::string file, jsonPath, message;
     // The file does not exist: a dangling reference of whoever named it, not a fault inside it.
     bool missingFile = false;
+    // The name leads out of the data folder: refused before anything is read, whoever named it is at fault.
+    bool outsideDataFolder = false;
+    // The fault lies with the name, so the reference that gave it is named instead of the file.
+    bool badName() const { return missingFile || outsideDataFolder; }
 
     static DataError cannotOpen(std::string file) {
         DataError e(std::move(file), "", "cannot open file");

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace tb {
@@ -130,10 +129,19 @@ json readDataFile(const std::string& path) {
     if (!fs::exists(st)) throw DataError::cannotOpen(path);
     if (fs::is_directory(st)) throw DataError(path, "", "is a folder, not a file");
     if (!fs::is_regular_file(st)) throw DataError(path, "", "is not a regular file");
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) throw DataError(path, "", "cannot read file (" + ec.message() + ")");
+    if (size > kMaxDataFileBytes)
+        throw DataError(path, "",
+                        "is " + std::to_string(size) + " bytes, larger than the " +
+                            std::to_string(kMaxDataFileBytes >> 20) + " MB a data file may hold");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw DataError(path, "", "cannot open file");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // No more than the size checked, should the file grow meanwhile.
+    std::string text(size_t(size), '\0');
+    in.read(text.data(), std::streamsize(size));
     if (in.bad()) throw DataError(path, "", "cannot read file");
+    text.resize(size_t(in.gcount()));
     return parseDataText(text, path);
 }
 

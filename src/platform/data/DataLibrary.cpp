@@ -1,6 +1,8 @@
 #include "platform/data/DataLibrary.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "platform/data/DataFile.h"
@@ -15,8 +17,34 @@ namespace {
 // is a damaged or runaway file, refused before the recursive build runs out of stack.
 constexpr int kMaxObjectDepth = 100;
 
-fs::path underRoot(const std::string& root, const std::string& key) {
-    return fs::path(key).is_absolute() || root.empty() ? fs::path(key) : fs::path(root) / key;
+// The file a key names under the data folder, or nothing when the key leads out of it: an
+// absolute path, a climb past the folder with "..", or a link inside that points outside. Both
+// sides have their links resolved, so the folder itself may be reached through one. With no data
+// folder (loose files in tests) a key is a path of its own.
+std::optional<fs::path> underRoot(const std::string& root, const std::string& key) {
+    if (root.empty()) return fs::path(key);
+    if (key.empty() || fs::path(key).has_root_path()) return std::nullopt;
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(root, ec);
+    if (ec) return std::nullopt;
+    const fs::path file = fs::weakly_canonical(fs::path(root) / key, ec);
+    if (ec) return std::nullopt;
+    auto [b, f] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
+    if (b != base.end() || f == file.end()) return std::nullopt;
+    // Errors name the path as given, not as resolved.
+    return fs::path(root) / key;
+}
+
+DataError outsideDataFolder(const std::string& root, const std::string& key) {
+    DataError e(key, "", "is not a file inside the data folder " + root);
+    e.outsideDataFolder = true;
+    return e;
+}
+
+fs::path dataFilePath(const std::string& root, const std::string& key) {
+    std::optional<fs::path> p = underRoot(root, key);
+    if (!p) throw outsideDataFolder(root, key);
+    return *p;
 }
 
 // Resolves references of one file: scene paths start at a root object's name, template paths
@@ -57,16 +85,7 @@ class LoadContext : public ReadContext {
     std::shared_ptr<Record> record(const std::string& key) override {
         return dataLibrary(engine).record(engine, key);
     }
-    void checkTemplate(const std::string& key) override {
-        DataLibrary& library = dataLibrary(engine);
-        if (library.files().count(key)) return;  // read already (a scene's reader, an earlier use)
-        fs::path p = underRoot(library.root, key);
-        std::error_code ec;
-        if (fs::is_directory(p, ec))
-            fail("template \"" + key + "\" is a folder (" + p.string() + "), not a file");
-        if (!fs::is_regular_file(p, ec))
-            fail("no template \"" + key + "\" (" + p.string() + " does not exist)");
-    }
+    void checkTemplate(const std::string& key) override { dataLibrary(engine).checkTemplate(key, *this); }
 
     GameObject* find(const std::string& ref) const {
         if (templateRoot_) return ref == "." ? templateRoot_ : templateRoot_->transform().find(ref);
@@ -369,7 +388,7 @@ class JsonScene : public SceneContent {
         return nullptr;
     }
     std::shared_ptr<const json> parse(const std::string& key) const {
-        return std::make_shared<const json>(readDataFile(underRoot(root_, key).string()));
+        return std::make_shared<const json>(readDataFile(dataFilePath(root_, key).string()));
     }
     static void collectFiles(const json& v, std::vector<std::string>& queue, std::set<std::string>& seen) {
         if (v.is_string()) {
@@ -401,8 +420,26 @@ DataLibrary& dataLibrary(Engine& engine) { return engine.extension<DataLibrary>(
 const json& DataLibrary::file(const std::string& key) {
     auto it = files_.find(key);
     if (it != files_.end()) return *it->second;
-    auto document = std::make_shared<const json>(readDataFile(underRoot(root, key).string()));
+    auto document = std::make_shared<const json>(readDataFile(dataFilePath(root, key).string()));
     return *files_.emplace(key, std::move(document)).first->second;
+}
+
+std::optional<std::string> DataLibrary::pathOf(const std::string& key) const {
+    std::optional<fs::path> p = underRoot(root, key);
+    if (!p) return std::nullopt;
+    return p->string();
+}
+
+void DataLibrary::checkTemplate(const std::string& key, ReadPath& at) const {
+    if (files_.count(key)) return;  // read already (a scene's reader, an earlier use)
+    std::optional<fs::path> inside = underRoot(root, key);
+    if (!inside) at.fail("template \"" + key + "\" is not a file inside the data folder " + root);
+    const fs::path& p = *inside;
+    std::error_code ec;
+    if (fs::is_directory(p, ec))
+        at.fail("template \"" + key + "\" is a folder (" + p.string() + "), not a file");
+    if (!fs::is_regular_file(p, ec))
+        at.fail("no template \"" + key + "\" (" + p.string() + " does not exist)");
 }
 
 void DataLibrary::adopt(const std::string& key, std::shared_ptr<const json> document) {
@@ -452,7 +489,14 @@ void installData(Engine& engine, const std::string& dataRoot) {
         ctx.fail("expected {\"scenes\": [scene files by build index]}");
     expectKeys(build, {"scenes"}, ctx);
     ReadContext::Scope s(ctx, "scenes");
-    FieldIO<std::vector<std::string>>::read(engine.scenes.buildList, build["scenes"], ctx);
+    std::vector<std::string> scenes;
+    FieldIO<std::vector<std::string>>::read(scenes, build["scenes"], ctx);
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        ReadContext::Scope at(ctx, i);
+        if (!lib.pathOf(scenes[i]))
+            ctx.fail("scene \"" + scenes[i] + "\" is not a file inside the data folder " + lib.root);
+    }
+    engine.scenes.buildList = std::move(scenes);
     engine.scenes.prepare = [&engine](const std::string& path) -> std::unique_ptr<SceneContent> {
         DataLibrary& library = dataLibrary(engine);
         return std::make_unique<JsonScene>(path, library.root, library.files());

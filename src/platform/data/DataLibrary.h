@@ -3,6 +3,7 @@
 // Loading is strict; errors name the file and the JSON path.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/core/Engine.h"
@@ -15,7 +16,15 @@ class DataLibrary {
   public:
     std::string root;  // the data folder
 
-    // Parsed JSON of a file under the data folder, cached.
+    // The path of the file `key` names inside the data folder, or nothing for a key that leads
+    // out of it: absolute, climbing past it with "..", or through a link that points outside
+    // (links are resolved on both sides). Every data file is read through this check. With no
+    // data folder (an empty root) a key is a path of its own.
+    std::optional<std::string> pathOf(const std::string& key) const;
+    // Fails through `at` unless `key` names a template file inside the data folder.
+    void checkTemplate(const std::string& key, ReadPath& at) const;
+    // Parsed JSON of a file under the data folder, cached. A key outside it throws a DataError
+    // naming the key, with outsideDataFolder set.
     const json& file(const std::string& key);
     // Parsed files shared by key. Parsed documents never change once cached, so a copy of this
     // map may be read on another thread while the library goes on caching.

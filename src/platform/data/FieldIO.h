@@ -282,9 +282,9 @@ struct FieldIO<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Record, T>
         try {
             any = ctx.record(v.get<std::string>());
         } catch (const DataError& e) {
-            // A missing file is a dangling reference of this field; errors inside the
-            // record's own file keep naming that file.
-            if (!e.missingFile) throw;
+            // A missing file or one outside the data folder is this field's fault; errors
+            // inside the record's own file keep naming that file.
+            if (!e.badName()) throw;
             ctx.fail("no record \"" + v.get<std::string>() + "\" (" + e.what() + ")");
         }
         auto r = std::dynamic_pointer_cast<T>(std::move(any));

@@ -190,6 +190,21 @@ class FieldBuilder {
         return *this;
     }
 
+    // A plain value with a rule of its own: `problem` says what is wrong with a value, or gives
+    // nothing. Loading and a scenario's `set` refuse a wrong value with an error naming the file
+    // and the value's JSON path, and the field keeps what it held. Values set in code are not checked.
+    FieldBuilder& validated(std::string (*problem)(const M&)) {
+        assert(!f_.present && "validated() is for plain values, not references bound later");
+        auto member = member_;
+        f_.read = [member, problem](void* self, const json& v, ReadContext& ctx) {
+            M value{};
+            FieldIO<M>::read(value, v, ctx);
+            if (std::string why = problem(value); !why.empty()) ctx.fail(why);
+            selfAs<T>(self)->*member = std::move(value);
+        };
+        return *this;
+    }
+
     // A reference the type cannot work without: an object loaded from data without it is a load
     // error naming the file and the field's JSON path.
     FieldBuilder& required() {

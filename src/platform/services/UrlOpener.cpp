@@ -56,7 +56,11 @@ bool openUrl(Engine& engine, const std::string& url) {
         return false;
     }
     UrlOpener& opener = urlOpener(engine);
-    int err = opener.spawn ? opener.spawn({opener.program, url}) : ENOSYS;
+    if (!opener.spawn) {
+        logLine(engine, "would open URL \"" + url + "\" (this run opens no addresses)");
+        return false;
+    }
+    int err = opener.spawn({opener.program, url});
     if (err == 0) return true;
     logLine(engine,
             "cannot open \"" + url + "\": " + opener.program + " did not start (" + std::strerror(err) + ")");

@@ -12,10 +12,13 @@
 
 namespace tb {
 
+// Which opener an engine uses is the command's choice: `play` and the page set `spawn`, while an
+// engine left alone (the headless scenario runner, tests) starts nothing and logs the address.
 struct UrlOpener {
 #ifdef __EMSCRIPTEN__
     std::string program = "window.open";  // the page's own, named in the log
-    std::function<int(const std::vector<std::string>& argv)> spawn = openInPage;
+    // Empty: the address is only logged.
+    std::function<int(const std::vector<std::string>& argv)> spawn;
 
     // Opens the address (the last argument) in a new tab, without access back to this page.
     static int openInPage(const std::vector<std::string>& argv);
@@ -23,8 +26,8 @@ struct UrlOpener {
     // Looked up on PATH.
     std::string program = "xdg-open";
     // Starts the program with this argument vector (program first) and returns 0 or the errno
-    // of the failure. Tests replace it to see the vector without launching anything.
-    std::function<int(const std::vector<std::string>& argv)> spawn = spawnDetached;
+    // of the failure; empty, the address is only logged. Tests set it to see the vector.
+    std::function<int(const std::vector<std::string>& argv)> spawn;
 
     // posix_spawnp without waiting; the child is reaped in the background so it leaves no zombie.
     static int spawnDetached(const std::vector<std::string>& argv);
@@ -34,7 +37,7 @@ struct UrlOpener {
 // The running engine's opener.
 UrlOpener& urlOpener(Engine& engine);
 // Returns whether the opener was started; a failure, or an address that is not http:// or
-// https://, is logged with the reason.
+// https://, is logged with the reason, and so is an address an engine without an opener would open.
 bool openUrl(Engine& engine, const std::string& url);
 
 }  // namespace tb

@@ -1,6 +1,7 @@
 #include "platform/sim/ScenarioRunner.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/data/DataFile.h"
 #include "platform/data/DataLibrary.h"
@@ -43,6 +44,8 @@ class ScenarioContext : public ReadContext {
                           : "no object for selector \"" + ref + "\"");
         bind(t.object);
     }
+    // A template file inside the data folder, as in data.
+    void checkTemplate(const std::string& key) override { dataLibrary(engine).checkTemplate(key, *this); }
     // A "ref:" selector of a record field, or the record's key under the data folder.
     std::shared_ptr<Record> record(const std::string& key) override {
         if (!key.starts_with("ref:")) {
@@ -266,7 +269,8 @@ void loadScene(Engine& engine, const ScenarioPlan& plan) {
         return;
     }
     std::error_code ec;
-    if (!fs::is_regular_file(fs::path(dataLibrary(engine).root) / plan.sceneFile, ec))
+    std::optional<std::string> file = dataLibrary(engine).pathOf(plan.sceneFile);
+    if (!file || !fs::is_regular_file(*file, ec))
         throw ScenarioError("/scene: no scene file \"" + plan.sceneFile + "\" in the data folder");
     engine.scenes.loadScenePath(plan.sceneFile);
 }
