@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <fstream>  // before tinygltf, whose writer needs it even without its file system
 #include <iterator>
 #include <limits>
 #include <optional>
