@@ -88,6 +88,30 @@ def join(name, parts):
     return obj
 
 
+def union(name, parts):
+    """Merges overlapping closed parts into one closed solid named `name`, each face keeping its
+    part's material, so a plane cut through it has one outline to cap."""
+    base = parts[0]
+    for other in parts[1:]:
+        mod = base.modifiers.new("union", "BOOLEAN")
+        mod.operation = "UNION"
+        mod.solver = "EXACT"
+        mod.material_mode = "TRANSFER"
+        mod.use_self = True
+        mod.object = other
+        bpy.context.view_layer.objects.active = base
+        bpy.ops.object.modifier_apply(modifier=mod.name)
+        bpy.data.objects.remove(other, do_unlink=True)
+    base.name = name
+    base.data.name = name
+    bm = bmesh.new()
+    bm.from_mesh(base.data)
+    bmesh.ops.dissolve_limit(bm, angle_limit=0.001, verts=bm.verts, edges=bm.edges, delimit={"MATERIAL"})
+    bm.to_mesh(base.data)
+    bm.free()
+    return base
+
+
 def export_glb(obj, path):
     """Writes one object as a binary glTF (Y up), with its materials and flat normals."""
     bpy.ops.object.select_all(action="DESELECT")

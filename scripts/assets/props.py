@@ -159,7 +159,7 @@ def crate():
     parts = [palette.mesh_object("core", core, palette.material("wood_cut")),
              palette.mesh_object("frame", frame, palette.material("wood_dark")),
              palette.mesh_object("planks", planks, palette.material("wood"))]
-    return palette.join("Crate", parts)
+    return palette.union("Crate", parts)
 
 
 def main():

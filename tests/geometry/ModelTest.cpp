@@ -163,6 +163,7 @@ struct Prop {
     const char* node;
     vec3 size;
     const char* material;  // one material the prop must have
+    bool closed;           // one closed solid (what the blade's slicer needs), not overlapping parts
 };
 
 class PropModel : public ::testing::TestWithParam<Prop> {};
@@ -182,12 +183,13 @@ TEST_P(PropModel, FitsItsColliderAndIsWoundOutward) {
     bool found = false;
     for (auto& mat : node->materials) found = found || mat.name == p.material;
     EXPECT_TRUE(found) << p.material;
+    if (p.closed) EXPECT_TRUE(meshcheck::isClosed(*node->mesh));
 }
 
 INSTANTIATE_TEST_SUITE_P(Props, PropModel,
-                         ::testing::Values(Prop{"models/barrel.glb", "Barrel", {0.6f, 0.9f, 0.6f}, "warning"},
-                                           Prop{"models/coin.glb", "Coin", {0.5f, 0.5f, 0.08f}, "gold_deep"},
-                                           Prop{"models/crate.glb", "Crate", {1, 1, 1}, "wood_cut"}),
+                         ::testing::Values(Prop{"models/barrel.glb", "Barrel", {0.6f, 0.9f, 0.6f}, "warning", false},
+                                           Prop{"models/coin.glb", "Coin", {0.5f, 0.5f, 0.08f}, "gold_deep", false},
+                                           Prop{"models/crate.glb", "Crate", {1, 1, 1}, "wood_cut", true}),
                          [](const auto& info) { return std::string(info.param.node); });
 
 // Every "model" a designer file names, found by walking every JSON file under data/.
