@@ -19,6 +19,9 @@ PALETTE = {
     "wood":         (0.72, 0.47, 0.24),  # planks
     "wood_dark":    (0.45, 0.28, 0.14),  # frames and braces
     "wood_cut":     (0.94, 0.80, 0.56),  # raw wood inside, shown on cut faces
+    "cloth":        (0.75, 0.20, 0.15),  # fighters' tunics
+    "armor":        (0.30, 0.32, 0.36),  # fighters' plates and boots
+    "skin":         (0.93, 0.72, 0.55),
 }
 
 

@@ -60,7 +60,9 @@ std::string triangleGltf(std::initializer_list<uint16_t> indices = {0, 1, 2}, in
     const size_t indexBytes = indices.size() * 2;
     json g = {
         {"asset", {{"version", "2.0"}}},
-        {"buffers", {{{"byteLength", buffer.size()}, {"uri", "data:application/octet-stream;base64," + base64(buffer)}}}},
+        {"buffers",
+         {{{"byteLength", buffer.size()},
+           {"uri", "data:application/octet-stream;base64," + base64(buffer)}}}},
         {"bufferViews",
          {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", 36}},
           {{"buffer", 0}, {"byteOffset", 36}, {"byteLength", 36}},
@@ -69,7 +71,8 @@ std::string triangleGltf(std::initializer_list<uint16_t> indices = {0, 1, 2}, in
          {{{"bufferView", 0}, {"componentType", 5126}, {"count", positionCount}, {"type", "VEC3"}},
           {{"bufferView", 1}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}},
           {{"bufferView", 2}, {"componentType", 5123}, {"count", indices.size()}, {"type", "SCALAR"}}}},
-        {"materials", {{{"name", "Paint"}, {"pbrMetallicRoughness", {{"baseColorFactor", {0.21404114, 0, 1, 0.5}}}}}}},
+        {"materials",
+         {{{"name", "Paint"}, {"pbrMetallicRoughness", {{"baseColorFactor", {0.21404114, 0, 1, 0.5}}}}}}},
         {"meshes",
          {{{"primitives",
             {{{"attributes", {{"POSITION", 0}, {"NORMAL", 1}}}, {"indices", 2}, {"material", 0}},
@@ -100,8 +103,8 @@ TEST(ModelRead, ATriangleIsMirroredIntoTheEngineWithItsWindingAndNormalTurnedAlo
     EXPECT_TRUE(mesh.uvs.empty());
     // The winding and the stored normal still agree, as they did in the file.
     const auto& t = mesh.submeshes[0];
-    vec3 face = glm::normalize(glm::cross(mesh.positions[t[1]] - mesh.positions[t[0]],
-                                          mesh.positions[t[2]] - mesh.positions[t[0]]));
+    vec3 face = glm::normalize(
+        glm::cross(mesh.positions[t[1]] - mesh.positions[t[0]], mesh.positions[t[2]] - mesh.positions[t[0]]));
     EXPECT_NEAR(glm::dot(face, mesh.normals[0]), 1.0f, 1e-5f);
     EXPECT_NEAR(mesh.normals[0].x, -0.57735f, 1e-5f);
 }
@@ -150,7 +153,8 @@ TEST_P(ModelReadFault, IsADataErrorNamingTheFileAndThePart) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ModelReadFault,
     ::testing::Values(
-        BrokenFile{"IndexPastTheVertices", triangleGltf({0, 1, 7}), "/accessors/2", "index 7 is past the 3 vertices"},
+        BrokenFile{"IndexPastTheVertices", triangleGltf({0, 1, 7}), "/accessors/2",
+                   "index 7 is past the 3 vertices"},
         BrokenFile{"MoreVerticesThanTheBufferHolds", triangleGltf({0, 1, 2}, 4), "/accessors/0", "run past"},
         BrokenFile{"IndicesNotInThrees", triangleGltf({0, 1}), "/accessors/2", "not a multiple of 3"},
         BrokenFile{"BufferInAnotherFile", withBuffer("../../secret.bin"), "", "no other file is read"},
@@ -183,14 +187,17 @@ TEST_P(PropModel, FitsItsColliderAndIsWoundOutward) {
     bool found = false;
     for (auto& mat : node->materials) found = found || mat.name == p.material;
     EXPECT_TRUE(found) << p.material;
-    if (p.closed) EXPECT_TRUE(meshcheck::isClosed(*node->mesh));
+    if (p.closed) {
+        EXPECT_TRUE(meshcheck::isClosed(*node->mesh));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Props, PropModel,
-                         ::testing::Values(Prop{"models/barrel.glb", "Barrel", {0.6f, 0.9f, 0.6f}, "warning", false},
-                                           Prop{"models/coin.glb", "Coin", {0.5f, 0.5f, 0.08f}, "gold_deep", false},
-                                           Prop{"models/crate.glb", "Crate", {1, 1, 1}, "wood_cut", true}),
-                         [](const auto& info) { return std::string(info.param.node); });
+INSTANTIATE_TEST_SUITE_P(
+    Props, PropModel,
+    ::testing::Values(Prop{"models/barrel.glb", "Barrel", {0.6f, 0.9f, 0.6f}, "warning", false},
+                      Prop{"models/coin.glb", "Coin", {0.5f, 0.5f, 0.08f}, "gold_deep", false},
+                      Prop{"models/crate.glb", "Crate", {1, 1, 1}, "wood_cut", true}),
+    [](const auto& info) { return std::string(info.param.node); });
 
 // Every "model" a designer file names, found by walking every JSON file under data/.
 void collectModelUses(const json& v, const std::string& file, std::vector<std::array<std::string, 3>>& out) {
@@ -208,7 +215,8 @@ TEST(ModelFilesInData, EveryModelNamedInDataLoadsWithTheNodeItNames) {
     std::vector<std::array<std::string, 3>> uses;
     for (auto& entry : fs::recursive_directory_iterator(root))
         if (entry.path().extension() == ".json")
-            collectModelUses(json::parse(fileText(entry.path())), fs::relative(entry.path(), root).string(), uses);
+            collectModelUses(json::parse(fileText(entry.path())), fs::relative(entry.path(), root).string(),
+                             uses);
     ASSERT_FALSE(uses.empty());
     for (auto& [file, model, node] : uses) {
         SCOPED_TRACE(file + " names " + model + " node \"" + node + "\"");
@@ -250,23 +258,37 @@ TEST_P(ModelUseFault, IsALoadErrorNamingTheDataFileTheFieldAndTheModel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ModelUseFault,
-    ::testing::Values(
-        BadUse{"MissingFile", R"("model": "models/none.glb", "node": "Barrel")", "/components/0/model",
-               {"no model file \"models/none.glb\""}},
-        BadUse{"CutShort", R"("model": "models/cut.glb", "node": "Barrel")", "/components/0/model",
-               {"models/cut.glb", "cut short"}},
-        BadUse{"NotGltf", R"("model": "models/text.glb", "node": "Barrel")", "/components/0/model",
-               {"models/text.glb", "not a readable glTF file"}},
-        BadUse{"AFolder", R"("model": "models/folder.glb", "node": "Barrel")", "/components/0/model",
-               {"models/folder.glb", "not a file"}},
-        BadUse{"MissingNode", R"("model": "models/barrel.glb", "node": "Lid")", "/components/0/node",
-               {"models/barrel.glb has no node \"Lid\"", "its nodes: Barrel"}},
-        BadUse{"NodeWithoutModel", R"("mesh": "cube", "node": "Barrel")", "/components/0/node", {"no \"model\""}},
-        BadUse{"PrimitiveAndModel", R"("mesh": "cube", "model": "models/barrel.glb")", "/components/0/mesh",
-               {"not both"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ModelUseFault,
+                         ::testing::Values(BadUse{"MissingFile",
+                                                  R"("model": "models/none.glb", "node": "Barrel")",
+                                                  "/components/0/model",
+                                                  {"no model file \"models/none.glb\""}},
+                                           BadUse{"CutShort",
+                                                  R"("model": "models/cut.glb", "node": "Barrel")",
+                                                  "/components/0/model",
+                                                  {"models/cut.glb", "cut short"}},
+                                           BadUse{"NotGltf",
+                                                  R"("model": "models/text.glb", "node": "Barrel")",
+                                                  "/components/0/model",
+                                                  {"models/text.glb", "not a readable glTF file"}},
+                                           BadUse{"AFolder",
+                                                  R"("model": "models/folder.glb", "node": "Barrel")",
+                                                  "/components/0/model",
+                                                  {"models/folder.glb", "not a file"}},
+                                           BadUse{"MissingNode",
+                                                  R"("model": "models/barrel.glb", "node": "Lid")",
+                                                  "/components/0/node",
+                                                  {"models/barrel.glb has no node \"Lid\"",
+                                                   "its nodes: Barrel"}},
+                                           BadUse{"NodeWithoutModel",
+                                                  R"("mesh": "cube", "node": "Barrel")",
+                                                  "/components/0/node",
+                                                  {"no \"model\""}},
+                                           BadUse{"PrimitiveAndModel",
+                                                  R"("mesh": "cube", "model": "models/barrel.glb")",
+                                                  "/components/0/mesh",
+                                                  {"not both"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ModelFilter, ObjectsNamingOneModelShareOneMeshAndCodeCanSetOne) {
     Engine engine;
@@ -288,6 +310,64 @@ TEST(ModelFilter, ObjectsNamingOneModelShareOneMeshAndCodeCanSetOne) {
     fc->setPrimitive("cube");
     EXPECT_EQ(fc->mesh(), MeshFilter::primitive("cube"));
     EXPECT_EQ(fc->modelNode(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The rigged humanoid: the bones the enemies' hit zones and ragdoll parts are named after, its
+// clips, all mirrored into the engine like its mesh (its left side at -x).
+TEST(HumanoidModel, HasTheBodyPartBonesAndItsClipsInEngineSpace) {
+    Model m =
+        loadModel((fs::path(defaultDataRoot()) / "models/humanoid.glb").string(), "models/humanoid.glb");
+    const ModelSkeleton& s = m.skeleton;
+    ASSERT_EQ(s.joints.size(), s.parents.size());
+    ASSERT_EQ(s.joints.size(), s.inverseBind.size());
+    // Each part bone and the parent it hangs from.
+    const std::pair<const char*, const char*> bones[] = {
+        {"Hips", ""},          {"Chest", "Hips"},   {"Head", "Chest"},   {"LeftArm", "Chest"},
+        {"RightArm", "Chest"}, {"LeftLeg", "Hips"}, {"RightLeg", "Hips"}};
+    for (auto& [bone, parent] : bones) {
+        SCOPED_TRACE(bone);
+        const int j = s.joint(bone);
+        ASSERT_GE(j, 0) << s.joints.size() << " joints";
+        EXPECT_EQ(s.parents[size_t(j)], *parent ? s.joint(parent) : -1);
+    }
+    // A joint's bind pose is the inverse of its inverse bind matrix; its origin is where the bone starts.
+    auto origin = [&](const char* bone) {
+        return vec3(glm::inverse(s.inverseBind[size_t(s.joint(bone))])[3]);
+    };
+    EXPECT_NEAR(origin("Head").y, 1.5f, 1e-3f);
+    EXPECT_NEAR(origin("LeftArm").x, -0.29f, 1e-3f);  // the model's left is the engine's -x
+    EXPECT_NEAR(origin("RightArm").x, 0.29f, 1e-3f);
+
+    for (const char* name : {"Idle", "Run"}) {
+        SCOPED_TRACE(name);
+        const ModelClip* clip = m.clip(name);
+        ASSERT_NE(clip, nullptr) << m.clipNames();
+        EXPECT_GT(clip->duration, 0.3f);
+        float legSwing = 0;  // degrees the left leg turns away from its first key
+        for (auto& ch : clip->channels) {
+            ASSERT_GE(ch.joint, 0);
+            ASSERT_EQ(ch.times.size(), ch.values.size());
+            ASSERT_FALSE(ch.values.empty());
+            if (ch.path != ModelChannel::Path::Rotation || s.joints[size_t(ch.joint)] != "LeftLeg") continue;
+            for (auto& q : ch.values) {
+                const float d = std::min(1.0f, std::abs(glm::dot(q, ch.values[0])));
+                legSwing = std::max(legSwing, glm::degrees(2 * std::acos(d)));
+            }
+        }
+        if (std::string(name) == "Run")
+            EXPECT_NEAR(legSwing, 80, 2) << "a running stride swings the leg 40 degrees each way";
+        else
+            EXPECT_LT(legSwing, 1) << "standing keeps the legs still";
+    }
+    // The mesh drawn in its bind pose stands on the ground, 1.78 m tall.
+    const ModelNode* body = m.node("Humanoid");
+    ASSERT_NE(body, nullptr);
+    EXPECT_NEAR(body->mesh->bounds().min().y, 0.0f, 1e-3f);
+    EXPECT_NEAR(body->mesh->bounds().max().y, 1.78f, 1e-3f);
 }
 
 }  // namespace

@@ -98,8 +98,9 @@ const ModelNode* MeshFilter::modelNode() const {
 void MeshFilter::setModel(const std::string& key, const std::string& node) {
     const Model& model = modelLibrary(engine()).model(engine(), key);
     if (!model.node(node))
-        throw DataError(key, "", node.empty() ? "the model has several nodes; name one (" + model.nodeNames() + ")"
-                                              : "no node \"" + node + "\" (its nodes: " + model.nodeNames() + ")");
+        throw DataError(key, "",
+                        node.empty() ? "the model has several nodes; name one (" + model.nodeNames() + ")"
+                                     : "no node \"" + node + "\" (its nodes: " + model.nodeNames() + ")");
     fromCode_ = false;
     meshName.name.clear();
     modelFile.key = key;
@@ -142,8 +143,10 @@ TB_REGISTER(MeshFilter) {
         if (model.node(f.nodeName)) return;
         ReadContext::Scope s(ctx, "node");
         if (f.nodeName.empty())
-            ctx.fail(f.modelFile.key + " has several nodes; name one in \"node\" (" + model.nodeNames() + ")");
-        ctx.fail(f.modelFile.key + " has no node \"" + f.nodeName + "\" (its nodes: " + model.nodeNames() + ")");
+            ctx.fail(f.modelFile.key + " has several nodes; name one in \"node\" (" + model.nodeNames() +
+                     ")");
+        ctx.fail(f.modelFile.key + " has no node \"" + f.nodeName + "\" (its nodes: " + model.nodeNames() +
+                 ")");
     });
 }
 

@@ -62,12 +62,15 @@ tinygltf::FsCallbacks refuseOtherFiles() {
 // named as such: a 12-byte header (magic, version 2, total length), then chunks of (length, type,
 // data), the first of them JSON.
 void checkBinaryFraming(const std::vector<unsigned char>& b, const std::string& file) {
-    if (b.size() < 20) fail(file, "", "a glTF binary is at least 20 bytes; this file has " + std::to_string(b.size()));
-    if (readLe32(b, 4) != 2) fail(file, "", "glTF binary version " + std::to_string(readLe32(b, 4)) + ", not 2");
+    if (b.size() < 20)
+        fail(file, "", "a glTF binary is at least 20 bytes; this file has " + std::to_string(b.size()));
+    if (readLe32(b, 4) != 2)
+        fail(file, "", "glTF binary version " + std::to_string(readLe32(b, 4)) + ", not 2");
     const uint32_t total = readLe32(b, 8);
     if (total != b.size())
-        fail(file, "", "the glTF header says " + std::to_string(total) + " bytes but the file has " +
-                           std::to_string(b.size()) + " (cut short or damaged)");
+        fail(file, "",
+             "the glTF header says " + std::to_string(total) + " bytes but the file has " +
+                 std::to_string(b.size()) + " (cut short or damaged)");
     size_t at = 12;
     for (int chunk = 0; at < b.size(); ++chunk) {
         if (b.size() - at < 8) fail(file, "", "glTF chunk " + std::to_string(chunk) + " is cut short");
@@ -139,11 +142,13 @@ class AccessorView {
     size_t elementSize_ = 0, stride_ = 0;
 };
 
-AccessorView floats(const tinygltf::Model& m, int index, int type, const char* what, const std::string& file) {
+AccessorView floats(const tinygltf::Model& m, int index, int type, const char* what,
+                    const std::string& file) {
     AccessorView a(m, index, file);
     if (a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT || a.type != type)
-        fail(file, a.pointer(), std::string(what) + " must be floats (" + (type == TINYGLTF_TYPE_VEC2 ? "2" : "3") +
-                                    " per vertex)");
+        fail(file, a.pointer(),
+             std::string(what) + " must be floats (" + (type == TINYGLTF_TYPE_VEC2 ? "2" : "3") +
+                 " per vertex)");
     return a;
 }
 
@@ -172,7 +177,8 @@ void appendPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& p, con
     AccessorView positions = floats(m, positionIndex, TINYGLTF_TYPE_VEC3, "POSITION", file);
     const size_t n = positions.count;
     const size_t base = mesh.positions.size();
-    if (n > std::numeric_limits<uint32_t>::max() - base) fail(file, pointer, "too many vertices for one mesh");
+    if (n > std::numeric_limits<uint32_t>::max() - base)
+        fail(file, pointer, "too many vertices for one mesh");
 
     const int normalIndex = attribute(p, "NORMAL");
     const int uvIndex = attribute(p, "TEXCOORD_0");
@@ -180,15 +186,17 @@ void appendPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& p, con
     if (normalIndex >= 0) normals.emplace(floats(m, normalIndex, TINYGLTF_TYPE_VEC3, "NORMAL", file));
     if (uvIndex >= 0 && withUvs) uvs.emplace(floats(m, uvIndex, TINYGLTF_TYPE_VEC2, "TEXCOORD_0", file));
     for (auto* a : {normals ? &*normals : nullptr, uvs ? &*uvs : nullptr})
-        if (a && a->count != n) fail(file, a->pointer(), "holds a different number of vertices than POSITION");
+        if (a && a->count != n)
+            fail(file, a->pointer(), "holds a different number of vertices than POSITION");
 
     for (size_t i = 0; i < n; ++i) {
-        mesh.positions.push_back(
-            {-positions.element<float>(i, 0), positions.element<float>(i, 1), positions.element<float>(i, 2)});
+        mesh.positions.push_back({-positions.element<float>(i, 0), positions.element<float>(i, 1),
+                                  positions.element<float>(i, 2)});
         if (normals)
-            mesh.normals.push_back(
-                {-normals->element<float>(i, 0), normals->element<float>(i, 1), normals->element<float>(i, 2)});
-        if (withUvs) mesh.uvs.push_back(uvs ? vec2(uvs->element<float>(i, 0), uvs->element<float>(i, 1)) : vec2(0));
+            mesh.normals.push_back({-normals->element<float>(i, 0), normals->element<float>(i, 1),
+                                    normals->element<float>(i, 2)});
+        if (withUvs)
+            mesh.uvs.push_back(uvs ? vec2(uvs->element<float>(i, 0), uvs->element<float>(i, 1)) : vec2(0));
     }
 
     std::vector<uint32_t>& tris = mesh.submeshes.emplace_back();
@@ -240,7 +248,132 @@ ModelNode convertNode(const tinygltf::Model& m, const tinygltf::Node& node, cons
     return out;
 }
 
+// Mirrors a matrix across x, as positions are: M * m * M with M = diag(-1, 1, 1, 1).
+glm::mat4 mirrored(glm::mat4 m) {
+    for (int c = 0; c < 4; ++c) m[c].x = -m[c].x;
+    m[0] = -m[0];
+    return m;
+}
+
+ModelSkeleton readSkeleton(const tinygltf::Model& m, const std::string& file) {
+    ModelSkeleton s;
+    if (m.skins.empty()) return s;
+    const tinygltf::Skin& skin = m.skins[0];
+    const std::string pointer = "/skins/0";
+    std::vector<int> jointOfNode(m.nodes.size(), -1);
+    for (size_t j = 0; j < skin.joints.size(); ++j) {
+        const int n = skin.joints[j];
+        if (n < 0 || size_t(n) >= m.nodes.size()) fail(file, pointer, "a joint names no node");
+        if (jointOfNode[size_t(n)] >= 0) fail(file, pointer, "a node is a joint twice");
+        jointOfNode[size_t(n)] = int(j);
+        if (m.nodes[size_t(n)].name.empty())
+            fail(file, "/nodes/" + std::to_string(n), "a joint needs a name");
+        s.joints.push_back(m.nodes[size_t(n)].name);
+    }
+    s.parents.assign(s.joints.size(), -1);
+    for (size_t n = 0; n < m.nodes.size(); ++n)
+        for (int child : m.nodes[n].children)
+            if (child >= 0 && size_t(child) < m.nodes.size() && jointOfNode[size_t(child)] >= 0)
+                s.parents[size_t(jointOfNode[size_t(child)])] = jointOfNode[n];
+    s.inverseBind.assign(s.joints.size(), glm::mat4(1));
+    if (skin.inverseBindMatrices >= 0) {
+        AccessorView a(m, skin.inverseBindMatrices, file);
+        if (a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT || a.type != TINYGLTF_TYPE_MAT4 ||
+            a.count != s.joints.size())
+            fail(file, a.pointer(), "inverse bind matrices must be one float 4x4 matrix per joint");
+        for (size_t j = 0; j < a.count; ++j) {
+            glm::mat4 ibm;
+            for (int k = 0; k < 16; ++k) ibm[k / 4][k % 4] = a.element<float>(j, size_t(k));
+            s.inverseBind[j] = mirrored(ibm);
+        }
+    }
+    return s;
+}
+
+// Channels on joints become the clip's; those on other nodes (the rig object itself) are left out.
+// The skin's joints were checked by readSkeleton.
+std::vector<ModelClip> readClips(const tinygltf::Model& m, const tinygltf::Skin* skin,
+                                 const std::string& file) {
+    std::vector<ModelClip> clips;
+    std::vector<int> jointOfNode(m.nodes.size(), -1);
+    if (skin)
+        for (size_t j = 0; j < skin->joints.size(); ++j) jointOfNode[size_t(skin->joints[j])] = int(j);
+    for (size_t a = 0; a < m.animations.size(); ++a) {
+        const tinygltf::Animation& src = m.animations[a];
+        const std::string pointer = "/animations/" + std::to_string(a);
+        if (src.name.empty()) fail(file, pointer, "a clip needs a name (data names clips)");
+        ModelClip clip;
+        clip.name = src.name;
+        for (size_t c = 0; c < src.channels.size(); ++c) {
+            const tinygltf::AnimationChannel& ch = src.channels[c];
+            const std::string at = pointer + "/channels/" + std::to_string(c);
+            if (ch.target_node < 0 || size_t(ch.target_node) >= m.nodes.size()) continue;
+            const int joint = jointOfNode[size_t(ch.target_node)];
+            if (joint < 0) continue;
+            ModelChannel out;
+            out.joint = joint;
+            int width = 3;
+            if (ch.target_path == "translation")
+                out.path = ModelChannel::Path::Translation;
+            else if (ch.target_path == "rotation")
+                out.path = ModelChannel::Path::Rotation, width = 4;
+            else if (ch.target_path == "scale")
+                out.path = ModelChannel::Path::Scale;
+            else
+                continue;  // morph weights
+            if (ch.sampler < 0 || size_t(ch.sampler) >= src.samplers.size())
+                fail(file, at, "no such sampler");
+            const tinygltf::AnimationSampler& sampler = src.samplers[size_t(ch.sampler)];
+            if (sampler.interpolation == "CUBICSPLINE") fail(file, at, "cubic spline keys are not supported");
+            out.step = sampler.interpolation == "STEP";
+            AccessorView times(m, sampler.input, file);
+            if (times.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT || times.type != TINYGLTF_TYPE_SCALAR)
+                fail(file, times.pointer(), "key times must be floats");
+            AccessorView values(m, sampler.output, file);
+            if (values.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ||
+                values.type != (width == 4 ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3) ||
+                values.count != times.count)
+                fail(file, values.pointer(), "key values must be one float vector per key time");
+            for (size_t k = 0; k < times.count; ++k) {
+                const float t = times.element<float>(k);
+                if (!std::isfinite(t) || (k > 0 && t < out.times.back()))
+                    fail(file, times.pointer(), "key times must be finite and ascending");
+                out.times.push_back(t);
+                vec4 v(values.element<float>(k, 0), values.element<float>(k, 1), values.element<float>(k, 2),
+                       width == 4 ? values.element<float>(k, 3) : 0.0f);
+                // Mirrored across x: a translation's x flips; a rotation's axis keeps x and turns the
+                // other way about y and z.
+                if (out.path == ModelChannel::Path::Translation) v.x = -v.x;
+                if (out.path == ModelChannel::Path::Rotation) v.y = -v.y, v.z = -v.z;
+                out.values.push_back(v);
+            }
+            if (!out.times.empty()) clip.duration = std::max(clip.duration, out.times.back());
+            clip.channels.push_back(std::move(out));
+        }
+        clips.push_back(std::move(clip));
+    }
+    return clips;
+}
+
 }  // namespace
+
+int ModelSkeleton::joint(const std::string& name) const {
+    for (size_t i = 0; i < joints.size(); ++i)
+        if (joints[i] == name) return int(i);
+    return -1;
+}
+
+const ModelClip* Model::clip(const std::string& name) const {
+    for (auto& c : clips)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+std::string Model::clipNames() const {
+    std::string s;
+    for (auto& c : clips) s += (s.empty() ? "" : ", ") + c.name;
+    return s.empty() ? "none" : s;
+}
 
 const ModelNode* Model::node(const std::string& name) const {
     if (name.empty()) return nodes.size() == 1 ? &nodes[0] : nullptr;
@@ -270,8 +403,9 @@ Model readModel(const std::vector<unsigned char>& bytes, const std::string& file
                                             unsigned(bytes.size()), "");
     if (!ok) {
         while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
-        fail(file, "", std::string(binary ? "not a readable glTF binary" : "not a readable glTF file") +
-                           (err.empty() ? "" : ": " + err));
+        fail(file, "",
+             std::string(binary ? "not a readable glTF binary" : "not a readable glTF file") +
+                 (err.empty() ? "" : ": " + err));
     }
 
     Model model;
@@ -286,6 +420,8 @@ Model readModel(const std::vector<unsigned char>& bytes, const std::string& file
         model.nodes.push_back(convertNode(src, node, file));
     }
     if (model.nodes.empty()) fail(file, "", "the file has no node with a mesh");
+    model.skeleton = readSkeleton(src, file);
+    model.clips = readClips(src, src.skins.empty() ? nullptr : &src.skins[0], file);
     return model;
 }
 

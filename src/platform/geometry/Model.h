@@ -8,9 +8,12 @@
 // closed meshes keep the primitives' outward winding. Material colours in glTF are linear; the
 // renderer takes display (sRGB) colours, so they are converted.
 //
+// A skinned model also gives its skeleton (the joints of its first skin) and its animation clips as
+// plain data, mirrored the same way; vertex weights and drawing it skinned are not read yet.
+//
 // Not read yet: textures (a material's base colour texture would need the image decoded from its
 // buffer view, kept with the model and bound by the backend, with the UVs that meshes already
-// carry), skins and animations.
+// carry).
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,14 +34,47 @@ struct ModelNode {
     std::vector<ModelMaterial> materials;  // one per submesh
 };
 
+struct ModelSkeleton {
+    std::vector<std::string> joints;     // bone names, in the skin's joint order
+    std::vector<int> parents;            // index of each joint's parent joint, -1 for a root
+    std::vector<glm::mat4> inverseBind;  // model space to each joint's bind space
+
+    // Index of the joint of that name, or -1.
+    int joint(const std::string& name) const;
+};
+
+// One animated property of one joint: key times in seconds, ascending, and one value per key
+// (translation and scale in xyz; rotation a quaternion in xyzw).
+struct ModelChannel {
+    enum class Path { Translation, Rotation, Scale };
+    int joint = -1;
+    Path path = Path::Rotation;
+    bool step = false;  // hold each key until the next, else interpolate linearly
+    std::vector<float> times;
+    std::vector<vec4> values;
+};
+
+struct ModelClip {
+    std::string name;
+    float duration = 0;  // seconds: the last key of any channel
+    std::vector<ModelChannel> channels;
+};
+
 struct Model {
     std::string file;  // the key it was read under, for messages
     std::vector<ModelNode> nodes;
+    ModelSkeleton skeleton;        // no joints when the model has no skin
+    std::vector<ModelClip> clips;  // channels on joints only
+
+    // The clip of that name, or nullptr.
+    const ModelClip* clip(const std::string& name) const;
 
     // The node of that name, or nullptr; an empty name finds the only node of a one-node model.
     const ModelNode* node(const std::string& name) const;
     // "Barrel, Lid": the node names, for messages.
     std::string nodeNames() const;
+    // "Idle, Run": the clip names, for messages.
+    std::string clipNames() const;
 };
 
 // Reads a model from its bytes. Throws DataError naming `file` (and, for faults inside it, the

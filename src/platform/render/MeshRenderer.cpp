@@ -26,7 +26,8 @@ void MeshRenderer::onEnable() {
     if (materials.empty())
         if (const auto* filter = gameObject().getComponent<MeshFilter>())
             if (const ModelNode* node = filter->modelNode())
-                materials = engine().extension<ModelMaterials>().forNode(engine(), filter->modelFile.key, *node);
+                materials =
+                    engine().extension<ModelMaterials>().forNode(engine(), filter->modelFile.key, *node);
     engine().system<RenderSystem>().add(this);
 }
 void MeshRenderer::onDisable() { engine().system<RenderSystem>().remove(this); }

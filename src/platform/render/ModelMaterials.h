@@ -16,7 +16,8 @@ namespace tb {
 class ModelMaterials {
   public:
     // The shared materials of a node of the model under `key`, one per submesh.
-    std::vector<std::shared_ptr<Material>> forNode(Engine& engine, const std::string& key, const ModelNode& node);
+    std::vector<std::shared_ptr<Material>> forNode(Engine& engine, const std::string& key,
+                                                   const ModelNode& node);
 
   private:
     std::map<std::string, std::shared_ptr<Material>, std::less<>> materials_;
