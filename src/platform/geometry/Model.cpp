@@ -355,6 +355,14 @@ std::vector<ModelClip> readClips(const tinygltf::Model& m, const tinygltf::Skin*
     return clips;
 }
 
+// "Barrel, Lid" from named things, for messages.
+template <class T>
+std::string namesOf(const std::vector<T>& items) {
+    std::string s;
+    for (auto& item : items) s += (s.empty() ? "" : ", ") + item.name;
+    return s.empty() ? "none" : s;
+}
+
 }  // namespace
 
 int ModelSkeleton::joint(const std::string& name) const {
@@ -369,11 +377,7 @@ const ModelClip* Model::clip(const std::string& name) const {
     return nullptr;
 }
 
-std::string Model::clipNames() const {
-    std::string s;
-    for (auto& c : clips) s += (s.empty() ? "" : ", ") + c.name;
-    return s.empty() ? "none" : s;
-}
+std::string Model::clipNames() const { return namesOf(clips); }
 
 const ModelNode* Model::node(const std::string& name) const {
     if (name.empty()) return nodes.size() == 1 ? &nodes[0] : nullptr;
@@ -382,11 +386,7 @@ const ModelNode* Model::node(const std::string& name) const {
     return nullptr;
 }
 
-std::string Model::nodeNames() const {
-    std::string s;
-    for (auto& n : nodes) s += (s.empty() ? "" : ", ") + n.name;
-    return s.empty() ? "none" : s;
-}
+std::string Model::nodeNames() const { return namesOf(nodes); }
 
 Model readModel(const std::vector<unsigned char>& bytes, const std::string& file) {
     const bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
