@@ -1,5 +1,5 @@
 # Thin wrapper: the build itself is CMake + Ninja.
-.PHONY: play test bench deps build-debug build-release clean format fuzz build-fuzz web serve kill-loop
+.PHONY: play test bench deps build-debug build-release clean format fuzz build-fuzz web serve kill-loop assets
 
 deps:
 	@bash scripts/deps
@@ -59,3 +59,14 @@ web: deps
 
 serve: web
 	@python3 scripts/serve-web build/web
+
+# The models under data/models are made by the Blender scripts in scripts/assets (palette.py is
+# their shared module) and committed, so neither the build nor CI needs Blender; this remakes them.
+ASSET_SCRIPTS := $(filter-out scripts/assets/palette.py,$(wildcard scripts/assets/*.py))
+assets:
+	@bash scripts/deps assets
+	@mkdir -p build; for script in $(ASSET_SCRIPTS); do \
+		blender -b --factory-startup --python-exit-code 1 --python $$script >build/assets.log 2>&1 \
+			|| { cat build/assets.log >&2; rm -f build/assets.log; echo "assets: $$script failed" >&2; exit 1; }; \
+		grep -E '^[a-z]+: wrote' build/assets.log || true; \
+	done; rm -f build/assets.log

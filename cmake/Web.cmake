@@ -10,6 +10,9 @@ endif()
 # Header-only libraries come from Debian's /usr/include, which must not join the include path as a
 # whole (its C library headers are not emscripten's): a private folder links just them.
 set(TB_WEB_INCLUDE "${CMAKE_BINARY_DIR}/web-include")
+if(NOT EXISTS /usr/include/tiny_gltf.h)
+  message(FATAL_ERROR "No /usr/include/tiny_gltf.h: the model loader needs libtinygltf-dev (scripts/deps installs it)")
+endif()
 file(MAKE_DIRECTORY "${TB_WEB_INCLUDE}")
 file(GLOB TB_STB_HEADERS /usr/include/stb/*.h)
 foreach(path /usr/include/glm /usr/include/nlohmann /usr/include/tiny_gltf.h ${TB_STB_HEADERS})

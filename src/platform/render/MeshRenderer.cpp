@@ -2,6 +2,9 @@
 
 #include "platform/core/Engine.h"
 #include "platform/data/Registry.h"
+#include "platform/geometry/MeshFilter.h"
+#include "platform/geometry/Model.h"
+#include "platform/render/ModelMaterials.h"
 #include "platform/render/RenderSystem.h"
 
 namespace tb {
@@ -19,7 +22,14 @@ Material& MeshRenderer::material() {
     return *materials[0];
 }
 
-void MeshRenderer::onEnable() { engine().system<RenderSystem>().add(this); }
+void MeshRenderer::onEnable() {
+    if (materials.empty())
+        if (const auto* filter = gameObject().getComponent<MeshFilter>())
+            if (const ModelNode* node = filter->modelNode())
+                materials =
+                    engine().extension<ModelMaterials>().forNode(engine(), filter->modelFile.key, *node);
+    engine().system<RenderSystem>().add(this);
+}
 void MeshRenderer::onDisable() { engine().system<RenderSystem>().remove(this); }
 
 TB_REGISTER(MeshRenderer) {

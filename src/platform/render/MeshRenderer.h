@@ -1,5 +1,6 @@
 #pragma once
 // Draws the object's MeshFilter mesh, submesh i with materials[i] (the last material repeats).
+// With no materials and a MeshFilter drawing a model, it takes the model's own, shared.
 #include <memory>
 #include <vector>
 

@@ -1,0 +1,373 @@
+// Model files: what a glTF file becomes (mirrored into the engine's handedness, display colours),
+// the props under data/ at their collider sizes, and every fault a file can have named with it.
+#include "platform/geometry/Model.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "data/BadDataFolder.h"
+#include "geometry/MeshChecks.h"
+#include "platform/core/Engine.h"
+#include "platform/data/DataLibrary.h"
+#include "platform/geometry/MeshFilter.h"
+
+namespace {
+
+using namespace tb;
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+std::string fileText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string base64(const std::string& bytes) {
+    static const char* const digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t left = bytes.size() - i;
+        uint32_t n = uint32_t(uint8_t(bytes[i])) << 16;
+        if (left > 1) n |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (left > 2) n |= uint32_t(uint8_t(bytes[i + 2]));
+        out += digits[(n >> 18) & 63];
+        out += digits[(n >> 12) & 63];
+        out += left > 1 ? digits[(n >> 6) & 63] : '=';
+        out += left > 2 ? digits[n & 63] : '=';
+    }
+    return out;
+}
+
+template <class T>
+void put(std::string& buffer, std::initializer_list<T> values) {
+    for (T v : values) buffer.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// A one-triangle glTF text file: right-handed corners (1,0,0) (0,1,0) (0,0,1), wound
+// counter-clockwise about their normal (1,1,1), drawn twice: with a half-transparent violet
+// material (linear factor 0.214 is display 0.5) and with none. `indices` and `positionCount` let a
+// case damage it.
+std::string triangleGltf(std::initializer_list<uint16_t> indices = {0, 1, 2}, int positionCount = 3) {
+    std::string buffer;
+    put<float>(buffer, {1, 0, 0, 0, 1, 0, 0, 0, 1});
+    const float n = 0.57735027f;
+    put<float>(buffer, {n, n, n, n, n, n, n, n, n});
+    put<uint16_t>(buffer, indices);
+    const size_t indexBytes = indices.size() * 2;
+    json g = {
+        {"asset", {{"version", "2.0"}}},
+        {"buffers",
+         {{{"byteLength", buffer.size()},
+           {"uri", "data:application/octet-stream;base64," + base64(buffer)}}}},
+        {"bufferViews",
+         {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", 36}},
+          {{"buffer", 0}, {"byteOffset", 36}, {"byteLength", 36}},
+          {{"buffer", 0}, {"byteOffset", 72}, {"byteLength", indexBytes}}}},
+        {"accessors",
+         {{{"bufferView", 0}, {"componentType", 5126}, {"count", positionCount}, {"type", "VEC3"}},
+          {{"bufferView", 1}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}},
+          {{"bufferView", 2}, {"componentType", 5123}, {"count", indices.size()}, {"type", "SCALAR"}}}},
+        {"materials",
+         {{{"name", "Paint"}, {"pbrMetallicRoughness", {{"baseColorFactor", {0.21404114, 0, 1, 0.5}}}}}}},
+        {"meshes",
+         {{{"primitives",
+            {{{"attributes", {{"POSITION", 0}, {"NORMAL", 1}}}, {"indices", 2}, {"material", 0}},
+             {{"attributes", {{"POSITION", 0}, {"NORMAL", 1}}}, {"indices", 2}}}}}}},
+        {"nodes", {{{"name", "Tri"}, {"mesh", 0}}}},
+        {"scenes", {{{"nodes", {0}}}}},
+    };
+    return g.dump();
+}
+
+Model readText(const std::string& text, const std::string& file = "models/tri.gltf") {
+    return readModel(std::vector<unsigned char>(text.begin(), text.end()), file);
+}
+
+TEST(ModelRead, ATriangleIsMirroredIntoTheEngineWithItsWindingAndNormalTurnedAlong) {
+    Model m = readText(triangleGltf());
+    ASSERT_EQ(m.nodes.size(), 1u);
+    const ModelNode& node = m.nodes[0];
+    EXPECT_EQ(node.name, "Tri");
+    const Mesh& mesh = *node.mesh;
+    ASSERT_EQ(mesh.positions.size(), 6u);  // each primitive keeps its own vertices
+    EXPECT_EQ(mesh.positions[0], vec3(-1, 0, 0));
+    EXPECT_EQ(mesh.positions[1], vec3(0, 1, 0));
+    EXPECT_EQ(mesh.positions[2], vec3(0, 0, 1));
+    ASSERT_EQ(mesh.submeshes.size(), 2u);
+    EXPECT_EQ(mesh.submeshes[0], (std::vector<uint32_t>{0, 2, 1}));
+    EXPECT_EQ(mesh.submeshes[1], (std::vector<uint32_t>{3, 5, 4}));
+    EXPECT_TRUE(mesh.uvs.empty());
+    // The winding and the stored normal still agree, as they did in the file.
+    const auto& t = mesh.submeshes[0];
+    vec3 face = glm::normalize(
+        glm::cross(mesh.positions[t[1]] - mesh.positions[t[0]], mesh.positions[t[2]] - mesh.positions[t[0]]));
+    EXPECT_NEAR(glm::dot(face, mesh.normals[0]), 1.0f, 1e-5f);
+    EXPECT_NEAR(mesh.normals[0].x, -0.57735f, 1e-5f);
+}
+
+TEST(ModelRead, MaterialColoursComeOutAsDisplayValuesOnePerSubmesh) {
+    Model m = readText(triangleGltf());
+    const auto& mats = m.nodes[0].materials;
+    ASSERT_EQ(mats.size(), 2u);
+    EXPECT_EQ(mats[0].name, "Paint");
+    EXPECT_NEAR(mats[0].color.r, 0.5f, 1e-3f);
+    EXPECT_NEAR(mats[0].color.g, 0.0f, 1e-6f);
+    EXPECT_NEAR(mats[0].color.b, 1.0f, 1e-6f);
+    EXPECT_NEAR(mats[0].color.a, 0.5f, 1e-6f);  // alpha is not a colour: kept linear
+    EXPECT_EQ(mats[1].name, "");
+    EXPECT_EQ(mats[1].color, (Color{1, 1, 1, 1}));
+}
+
+// Faults inside a file: each names the file and the JSON pointer of the part at fault.
+struct BrokenFile {
+    const char* name;
+    std::string text;
+    const char* pointer;
+    const char* says;
+};
+
+std::string withBuffer(const std::string& uri) {
+    json g = json::parse(triangleGltf());
+    g["buffers"][0]["uri"] = uri;
+    return g.dump();
+}
+
+class ModelReadFault : public ::testing::TestWithParam<BrokenFile> {};
+
+TEST_P(ModelReadFault, IsADataErrorNamingTheFileAndThePart) {
+    const BrokenFile& c = GetParam();
+    try {
+        readText(c.text);
+        FAIL() << "read without error";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.file, "models/tri.gltf");
+        EXPECT_EQ(e.jsonPath, c.pointer) << e.what();
+        EXPECT_NE(e.message.find(c.says), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModelReadFault,
+    ::testing::Values(
+        BrokenFile{"IndexPastTheVertices", triangleGltf({0, 1, 7}), "/accessors/2",
+                   "index 7 is past the 3 vertices"},
+        BrokenFile{"MoreVerticesThanTheBufferHolds", triangleGltf({0, 1, 2}, 4), "/accessors/0", "run past"},
+        BrokenFile{"IndicesNotInThrees", triangleGltf({0, 1}), "/accessors/2", "not a multiple of 3"},
+        BrokenFile{"BufferInAnotherFile", withBuffer("../../secret.bin"), "", "no other file is read"},
+        BrokenFile{"NotJson", "hello, I am not a model", "", "not a readable glTF file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The props as committed, at the sizes of the colliders their templates give them, centred.
+struct Prop {
+    const char* model;
+    const char* node;
+    vec3 size;
+    const char* material;  // one material the prop must have
+    bool closed;           // one closed solid (what the blade's slicer needs), not overlapping parts
+};
+
+class PropModel : public ::testing::TestWithParam<Prop> {};
+
+TEST_P(PropModel, FitsItsColliderAndIsWoundOutward) {
+    const Prop& p = GetParam();
+    Model m = loadModel((fs::path(defaultDataRoot()) / p.model).string(), p.model);
+    const ModelNode* node = m.node(p.node);
+    ASSERT_NE(node, nullptr) << m.nodeNames();
+    Bounds b = node->mesh->bounds();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(b.size()[i], p.size[i], 2e-3f) << "axis " << i;
+        EXPECT_NEAR(b.center[i], 0.0f, 2e-3f) << "axis " << i;
+    }
+    EXPECT_GT(meshcheck::signedVolume(*node->mesh), 0.0);
+    EXPECT_EQ(node->materials.size(), node->mesh->submeshes.size());
+    bool found = false;
+    for (auto& mat : node->materials) found = found || mat.name == p.material;
+    EXPECT_TRUE(found) << p.material;
+    if (p.closed) {
+        EXPECT_TRUE(meshcheck::isClosed(*node->mesh));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Props, PropModel,
+    ::testing::Values(Prop{"models/barrel.glb", "Barrel", {0.6f, 0.9f, 0.6f}, "warning", false},
+                      Prop{"models/coin.glb", "Coin", {0.5f, 0.5f, 0.08f}, "gold_deep", false},
+                      Prop{"models/crate.glb", "Crate", {1, 1, 1}, "wood_cut", true}),
+    [](const auto& info) { return std::string(info.param.node); });
+
+// Every "model" a designer file names, found by walking every JSON file under data/.
+void collectModelUses(const json& v, const std::string& file, std::vector<std::array<std::string, 3>>& out) {
+    if (v.is_object()) {
+        if (v.contains("model") && v["model"].is_string())
+            out.push_back({file, v["model"].get<std::string>(), v.value("node", std::string())});
+        for (auto& [key, child] : v.items()) collectModelUses(child, file, out);
+    } else if (v.is_array()) {
+        for (auto& child : v) collectModelUses(child, file, out);
+    }
+}
+
+TEST(ModelFilesInData, EveryModelNamedInDataLoadsWithTheNodeItNames) {
+    const fs::path root = defaultDataRoot();
+    std::vector<std::array<std::string, 3>> uses;
+    for (auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.path().extension() == ".json")
+            collectModelUses(json::parse(fileText(entry.path())), fs::relative(entry.path(), root).string(),
+                             uses);
+    ASSERT_FALSE(uses.empty());
+    for (auto& [file, model, node] : uses) {
+        SCOPED_TRACE(file + " names " + model + " node \"" + node + "\"");
+        Model m = loadModel((root / model).string(), model);
+        const ModelNode* n = m.node(node);
+        ASSERT_NE(n, nullptr) << "its nodes: " << m.nodeNames();
+        EXPECT_GT(n->mesh->triangleCount(), 0u);
+    }
+}
+
+// Faults met while loading designer data name the designer file and the field, and the model
+// file (and node) in the message.
+struct BadUse {
+    const char* name;
+    std::string fields;  // of the MeshFilter
+    const char* path;
+    std::vector<std::string> says;
+};
+
+class ModelUseFault : public ::testing::TestWithParam<BadUse> {};
+
+TEST_P(ModelUseFault, IsALoadErrorNamingTheDataFileTheFieldAndTheModel) {
+    const BadUse& c = GetParam();
+    const std::string barrel = fileText(fs::path(defaultDataRoot()) / "models/barrel.glb");
+    ASSERT_GT(barrel.size(), 1000u);
+    tbtest::BadDataFolder data("tb_models", {{"build.json", R"({"scenes": []})"},
+                                             {"models/barrel.glb", barrel},
+                                             {"models/cut.glb", barrel.substr(0, 1000)},
+                                             {"models/text.glb", "not a model at all"},
+                                             {"models/folder.glb/inside", ""}});
+    json prop = json::parse(R"({"name": "Prop", "components": [{"type": "MeshFilter", )" + c.fields + "}]}");
+    try {
+        instantiateJson(data.engine, prop, "templates/prop.json");
+        FAIL() << "loaded without error";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.file, "templates/prop.json");
+        EXPECT_EQ(e.jsonPath, c.path) << e.what();
+        for (auto& s : c.says) EXPECT_NE(e.message.find(s), std::string::npos) << s << " in: " << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModelUseFault,
+                         ::testing::Values(BadUse{"MissingFile",
+                                                  R"("model": "models/none.glb", "node": "Barrel")",
+                                                  "/components/0/model",
+                                                  {"no model file \"models/none.glb\""}},
+                                           BadUse{"CutShort",
+                                                  R"("model": "models/cut.glb", "node": "Barrel")",
+                                                  "/components/0/model",
+                                                  {"models/cut.glb", "cut short"}},
+                                           BadUse{"NotGltf",
+                                                  R"("model": "models/text.glb", "node": "Barrel")",
+                                                  "/components/0/model",
+                                                  {"models/text.glb", "not a readable glTF file"}},
+                                           BadUse{"AFolder",
+                                                  R"("model": "models/folder.glb", "node": "Barrel")",
+                                                  "/components/0/model",
+                                                  {"models/folder.glb", "not a file"}},
+                                           BadUse{"MissingNode",
+                                                  R"("model": "models/barrel.glb", "node": "Lid")",
+                                                  "/components/0/node",
+                                                  {"models/barrel.glb has no node \"Lid\"",
+                                                   "its nodes: Barrel"}},
+                                           BadUse{"NodeWithoutModel",
+                                                  R"("mesh": "cube", "node": "Barrel")",
+                                                  "/components/0/node",
+                                                  {"no \"model\""}},
+                                           BadUse{"PrimitiveAndModel",
+                                                  R"("mesh": "cube", "model": "models/barrel.glb")",
+                                                  "/components/0/mesh",
+                                                  {"not both"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ModelFilter, ObjectsNamingOneModelShareOneMeshAndCodeCanSetOne) {
+    Engine engine;
+    installData(engine, defaultDataRoot());
+    json prop = json::parse(
+        R"({"name": "Prop", "components": [{"type": "MeshFilter", "model": "models/barrel.glb", "node": "Barrel"}]})");
+    GameObject* a = instantiateJson(engine, prop, "templates/prop.json");
+    GameObject* b = instantiateJson(engine, prop, "templates/prop.json");
+    auto* fa = a->getComponent<MeshFilter>();
+    ASSERT_NE(fa->mesh(), nullptr);
+    EXPECT_EQ(fa->mesh(), b->getComponent<MeshFilter>()->mesh());
+
+    GameObject* c = engine.createObject("Coded");
+    auto* fc = c->addComponent<MeshFilter>();
+    EXPECT_THROW(fc->setModel("models/barrel.glb", "Lid"), DataError);
+    EXPECT_EQ(fc->mesh(), nullptr);
+    fc->setModel("models/barrel.glb");  // its only node
+    EXPECT_EQ(fc->mesh(), fa->mesh());
+    fc->setPrimitive("cube");
+    EXPECT_EQ(fc->mesh(), MeshFilter::primitive("cube"));
+    EXPECT_EQ(fc->modelNode(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The rigged humanoid: the bones the enemies' hit zones and ragdoll parts are named after, its
+// clips, all mirrored into the engine like its mesh (its left side at -x).
+TEST(HumanoidModel, HasTheBodyPartBonesAndItsClipsInEngineSpace) {
+    Model m =
+        loadModel((fs::path(defaultDataRoot()) / "models/humanoid.glb").string(), "models/humanoid.glb");
+    const ModelSkeleton& s = m.skeleton;
+    ASSERT_EQ(s.joints.size(), s.parents.size());
+    ASSERT_EQ(s.joints.size(), s.inverseBind.size());
+    // Each part bone and the parent it hangs from.
+    const std::pair<const char*, const char*> bones[] = {
+        {"Hips", ""},          {"Chest", "Hips"},   {"Head", "Chest"},   {"LeftArm", "Chest"},
+        {"RightArm", "Chest"}, {"LeftLeg", "Hips"}, {"RightLeg", "Hips"}};
+    for (auto& [bone, parent] : bones) {
+        SCOPED_TRACE(bone);
+        const int j = s.joint(bone);
+        ASSERT_GE(j, 0) << s.joints.size() << " joints";
+        EXPECT_EQ(s.parents[size_t(j)], *parent ? s.joint(parent) : -1);
+    }
+    // A joint's bind pose is the inverse of its inverse bind matrix; its origin is where the bone starts.
+    auto origin = [&](const char* bone) {
+        return vec3(glm::inverse(s.inverseBind[size_t(s.joint(bone))])[3]);
+    };
+    EXPECT_NEAR(origin("Head").y, 1.5f, 1e-3f);
+    EXPECT_NEAR(origin("LeftArm").x, -0.29f, 1e-3f);  // the model's left is the engine's -x
+    EXPECT_NEAR(origin("RightArm").x, 0.29f, 1e-3f);
+
+    for (const char* name : {"Idle", "Run"}) {
+        SCOPED_TRACE(name);
+        const ModelClip* clip = m.clip(name);
+        ASSERT_NE(clip, nullptr) << m.clipNames();
+        EXPECT_GT(clip->duration, 0.3f);
+        float legSwing = 0;  // degrees the left leg turns away from its first key
+        for (auto& ch : clip->channels) {
+            ASSERT_GE(ch.joint, 0);
+            ASSERT_EQ(ch.times.size(), ch.values.size());
+            ASSERT_FALSE(ch.values.empty());
+            if (ch.path != ModelChannel::Path::Rotation || s.joints[size_t(ch.joint)] != "LeftLeg") continue;
+            for (auto& q : ch.values) {
+                const float d = std::min(1.0f, std::abs(glm::dot(q, ch.values[0])));
+                legSwing = std::max(legSwing, glm::degrees(2 * std::acos(d)));
+            }
+        }
+        if (std::string(name) == "Run")
+            EXPECT_NEAR(legSwing, 80, 2) << "a running stride swings the leg 40 degrees each way";
+        else
+            EXPECT_LT(legSwing, 1) << "standing keeps the legs still";
+    }
+    // The mesh drawn in its bind pose stands on the ground, 1.78 m tall.
+    const ModelNode* body = m.node("Humanoid");
+    ASSERT_NE(body, nullptr);
+    EXPECT_NEAR(body->mesh->bounds().min().y, 0.0f, 1e-3f);
+    EXPECT_NEAR(body->mesh->bounds().max().y, 1.78f, 1e-3f);
+}
+
+}  // namespace
