@@ -104,6 +104,34 @@ TEST_F(PhysicsNotifications, OnlyTheCallsAComponentTakesAreMadeAndLateListenersH
     EXPECT_EQ(counter->enters, 1);
 }
 
+// Bullet's work on a trigger touch nobody hears is passed over, and taken up again from the step
+// a listener joins, whichever side it joins: the touch is heard beginning and ending, here also
+// where the two boxes still overlap (just off the zone's corner) and only the shapes tell.
+TEST_F(PhysicsNotifications, ATriggerTouchNobodyHeardIsHeardFromTheStepAListenerJoinsEitherSide) {
+    for (bool onZone : {true, false}) {
+        SCOPED_TRACE(onZone ? "listener on the trigger" : "listener on the body");
+        auto* zone = box("Zone", {0, 1, 0}, {2, 2, 2});
+        zone->isTrigger = true;
+        Rigidbody* mover = ball("Mover", {0, 1, 0}, 0.25f);
+        mover->isKinematic = true;
+        step(10);  // inside the zone all along, unheard
+        auto* log = (onZone ? zone->gameObject() : mover->gameObject()).addComponent<NotificationLog>();
+        step();
+        EXPECT_EQ(log->triggerEnter, 1) << "heard on the step after it joined";
+        // 0.28 m from the zone's top corner edge: 3 cm clear of it, boxes overlapping.
+        mover->transform().setPosition({1.2f, 2.2f, 0});
+        step();
+        EXPECT_EQ(log->triggerExit, 1) << "the touch ended";
+        mover->transform().setPosition({0.5f, 1, 0});
+        step(3);
+        EXPECT_EQ(log->triggerEnter, 2) << "and began again";
+        EXPECT_EQ(log->triggerStay, 2);
+        engine.destroy(&zone->gameObject());
+        engine.destroy(&mover->gameObject());
+        step();
+    }
+}
+
 TEST_F(PhysicsNotifications, ChildTriggerOfACharacterReportsLevelGeometryEachStep) {
     ground();
     GameObject* player = object("Player", {0, 1.01f, 0});

@@ -86,6 +86,39 @@ TEST_F(PhysicsFixture, WideSphereCastHitsAsTheNearestBoxAloneWould) {
     EXPECT_EQ(hit->point, nearest->point);
 }
 
+// A wide sphere passes over what it starts in or never comes near, judged from where the body
+// stands now: a kinematic body moved and synced since the last step keeps its old broadphase box
+// until the next step, and a cast must meet it at its new place, not pass it over for the old.
+TEST_F(PhysicsFixture, WideSphereCastMeetsAMovedBodyWhereItNowStands) {
+    struct Case {
+        const char* what;
+        vec3 before, after;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"moved from inside the start out onto the path", {0.5f, 0, 1}, {0, 0, 12}, true},
+        {"moved from the path to wholly inside the start", {0, 0, 12}, {0.5f, 0, 1}, false},
+        {"stayed on the path", {0, 0, 12}, {0, 0, 12}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject* go = object("Mover", c.before, 10);
+        go->addComponent<BoxCollider>();
+        go->addComponent<Rigidbody>()->isKinematic = true;
+        step();
+        go->transform().setPosition(c.after);
+        world.syncTransforms();
+        auto hit = world.sphereCast({0, 0, 0}, 5, {0, 0, 1}, 40, LayerMask{1u << 10});
+        EXPECT_EQ(bool(hit), c.hit);
+        if (hit && c.hit) {
+            EXPECT_EQ(hit->collider, go->getComponent<BoxCollider>());
+            EXPECT_NEAR(hit->distance, 12 - 0.5f - 5, 0.02f);  // the sphere's front meets the box's face
+        }
+        engine.destroy(go);
+        step();
+    }
+}
+
 TEST_F(PhysicsQuery, OverlapSphereReturnsEveryPartlyInsideColliderOnce) {
     std::vector<Collider*> out;
     out.reserve(8);

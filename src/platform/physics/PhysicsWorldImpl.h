@@ -167,6 +167,17 @@ struct JointProxy {
     JointLimitKey limitKey;
 };
 
+// Bullet's dispatcher, less the narrow phase of trigger pairs nobody hears: a trigger touch
+// moves nothing and wakes nothing, so when no component on either side takes trigger calls the
+// pair's contact points are not worth computing. Its first pass still runs, so manifolds are
+// made (and later freed) in the same order as ever, which the solver's order depends on; only
+// single convex shapes are passed over, since a compound makes and frees a manifold per part
+// that meets (PhysicsWorldStep.cpp).
+struct QuietTriggerDispatcher : btCollisionDispatcher {
+    QuietTriggerDispatcher(btCollisionConfiguration* config, struct PhysicsWorldImpl& world);
+    struct PhysicsWorldImpl& world;
+};
+
 struct PhysicsWorldImpl {
     explicit PhysicsWorldImpl(PhysicsWorld& owner, Engine& engine);
     ~PhysicsWorldImpl();
@@ -174,7 +185,7 @@ struct PhysicsWorldImpl {
     PhysicsWorld& owner;
     Engine& engine;
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    QuietTriggerDispatcher dispatcher{&config, *this};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     SettledAabbWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -306,6 +317,8 @@ struct PhysicsWorldImpl {
 
     // Stepping and notifications (PhysicsWorldStep.cpp).
     void step(float dt);
+    // Whether the pair's narrow phase is passed over this step (QuietTriggerDispatcher).
+    bool unheardTrigger(btBroadphasePair& pair);
     void collectPairs();
     void deliver();
 

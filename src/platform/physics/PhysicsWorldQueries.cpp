@@ -54,12 +54,42 @@ bool SweepCallback::mayHitBeforeClosest(const btBroadphaseProxy& proxy) const {
     return enter - kFartherSlack / d.length() < m_closestHitFraction;
 }
 
+bool SweepCallback::outOfReach(const btBroadphaseProxy& proxy) const {
+    // Bullet casts a sphere from where it starts: a convex shape it already overlaps there gives a
+    // hit at fraction 0 or none, and either is dropped; one that stays farther than the radius
+    // from the whole path is never hit. Both are judged from the object's current pose (the
+    // broadphase's box may be a step old), with the same slack as above against the cast's
+    // tolerance.
+    const auto* o = static_cast<const btCollisionObject*>(proxy.m_clientObject);
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (!shape || !shape->isConvex()) return false;
+    const btScalar within = skipFartherThan - kFartherSlack;
+    const btVector3& from = m_convexFromWorld;
+    const int type = shape->getShapeType();
+    if ((type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE) &&
+        within > 0 && (o->getWorldTransform().getOrigin() - from).length2() < within * within)
+        return true;  // these are centred on their origin, which lies inside the shape
+    btVector3 lo, hi;
+    shape->getAabb(o->getWorldTransform(), lo, hi);
+    // Wholly inside the sphere: the box's corner farthest from the centre decides.
+    btVector3 far = (lo - from).absolute();
+    far.setMax((hi - from).absolute());
+    if (within > 0 && far.length2() < within * within) return true;
+    // Beyond reach: the ball round the box stays clear of the sphere all along the path.
+    const btVector3 centre = (lo + hi) * btScalar(0.5), path = m_convexToWorld - from;
+    const btScalar length2 = path.length2();
+    const btScalar t =
+        length2 > 0 ? btClamped((centre - from).dot(path) / length2, btScalar(0), btScalar(1)) : 0;
+    const btScalar reach = skipFartherThan + kFartherSlack + (hi - lo).length() * btScalar(0.5);
+    return (centre - (from + path * t)).length2() > reach * reach;
+}
+
 bool SweepCallback::needsCollision(btBroadphaseProxy* proxy) const {
     if (!queryMaySee(proxy, mask)) return false;
     const ProxyInfo* i = infoOf(proxy);
     return !(ignoreMover && i->moverId == ignoreMover) &&
            !(requireLayerCollide >= 0 && !w.layersCollide(requireLayerCollide, i->layer)) &&
-           !(skipFartherThan > 0 && !mayHitBeforeClosest(*proxy));
+           !(skipFartherThan > 0 && (!mayHitBeforeClosest(*proxy) || outOfReach(*proxy)));
 }
 
 btScalar SweepCallback::addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) {

@@ -79,6 +79,34 @@ uint32_t PhysicsWorldImpl::objectHooks(const btCollisionObject& o, uint64_t stam
     return h;
 }
 
+namespace {
+
+void quietTriggerNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                              const btDispatcherInfo& info) {
+    // A fresh pair (no algorithm yet) takes its first pass, which makes its manifold.
+    if (pair.m_algorithm && static_cast<QuietTriggerDispatcher&>(dispatcher).world.unheardTrigger(pair))
+        return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+}  // namespace
+
+QuietTriggerDispatcher::QuietTriggerDispatcher(btCollisionConfiguration* config, PhysicsWorldImpl& w)
+    : btCollisionDispatcher(config), world(w) {
+    setNearCallback(quietTriggerNearCallback);
+}
+
+bool PhysicsWorldImpl::unheardTrigger(btBroadphasePair& pair) {
+    const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (o0->hasContactResponse() && o1->hasContactResponse()) return false;
+    if (!o0->getCollisionShape()->isConvex() || !o1->getCollisionShape()->isConvex()) return false;
+    // The test collectPairs makes of the manifold after the step (hooks are known since the sync
+    // before it). Points kept from an earlier pass are refreshed against the current poses by the
+    // pass that takes the pair up again, as any kept point is, before collectPairs reads them.
+    return !((objectHooks(*o0, epoch) | objectHooks(*o1, epoch)) & kTriggerHooks);
+}
+
 void PhysicsWorld::physicsTick(float dt) { impl_->step(dt); }
 
 int64_t PhysicsWorld::stepCount() const { return impl_->steps; }

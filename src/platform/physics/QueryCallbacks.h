@@ -32,12 +32,15 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     uint64_t ignoreMover = 0;
     int requireLayerCollide = -1;  // when set, only objects whose layer collides with this one
     // Radius of the swept sphere, metres; when set, objects whose box the sphere cannot reach
-    // before the closest hit so far are passed over (they could not replace it).
+    // before the closest hit so far are passed over (they could not replace it), and so are
+    // convex objects the sphere overlaps where it starts (a sphere cast reports nothing it starts
+    // in) or never comes near.
     float skipFartherThan = 0;
     ColliderProxy* hit = nullptr;
 
   private:
     bool mayHitBeforeClosest(const btBroadphaseProxy& proxy) const;
+    bool outOfReach(const btBroadphaseProxy& proxy) const;
 };
 
 }  // namespace tb
