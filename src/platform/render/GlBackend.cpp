@@ -41,10 +41,19 @@ out vec3 vNormal;
 out vec4 vLightPos;
 flat out vec4 vColor;
 flat out vec4 vEmissionTiling;
+#ifdef SQUARE_FACES
+out vec2 vSurfaceUv;
+#endif
 void main() {
     vec4 w = iModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
     vNormal = iNormalMat * aNormal;
+#ifdef SQUARE_FACES
+    // Every face square to an axis: the surface texture's projection is the same over a face,
+    // so it is picked per vertex and the fragment makes one lookup.
+    vec3 a = abs(vNormal), p = vWorld / iEmissionTiling.w;
+    vSurfaceUv = a.x > 0.0 ? p.zy : a.y > 0.0 ? p.xz : p.xy;
+#endif
     vLightPos = uLightViewProj * w;
     vColor = iColor;
     vEmissionTiling = iEmissionTiling;
@@ -57,6 +66,9 @@ in vec3 vNormal;
 in vec4 vLightPos;
 flat in vec4 vColor;
 flat in vec4 vEmissionTiling;
+#ifdef SQUARE_FACES
+in vec2 vSurfaceUv;
+#endif
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -67,22 +79,16 @@ uniform sampler2D uSurface;
 out vec4 oColor;
 // The surface texture projected along the three world axes, blended by the normal: no UVs needed.
 float surface(vec3 n) {
-#ifndef TEXTURED
+#if !defined(TEXTURED)
     return 1.0;
+#elif defined(SQUARE_FACES)
+    // One weight is exactly one and the others zero: the blend is that one projection's texel.
+    return 0.7 + 0.6 * texture(uSurface, vSurfaceUv).r;
 #else
-    float tiling = vEmissionTiling.w;
     vec3 w = abs(n);
     w /= max(w.x + w.y + w.z, 1e-4);
-    vec3 p = vWorld / tiling;
-#ifdef SQUARE_FACES
-    // Every face square to an axis: one weight is exactly one and the others zero, so the one
-    // projection it picks, sampled with that projection's own slopes, gives the same value.
-    vec3 dx = dFdx(p), dy = dFdy(p);
-    float t = textureGrad(uSurface, w.x * p.zy + w.y * p.xz + w.z * p.xy, w.x * dx.zy + w.y * dx.xz + w.z * dx.xy,
-                          w.x * dy.zy + w.y * dy.xz + w.z * dy.xy).r;
-#else
+    vec3 p = vWorld / vEmissionTiling.w;
     float t = w.x * texture(uSurface, p.zy).r + w.y * texture(uSurface, p.xz).r + w.z * texture(uSurface, p.xy).r;
-#endif
     return 0.7 + 0.6 * t;
 #endif
 }
