@@ -2,12 +2,11 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/render/Frustum.h"
-
 #include "platform/core/Engine.h"
 #include "platform/geometry/MeshFilter.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ChromaticAberration.h"
+#include "platform/render/Frustum.h"
 #include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshRenderer.h"
@@ -103,9 +102,12 @@ constexpr int kShadowMapMin = 512, kShadowMapMax = 2048, kShadowMapStep = 256;
 
 // The light's orthographic view: a square of twice the shadow distance around the camera, with
 // casters up to four distances towards the light still shading it.
-glm::mat4 shadowViewProjection(vec3 lightDirection, vec3 cameraPosition, float reach, int mapSize) {
+vec3 lightTravel(vec3 lightDirection) {
     vec3 dir = normalizedOrZero(lightDirection);
-    if (dir == vec3(0)) dir = vec3(0, -1, 0);
+    return dir == vec3(0) ? vec3(0, -1, 0) : dir;
+}
+
+glm::mat4 shadowViewProjection(vec3 dir, vec3 cameraPosition, float reach, int mapSize) {
     vec3 up = std::abs(dir.y) > 0.99f ? vec3(0, 0, 1) : vec3(0, 1, 0);
     glm::mat4 view = glm::lookAt(vec3(0), dir, up);
     // Snap the centre to whole shadow texels so shadow edges do not crawl as the camera moves.
@@ -142,7 +144,8 @@ void RenderSystem::gatherMeshes(const Camera* cam) {
     if (shadows) {
         f.shadowMapSize = shadowMapSizeFor(distance);
         const float reach = std::max(distance, 1.0f);
-        f.lightViewProj = shadowViewProjection(f.lightDirection, f.cameraPosition, reach, f.shadowMapSize);
+        lightDir = lightTravel(f.lightDirection);
+        f.lightViewProj = shadowViewProjection(lightDir, f.cameraPosition, reach, f.shadowMapSize);
         lightBox = Frustum(f.lightViewProj);
         // Shadows are drawn only within the shadow distance of the camera: the camera's view cut
         // there holds every receiver.
@@ -152,7 +155,6 @@ void RenderSystem::gatherMeshes(const Camera* cam) {
         glm::mat4 proj = glm::perspective(glm::radians(std::clamp(cam->fieldOfView, 0.01f, 179.0f)), aspect,
                                           nearClip, farClip);
         receivers = Frustum(proj * f.view);
-        lightDir = normalizedOrZero(f.lightDirection);
     }
     for (MeshRenderer* r : meshes_) {
         auto* filter = r->gameObject().getComponent<MeshFilter>();
@@ -163,11 +165,11 @@ void RenderSystem::gatherMeshes(const Camera* cam) {
         if (view.intersects(world)) f.meshes.push_back({model, &mesh, r});
         if (!shadows || !r->castShadows || !lightBox.intersects(world)) continue;
         // The box swept along the light as far as any receiver could lie.
-        const float reach =
+        const float sweep =
             glm::length(world.center - f.cameraPosition) + distance + glm::length(world.extents);
         Bounds swept = world;
-        swept.encapsulate(world.min() + lightDir * reach);
-        swept.encapsulate(world.max() + lightDir * reach);
+        swept.encapsulate(world.min() + lightDir * sweep);
+        swept.encapsulate(world.max() + lightDir * sweep);
         if (receivers.intersects(swept)) f.shadowCasters.push_back({model, &mesh, r});
     }
 }
