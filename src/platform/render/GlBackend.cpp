@@ -101,11 +101,18 @@ float shadowFactor(float ndl) {
     vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
     if (any(lessThan(p, vec3(0.0))) || any(greaterThan(p, vec3(1.0)))) return 1.0;
     float bias = mix(0.004, 0.0008, ndl);
-    vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
-    float sum = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * texel, p.z - bias));
+    // A 3 x 3 grid of filtered lookups one texel apart weighs the 4 x 4 texels it covers by
+    // (1 - f, 1, 1, f) along each axis, f being the point's place between texel centres. Two
+    // filtered lookups per axis, placed and weighted to match, give the same sum with 4 lookups.
+    vec2 size = vec2(textureSize(uShadowMap, 0));
+    vec2 u = p.xy * size - 0.5;
+    vec2 i = floor(u), f = u - i;
+    vec2 a = (i - 0.5 + 1.0 / (2.0 - f)) / size;  // between texels i - 1 and i
+    vec2 b = (i + 1.5 + f / (1.0 + f)) / size;    // between texels i + 1 and i + 2
+    vec2 wa = 2.0 - f, wb = 1.0 + f;
+    float z = p.z - bias;
+    float sum = wa.x * wa.y * texture(uShadowMap, vec3(a.x, a.y, z)) + wb.x * wa.y * texture(uShadowMap, vec3(b.x, a.y, z)) +
+                wa.x * wb.y * texture(uShadowMap, vec3(a.x, b.y, z)) + wb.x * wb.y * texture(uShadowMap, vec3(b.x, b.y, z));
     return sum / 9.0;
 #endif
 }
