@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/render/ChromaticAberration.h"
 #include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/PostProcessVolume.h"
+#include "platform/render/Slice.h"
 #include "render/RenderTestSupport.h"
 
 namespace {
@@ -172,4 +175,71 @@ TEST_F(GlBackendScene, ABoxShadowsTheFloorOnlyWithinTheShadowDistance) {
     int ox = kW / 2 + kW / 8;
     EXPECT_NEAR(brightness(at(shadowed, ox, y)), brightness(at(unshadowed, ox, y)), 3);
 }
+}  // namespace
+
+namespace {
+
+using namespace tb;
+using tbtest::GlScene;
+using tbtest::Rgba;
+
+class GlFaces : public GlScene {};
+
+// Faces turned away from the camera are culled; what must still show does: the outside of a
+// mirrored box, a sliced box's cut face, a one-sided plane from behind only when its material is
+// double-sided.
+TEST_F(GlFaces, CullingKeepsEverySurfaceTurnedTowardsTheCamera) {
+    GameObject* mirrored = box({0, 0, 3}, {1, 0, 0, 1}, {-1, 1, 1});
+    Rgba seen = at(render(), kW / 2, kH / 2);
+    mirrored->transform().setLocalScale(vec3(1));
+    Rgba plain = at(render(), kW / 2, kH / 2);
+    EXPECT_TRUE(isRed(seen));
+    EXPECT_EQ(seen.r, plain.r) << "the mirrored box shows its outside, lit the same";
+    engine.destroyImmediate(mirrored);
+
+    // The far half of a box cut across the view: its cut face looks at the camera.
+    GameObject* whole = box({0, 0, 3}, {1, 0, 0, 1});
+    auto cutMaterial = std::make_shared<Material>();
+    cutMaterial->color = {0, 1, 0, 1};
+    auto parts = sliceObject(engine, *whole, {0, 0, 3}, {0, 0, 1}, cutMaterial);
+    ASSERT_TRUE(parts);
+    engine.destroyImmediate(whole);
+    engine.destroyImmediate(parts->lower);
+    Rgba cut = at(render(), kW / 2, kH / 2);
+    EXPECT_GT(cut.g, 60) << "the cut face is drawn";
+    EXPECT_LT(cut.r, 30);
+    engine.destroyImmediate(parts->upper);
+
+    // A plane faces +y; seen from below it is its back.
+    GameObject* sheet = engine.createObject("Sheet");
+    sheet->transform().setPosition({0, 1, 3});
+    sheet->transform().setLocalScale(vec3(4));
+    sheet->addComponent<MeshFilter>()->setPrimitive("plane");
+    Material& m = sheet->addComponent<MeshRenderer>()->material();
+    m.color = {1, 0, 0, 1};
+    camera->transform().setEulerAngles({-40, 0, 0});  // looking up at it
+    EXPECT_EQ(count(render(), isRed), 0);
+    m.doubleSided = true;
+    EXPECT_GT(count(render(), isRed), 100);
+}
+
+// Boxes sharing one mesh go out in one instanced call yet each keeps its own colour and place.
+TEST_F(GlFaces, RepeatedMeshesDrawAsOneCallWithTheirOwnColours) {
+    const Color colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    for (int i = 0; i < 3; ++i) box({-1.5f + 1.5f * float(i), 0, 4}, colours[i], vec3(0.8f));
+    box({40, 0, 4}, {1, 1, 1, 1});  // outside the view
+    auto px = render();
+    // One call in the shadow pass and one in the scene's, each of the three boxes' 12 triangles.
+    EXPECT_EQ(backend->frameStats().shadowDrawCalls, 1);
+    EXPECT_EQ(backend->frameStats().drawCalls, 2);
+    EXPECT_EQ(backend->frameStats().triangles, 2 * 3 * 12);
+    const int y = kH / 2, step = 30;  // 1.5 m at 4 m is about 30 pixels
+    for (int i = 0; i < 3; ++i) {
+        Rgba c = at(px, kW / 2 + (i - 1) * step, y);
+        SCOPED_TRACE(i);
+        EXPECT_GT(colours[i].r > 0 ? c.r : colours[i].g > 0 ? c.g : c.b, 60);
+        EXPECT_LT(c.r + c.g + c.b - std::max({c.r, c.g, c.b}), 20) << "one channel only";
+    }
+}
+
 }  // namespace

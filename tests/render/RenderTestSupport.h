@@ -30,8 +30,13 @@ inline std::shared_ptr<tb::Mesh> unitCube(bool withNormals = true) {
                 m->positions.push_back(0.5f * (n + u * float(du) + v * float(dv)));
                 if (withNormals) m->normals.push_back(n);
             }
-            m->submeshes[0].insert(m->submeshes[0].end(),
-                                   {base, base + 1, base + 2, base, base + 2, base + 3});
+            // Counter-clockwise round the outward normal, as the primitives are wound.
+            if (s > 0)
+                m->submeshes[0].insert(m->submeshes[0].end(),
+                                       {base, base + 1, base + 2, base, base + 2, base + 3});
+            else
+                m->submeshes[0].insert(m->submeshes[0].end(),
+                                       {base, base + 2, base + 1, base, base + 3, base + 2});
         }
     return m;
 }

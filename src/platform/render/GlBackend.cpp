@@ -21,27 +21,42 @@ namespace tb {
 
 namespace {
 
-constexpr int kShadowMapSize = 2048;  // texels per side
-constexpr int kSurfaceSize = 512;     // texels per side of the surface texture's full level
-constexpr int kMaxDetailLimit = 3;    // mip levels the texture detail limit may skip
+constexpr int kSurfaceSize = 512;   // texels per side of the surface texture's full level
+constexpr int kMaxDetailLimit = 3;  // mip levels the texture detail limit may skip
 // Fraction of the distance from the screen centre by which red and blue are pulled apart at
 // intensity 1.
 constexpr float kAberrationSpread = 0.025f;
 
+// Meshes are drawn instanced: each instance brings its pose, normal matrix and material values.
 const char* const kMeshVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
+layout(location = 2) in mat4 iModel;
+layout(location = 6) in mat3 iNormalMat;
+layout(location = 9) in vec4 iColor;
+layout(location = 10) in vec4 iEmissionTiling;
 uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
 uniform mat4 uLightViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vLightPos;
+flat out vec4 vColor;
+flat out vec4 vEmissionTiling;
+#ifdef SQUARE_FACES
+out vec2 vSurfaceUv;
+#endif
 void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
+    vec4 w = iModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
-    vNormal = uNormalMat * aNormal;
+    vNormal = iNormalMat * aNormal;
+#ifdef SQUARE_FACES
+    // Every face square to an axis: the surface texture's projection is the same over a face,
+    // so it is picked per vertex and the fragment makes one lookup.
+    vec3 a = abs(vNormal), p = vWorld / iEmissionTiling.w;
+    vSurfaceUv = a.x > 0.0 ? p.zy : a.y > 0.0 ? p.xz : p.xy;
+#endif
     vLightPos = uLightViewProj * w;
+    vColor = iColor;
+    vEmissionTiling = iEmissionTiling;
     gl_Position = uViewProj * w;
 }
 )";
@@ -49,52 +64,75 @@ void main() {
 const char* const kMeshFs = R"(in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vLightPos;
-uniform vec4 uColor;
-uniform vec3 uEmission;
+flat in vec4 vColor;
+flat in vec4 vEmissionTiling;
+#ifdef SQUARE_FACES
+in vec2 vSurfaceUv;
+#endif
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
-uniform bool uFlatNormals;
-uniform bool uShadows;
 uniform sampler2DShadow uShadowMap;
 uniform vec3 uCameraPos;
 uniform float uShadowDistance;
 uniform sampler2D uSurface;
-uniform float uTiling;
 out vec4 oColor;
 // The surface texture projected along the three world axes, blended by the normal: no UVs needed.
 float surface(vec3 n) {
-    if (uTiling <= 0.0) return 1.0;
+#if !defined(TEXTURED)
+    return 1.0;
+#elif defined(SQUARE_FACES)
+    // One weight is exactly one and the others zero: the blend is that one projection's texel.
+    return 0.7 + 0.6 * texture(uSurface, vSurfaceUv).r;
+#else
     vec3 w = abs(n);
     w /= max(w.x + w.y + w.z, 1e-4);
-    vec3 p = vWorld / uTiling;
+    vec3 p = vWorld / vEmissionTiling.w;
     float t = w.x * texture(uSurface, p.zy).r + w.y * texture(uSurface, p.xz).r + w.z * texture(uSurface, p.xy).r;
     return 0.7 + 0.6 * t;
+#endif
 }
 float shadowFactor(float ndl) {
-    if (!uShadows || distance(vWorld, uCameraPos) > uShadowDistance) return 1.0;
+#ifndef SHADOWS
+    return 1.0;
+#else
+    // Faces turned from the light get none of it, shadowed or not.
+    if (ndl <= 0.0 || distance(vWorld, uCameraPos) > uShadowDistance) return 1.0;
     vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
     if (any(lessThan(p, vec3(0.0))) || any(greaterThan(p, vec3(1.0)))) return 1.0;
     float bias = mix(0.004, 0.0008, ndl);
-    vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
-    float sum = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * texel, p.z - bias));
+    // A 3 x 3 grid of filtered lookups one texel apart weighs the 4 x 4 texels it covers by
+    // (1 - f, 1, 1, f) along each axis, f being the point's place between texel centres. Two
+    // filtered lookups per axis, placed and weighted to match, give the same sum with 4 lookups.
+    vec2 size = vec2(textureSize(uShadowMap, 0));
+    vec2 u = p.xy * size - 0.5;
+    vec2 i = floor(u), f = u - i;
+    vec2 a = (i - 0.5 + 1.0 / (2.0 - f)) / size;  // between texels i - 1 and i
+    vec2 b = (i + 1.5 + f / (1.0 + f)) / size;    // between texels i + 1 and i + 2
+    vec2 wa = 2.0 - f, wb = 1.0 + f;
+    float z = p.z - bias;
+    float sum = wa.x * wa.y * texture(uShadowMap, vec3(a.x, a.y, z)) + wb.x * wa.y * texture(uShadowMap, vec3(b.x, a.y, z)) +
+                wa.x * wb.y * texture(uShadowMap, vec3(a.x, b.y, z)) + wb.x * wb.y * texture(uShadowMap, vec3(b.x, b.y, z));
     return sum / 9.0;
+#endif
 }
 void main() {
+#ifdef FLAT_NORMALS
     // Meshes without normals are shaded per face from the screen-space slope of the position.
-    vec3 n = uFlatNormals ? normalize(cross(dFdx(vWorld), dFdy(vWorld))) : normalize(vNormal);
+    vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
+#else
+    vec3 n = normalize(vNormal);
+#endif
     float ndl = max(dot(n, -uLightDir), 0.0);
-    vec3 c = uColor.rgb * surface(n) * (uAmbient + uLightColor * ndl * shadowFactor(ndl)) + uEmission;
-    oColor = vec4(c, uColor.a);
+    vec3 c = vColor.rgb * surface(n) * (uAmbient + uLightColor * ndl * shadowFactor(ndl)) + vEmissionTiling.rgb;
+    oColor = vec4(c, vColor.a);
 }
 )";
 
 const char* const kDepthVs = R"(layout(location = 0) in vec3 aPos;
-uniform mat4 uMvp;
-void main() { gl_Position = uMvp * vec4(aPos, 1.0); }
+layout(location = 2) in mat4 iModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * (iModel * vec4(aPos, 1.0)); }
 )";
 
 const char* const kDepthFs = R"(void main() {}
@@ -236,6 +274,35 @@ struct UiVertex {
 
 vec4 toVec4(const Color& c) { return {c.r, c.g, c.b, c.a}; }
 
+// One drawn instance of a mesh, as the instanced attributes read it (locations 2 to 11).
+struct Instance {
+    glm::mat4 model;
+    glm::mat3 normalMat;
+    vec4 color;
+    vec4 emissionTiling;  // emission rgb, texture tiling
+};
+constexpr int kFirstInstanceAttribute = 2, kInstanceAttributes = 9;
+constexpr int kTextured = 1, kShadowed = 2, kFlatNormals = 4, kSquareFaces = 8, kMeshVariants = 16;
+
+// Which faces a draw keeps. The camera's view mirrors z (its space keeps +z forward), so faces
+// wound counter-clockwise round their outward normal turn clockwise on screen; a mirroring model
+// matrix turns them back. The light's view does not mirror.
+enum class Faces : uint8_t { Clockwise, CounterClockwise, Both };
+Faces facesFor(const glm::mat4& model, bool doubleSided, bool mirroredView) {
+    if (doubleSided) return Faces::Both;
+    bool mirrored = (glm::determinant(glm::mat3(model)) < 0) != mirroredView;
+    return mirrored ? Faces::Clockwise : Faces::CounterClockwise;
+}
+void applyFaces(Faces faces) {
+    if (faces == Faces::Both) {
+        glDisable(GL_CULL_FACE);
+        return;
+    }
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(faces == Faces::Clockwise ? GL_CW : GL_CCW);
+}
+
 // The point where a ray from the centre of a rectangle at `angle` (radians) leaves it.
 vec2 rectBoundary(vec2 centre, vec2 half, float angle) {
     vec2 d(std::cos(angle), std::sin(angle));
@@ -252,6 +319,7 @@ struct GlBackend::Impl {
         GLuint vao = 0, vbo = 0, ebo = 0;
         size_t vertexCount = 0, indexCount = 0;
         bool hasNormals = false;
+        bool squareNormals = false;  // every normal along an axis, as on a box
         struct Range {
             GLsizei first, count;
         };
@@ -259,22 +327,31 @@ struct GlBackend::Impl {
     };
 
     const bool es;  // OpenGL ES 3 or WebGL 2 rather than desktop OpenGL
-    GLuint meshProgram = 0, depthProgram = 0, colorProgram = 0, postProgram = 0, uiProgram = 0;
-    struct {
-        GLint model, viewProj, normalMat, lightViewProj, color, emission, lightDir, lightColor, ambient,
-            flatNormals, shadows, shadowMap, cameraPos, shadowDistance, surface, tiling;
-    } mu{};
-    GLint depthMvp = -1, colorViewProj = -1, postScene = -1, postAberration = -1, uiScreen = -1, uiAtlas = -1;
+    GLuint depthProgram = 0, colorProgram = 0, postProgram = 0, uiProgram = 0;
+    // The mesh program is built in variants, so a surface pays only for the texture and shadow
+    // lookups it shows: branches do not save the work on every GPU.
+    struct MeshProgram {
+        GLuint program = 0;
+        GLint viewProj, lightViewProj, lightDir, lightColor, ambient, shadowMap, cameraPos, shadowDistance,
+            surface;
+    };
+    MeshProgram meshPrograms[kMeshVariants];
+    GLint depthLightViewProj = -1, colorViewProj = -1, postScene = -1, postAberration = -1, uiScreen = -1,
+          uiAtlas = -1;
 
     GLuint colorVao = 0, colorVbo = 0;
     size_t colorCapacity = 0;
     GLuint uiVao = 0, uiVbo = 0;
     size_t uiCapacity = 0;
     GLuint emptyVao = 0;
+    GLuint instanceVbo = 0;
+    size_t instanceCapacity = 0;
 
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
-    int sceneW = 0, sceneH = 0;
+    int sceneW = 0, sceneH = 0;  // storage of the scene target, 0 while none is held
+    int drawnW = 0, drawnH = 0;  // size the scene was last drawn at
     GLuint shadowFbo = 0, shadowTex = 0;
+    int shadowSize = 0;  // texels per side of the shadow map's storage, 0 when none
     GLuint surfaceTex = 0;
     int surfaceBaseLevel = 0;  // the texture detail limit the surface texture is set to
 
@@ -286,22 +363,38 @@ struct GlBackend::Impl {
     std::vector<UiVertex> uiVerts;
     std::vector<FontAtlas::Quad> quads;
     std::vector<const Mesh*> expired;
-    std::vector<MeshGpu*> frameGpu;  // uploaded copy per draw of the frame, or nullptr
+    std::vector<MeshGpu*> frameGpu;   // uploaded copy per draw of the frame, or nullptr
+    std::vector<MeshGpu*> casterGpu;  // the same per shadow caster
+    // A run of instances of one mesh (one submesh of it, or all of it for the shadow pass)
+    // drawn with one call.
+    struct Batch {
+        MeshGpu* gpu;
+        GLsizei first, count;  // index range
+        Faces faces;
+        bool blend;
+        int variant = 0;  // the mesh program's variant, kTextured | kShadowed | kFlatNormals
+        GLsizei firstInstance = 0, instances = 0;
+    };
+    struct Item {
+        Batch batch;
+        float depth;  // distance along the view, for near-to-far order
+        uint32_t order;
+        Instance instance;
+    };
+    std::vector<Item> items;
+    std::vector<Batch> batches;
+    std::vector<Instance> instances;
     int framesSincePurge = 0;
+    FrameStats stats;
 
     Impl() : es(currentContextIsEs()) {
         const char* prelude = es ? kEsPrelude : kDesktopPrelude;
-        meshProgram = link(prelude, kMeshVs, kMeshFs, "mesh");
+        meshProgram(0);  // the plain variant, so a shader that does not build fails here
         depthProgram = link(prelude, kDepthVs, kDepthFs, "shadow depth");
         colorProgram = link(prelude, kColorVs, kColorFs, "colour");
         postProgram = link(prelude, kPostVs, kPostFs, "post");
         uiProgram = link(prelude, kUiVs, kUiFs, "interface");
-        auto u = [&](const char* n) { return glGetUniformLocation(meshProgram, n); };
-        mu = {u("uModel"),     u("uViewProj"),       u("uNormalMat"), u("uLightViewProj"),
-              u("uColor"),     u("uEmission"),       u("uLightDir"),  u("uLightColor"),
-              u("uAmbient"),   u("uFlatNormals"),    u("uShadows"),   u("uShadowMap"),
-              u("uCameraPos"), u("uShadowDistance"), u("uSurface"),   u("uTiling")};
-        depthMvp = glGetUniformLocation(depthProgram, "uMvp");
+        depthLightViewProj = glGetUniformLocation(depthProgram, "uLightViewProj");
         colorViewProj = glGetUniformLocation(colorProgram, "uViewProj");
         postScene = glGetUniformLocation(postProgram, "uScene");
         postAberration = glGetUniformLocation(postProgram, "uAberration");
@@ -340,23 +433,7 @@ struct GlBackend::Impl {
         glGenRenderbuffers(1, &sceneDepth);
 
         glGenFramebuffers(1, &shadowFbo);
-        glGenTextures(1, &shadowTex);
-        glBindTexture(GL_TEXTURE_2D, shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0,
-                     GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
-        // Depth only; OpenGL ES has no glDrawBuffer, only the list form.
-        const GLenum none = GL_NONE;
-        glDrawBuffers(1, &none);
-        glReadBuffer(GL_NONE);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glGenBuffers(1, &instanceVbo);
 
         createSurfaceTexture();
 
@@ -383,16 +460,19 @@ struct GlBackend::Impl {
 
     ~Impl() {
         for (auto& [mesh, gpu] : meshes) release(gpu);
-        GLuint programs[] = {meshProgram, depthProgram, colorProgram, postProgram, uiProgram};
+        GLuint programs[] = {depthProgram, colorProgram, postProgram, uiProgram};
         for (GLuint p : programs) glDeleteProgram(p);
+        for (auto& mp : meshPrograms)
+            if (mp.program) glDeleteProgram(mp.program);
         GLuint vaos[] = {colorVao, uiVao, emptyVao};
         glDeleteVertexArrays(3, vaos);
-        GLuint buffers[] = {colorVbo, uiVbo};
-        glDeleteBuffers(2, buffers);
+        GLuint buffers[] = {colorVbo, uiVbo, instanceVbo};
+        glDeleteBuffers(3, buffers);
         GLuint fbos[] = {sceneFbo, shadowFbo};
         glDeleteFramebuffers(2, fbos);
-        GLuint textures[] = {sceneColor, shadowTex, fontTex, surfaceTex};
-        glDeleteTextures(4, textures);
+        GLuint textures[] = {sceneColor, fontTex, surfaceTex};
+        glDeleteTextures(3, textures);
+        if (shadowTex) glDeleteTextures(1, &shadowTex);
         glDeleteRenderbuffers(1, &sceneDepth);
     }
 
@@ -462,6 +542,18 @@ struct GlBackend::Impl {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
     }
 
+    // Drawing straight into the output needs no target: its memory is given back.
+    void releaseSceneTarget() {
+        if (sceneW == 0) return;
+        sceneW = sceneH = 0;
+        glBindTexture(GL_TEXTURE_2D, sceneColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 0, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, 0, 0);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    }
+
     // The uploaded copy of a mesh. A mesh is uploaded once; one edited in place is uploaded
     // again only when its vertex or index count changes.
     MeshGpu* gpuMesh(const std::shared_ptr<Mesh>& mesh) {
@@ -478,6 +570,9 @@ struct GlBackend::Impl {
         g.vertexCount = mesh->positions.size();
         g.indexCount = indexCount;
         g.hasNormals = mesh->normals.size() == mesh->positions.size();
+        g.squareNormals = g.hasNormals && std::all_of(mesh->normals.begin(), mesh->normals.end(), [](vec3 n) {
+                              return (n.x != 0) + (n.y != 0) + (n.z != 0) == 1;
+                          });
         std::vector<float> interleaved;
         interleaved.reserve(g.vertexCount * 6);
         for (size_t i = 0; i < g.vertexCount; ++i) {
@@ -509,8 +604,24 @@ struct GlBackend::Impl {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
                      GL_STATIC_DRAW);
+        for (int a = 0; a < kInstanceAttributes; ++a) {
+            glEnableVertexAttribArray(GLuint(kFirstInstanceAttribute + a));
+            glVertexAttribDivisor(GLuint(kFirstInstanceAttribute + a), 1);
+        }
         glBindVertexArray(0);
         return &g;
+    }
+
+    // Bytes held on the GPU, from the sizes the backend allocated (depth counted as 4 bytes a texel).
+    void countMemory() {
+        int64_t bytes = 0;
+        for (auto& [key, g] : meshes) bytes += int64_t(g.vertexCount) * 24 + int64_t(g.indexCount) * 4;
+        bytes += int64_t(colorCapacity + uiCapacity + instanceCapacity);
+        bytes += int64_t(sceneW) * sceneH * 8;
+        bytes += int64_t(shadowSize) * shadowSize * 4;
+        bytes += int64_t(kSurfaceSize) * kSurfaceSize * 4 / 3;
+        bytes += int64_t(std::max(font.width, 1)) * std::max(font.height, 1);
+        stats.gpuBytes = bytes;
     }
 
     void purgeExpiredMeshes() {
@@ -525,93 +636,240 @@ struct GlBackend::Impl {
         }
     }
 
-    glm::mat4 lightViewProjection(const RenderFrame& f) const {
-        vec3 dir = normalizedOrZero(f.lightDirection);
-        if (dir == vec3(0)) dir = vec3(0, -1, 0);
-        float reach = std::max(f.settings.shadowDistance, 1.0f);
-        vec3 up = std::abs(dir.y) > 0.99f ? vec3(0, 0, 1) : vec3(0, 1, 0);
-        glm::mat4 view = glm::lookAt(vec3(0), dir, up);
-        // Snap the centre to whole shadow texels so shadow edges do not crawl as the camera moves.
-        float texel = 2 * reach / kShadowMapSize;
-        vec3 c = vec3(view * vec4(f.cameraPosition, 1));
-        c.x = std::floor(c.x / texel) * texel;
-        c.y = std::floor(c.y / texel) * texel;
-        // Casters up to 4 reaches up-light still shade the visible area.
-        glm::mat4 proj = glm::ortho(c.x - reach, c.x + reach, c.y - reach, c.y + reach, -c.z - 4 * reach,
-                                    -c.z + 4 * reach);
-        return proj * view;
-    }
-
-    void drawShadowMap(const RenderFrame& f, const glm::mat4& lightVp) {
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        glViewport(0, 0, kShadowMapSize, kShadowMapSize);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 3.0f);
-        glUseProgram(depthProgram);
-        for (size_t i = 0; i < f.meshes.size(); ++i) {
-            auto& d = f.meshes[i];
-            MeshGpu* g = frameGpu[i];
-            if (!g || !d.renderer->castShadows) continue;
-            glm::mat4 mvp = lightVp * d.model;
-            glUniformMatrix4fv(depthMvp, 1, GL_FALSE, glm::value_ptr(mvp));
-            glBindVertexArray(g->vao);
-            for (auto& r : g->submeshes)
-                if (r.count > 0)
-                    glDrawElements(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
-                                   (void*)(size_t(r.first) * sizeof(uint32_t)));
-        }
-        glDisable(GL_POLYGON_OFFSET_FILL);
-    }
-
-    void drawMeshes(const RenderFrame& f, const glm::mat4& viewProj, const glm::mat4& lightVp, bool shadows) {
-        glUseProgram(meshProgram);
-        glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-        glUniformMatrix4fv(mu.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightVp));
-        vec3 dir = normalizedOrZero(f.lightDirection);
-        glUniform3f(mu.lightDir, dir.x, dir.y, dir.z);
-        glUniform3f(mu.lightColor, f.lightColor.r, f.lightColor.g, f.lightColor.b);
-        glUniform3f(mu.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
-        glUniform3f(mu.cameraPos, f.cameraPosition.x, f.cameraPosition.y, f.cameraPosition.z);
-        glUniform1f(mu.shadowDistance, f.settings.shadowDistance);
-        glUniform1i(mu.shadowMap, 0);
-        glUniform1i(mu.surface, 1);
-        applyTextureDetail(f.settings.textureDetailLimit);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, surfaceTex);
-        glActiveTexture(GL_TEXTURE0);
+    // The shadow map's storage follows the frame's size; with shadows off it is given back.
+    // A texel of storage stays when shadows are off: the shadow sampler always has a texture.
+    void ensureShadowMap(int size) {
+        size = std::max(size, 1);
+        if (size == shadowSize) return;
+        if (shadowTex) glDeleteTextures(1, &shadowTex);
+        shadowSize = size;
+        glGenTextures(1, &shadowTex);
         glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        // Depth only; OpenGL ES has no glDrawBuffer, only the list form.
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    // True when the model matrix keeps every axis on an axis (scaled, mirrored or not): a face
+    // square to an axis stays square to one.
+    static bool squareMatrix(const glm::mat4& m) {
+        for (int c = 0; c < 3; ++c)
+            if ((m[c].x != 0) + (m[c].y != 0) + (m[c].z != 0) != 1) return false;
+        return true;
+    }
+
+    static Instance instanceOf(const glm::mat4& model) {
+        Instance in{};
+        in.model = model;
+        in.normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
+        return in;
+    }
+
+    // Sorts the items into runs of one mesh range and face mode (see-through ones keep their
+    // order and are drawn one by one after the rest), lays their instances out run by run and
+    // appends the runs to `batches`.
+    void buildBatches() {
+        std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            if (a.batch.blend != b.batch.blend) return b.batch.blend;
+            if (a.batch.blend) return a.order < b.order;
+            if (a.batch.variant != b.batch.variant) return a.batch.variant < b.batch.variant;
+            if (a.batch.gpu != b.batch.gpu) return a.batch.gpu < b.batch.gpu;
+            if (a.batch.first != b.batch.first) return a.batch.first < b.batch.first;
+            if (a.batch.faces != b.batch.faces) return a.batch.faces < b.batch.faces;
+            return a.depth < b.depth;
+        });
+        for (const Item& it : items) {
+            Batch* last = batches.empty() ? nullptr : &batches.back();
+            bool joins = last && !it.batch.blend && !last->blend && last->gpu == it.batch.gpu &&
+                         last->first == it.batch.first && last->count == it.batch.count &&
+                         last->faces == it.batch.faces && last->variant == it.batch.variant &&
+                         last->firstInstance + last->instances == GLsizei(instances.size());
+            if (!joins) {
+                batches.push_back(it.batch);
+                batches.back().firstInstance = GLsizei(instances.size());
+                batches.back().instances = 0;
+            }
+            instances.push_back(it.instance);
+            ++batches.back().instances;
+        }
+    }
+
+    void pointInstances(GLsizei firstInstance) {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        const size_t base = size_t(firstInstance) * sizeof(Instance);
+        const GLsizei stride = sizeof(Instance);
+        for (int c = 0; c < 4; ++c)
+            glVertexAttribPointer(GLuint(2 + c), 4, GL_FLOAT, GL_FALSE, stride,
+                                  (void*)(base + offsetof(Instance, model) + sizeof(vec4) * size_t(c)));
+        for (int c = 0; c < 3; ++c)
+            glVertexAttribPointer(GLuint(6 + c), 3, GL_FLOAT, GL_FALSE, stride,
+                                  (void*)(base + offsetof(Instance, normalMat) + sizeof(vec3) * size_t(c)));
+        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, (void*)(base + offsetof(Instance, color)));
+        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride,
+                              (void*)(base + offsetof(Instance, emissionTiling)));
+    }
+
+    void drawBatch(const Batch& b, bool shadowPass) {
+        glBindVertexArray(b.gpu->vao);
+        pointInstances(b.firstInstance);
+        applyFaces(b.faces);
+        glDrawElementsInstanced(GL_TRIANGLES, b.count, GL_UNSIGNED_INT,
+                                (void*)(size_t(b.first) * sizeof(uint32_t)), b.instances);
+        ++stats.drawCalls;
+        stats.shadowDrawCalls += shadowPass;
+        stats.triangles += int64_t(b.count / 3) * b.instances;
+    }
+
+    // Both passes' runs, with every instance in one upload. Returns where the main pass's runs start.
+    size_t prepareBatches(const RenderFrame& f, bool shadows) {
+        batches.clear();
+        instances.clear();
+        if (shadows) {
+            items.clear();
+            for (size_t i = 0; i < f.shadowCasters.size(); ++i) {
+                auto& d = f.shadowCasters[i];
+                MeshGpu* g = casterGpu[i];
+                if (!g) continue;
+                GLsizei total = 0;
+                for (auto& r : g->submeshes) total += r.count;
+                if (total == 0) continue;
+                Item it{{g, 0, total, facesFor(d.model, d.renderer->anyDoubleSided(), false), false},
+                        0,
+                        uint32_t(i),
+                        instanceOf(d.model)};
+                items.push_back(it);
+            }
+            buildBatches();
+        }
+        const size_t mainFrom = batches.size();
+        items.clear();
+        const vec3 forward = normalizedOrZero(f.cameraForward);
         for (size_t k = 0; k < f.meshes.size(); ++k) {
             auto& d = f.meshes[k];
             MeshGpu* g = frameGpu[k];
             if (!g) continue;
-            glUniformMatrix4fv(mu.model, 1, GL_FALSE, glm::value_ptr(d.model));
-            glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(d.model)));
-            glUniformMatrix3fv(mu.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-            glUniform1i(mu.flatNormals, g->hasNormals ? 0 : 1);
-            glUniform1i(mu.shadows, shadows && d.renderer->receiveShadows ? 1 : 0);
-            glBindVertexArray(g->vao);
+            Instance base = instanceOf(d.model);
+            const int receives = shadows && d.renderer->receiveShadows ? kShadowed : 0;
+            const int normals = !g->hasNormals                              ? kFlatNormals
+                                : g->squareNormals && squareMatrix(d.model) ? kSquareFaces
+                                                                            : 0;
+            const float depth = glm::dot(vec3(d.model[3]) - f.cameraPosition, forward);
             for (size_t i = 0; i < g->submeshes.size(); ++i) {
                 auto& r = g->submeshes[i];
                 if (r.count == 0) continue;
                 const Material* m = d.renderer->materialFor(i);
                 Color c = m ? m->color : Color{1, 1, 1, 1};
                 Color e = m ? m->emission : Color{0, 0, 0, 1};
-                glUniform4f(mu.color, c.r, c.g, c.b, c.a);
-                glUniform3f(mu.emission, e.r, e.g, e.b);
-                glUniform1f(mu.tiling, m ? m->textureTiling : 0.0f);
-                // See-through materials blend over what is already drawn.
-                if (c.a < 1) {
+                Instance in = base;
+                in.color = toVec4(c);
+                in.emissionTiling = vec4(e.r, e.g, e.b, m ? m->textureTiling : 0.0f);
+                // Square faces matter only to the surface texture.
+                const int textured = m && m->textureTiling > 0 ? kTextured : 0;
+                const int variant =
+                    textured ? textured | receives | normals : receives | (normals & kFlatNormals);
+                Item it{{g, r.first, r.count, facesFor(d.model, m && m->doubleSided, true), c.a < 1, variant},
+                        depth,
+                        uint32_t(k * 64 + std::min<size_t>(i, 63)),
+                        in};
+                items.push_back(it);
+            }
+        }
+        buildBatches();
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        upload(instances, instanceCapacity);
+        return mainFrom;
+    }
+
+    void drawShadowMap(const RenderFrame& f, size_t end) {
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glViewport(0, 0, shadowSize, shadowSize);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.0f);
+        glUseProgram(depthProgram);
+        glUniformMatrix4fv(depthLightViewProj, 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
+        for (size_t i = 0; i < end; ++i) drawBatch(batches[i], true);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_CULL_FACE);
+    }
+
+    // A variant of the mesh program, built on first use.
+    MeshProgram& meshProgram(int v) {
+        MeshProgram& mp = meshPrograms[v];
+        if (mp.program) return mp;
+        std::string head = es ? kEsPrelude : kDesktopPrelude;
+        if (v & kTextured) head += "#define TEXTURED\n";
+        if (v & kShadowed) head += "#define SHADOWS\n";
+        if (v & kFlatNormals) head += "#define FLAT_NORMALS\n";
+        if (v & kSquareFaces) head += "#define SQUARE_FACES\n";
+        mp.program = link(head.c_str(), kMeshVs, kMeshFs, "mesh");
+        auto u = [&](const char* n) { return glGetUniformLocation(mp.program, n); };
+        mp.viewProj = u("uViewProj");
+        mp.lightViewProj = u("uLightViewProj");
+        mp.lightDir = u("uLightDir");
+        mp.lightColor = u("uLightColor");
+        mp.ambient = u("uAmbient");
+        mp.shadowMap = u("uShadowMap");
+        mp.cameraPos = u("uCameraPos");
+        mp.shadowDistance = u("uShadowDistance");
+        mp.surface = u("uSurface");
+        return mp;
+    }
+
+    // Sets a mesh program variant's frame-wide uniforms.
+    void useMeshProgram(const RenderFrame& f, const glm::mat4& viewProj, int variant) {
+        const MeshProgram& mp = meshProgram(variant);
+        glUseProgram(mp.program);
+        glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniformMatrix4fv(mp.lightViewProj, 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
+        vec3 dir = normalizedOrZero(f.lightDirection);
+        glUniform3f(mp.lightDir, dir.x, dir.y, dir.z);
+        glUniform3f(mp.lightColor, f.lightColor.r, f.lightColor.g, f.lightColor.b);
+        glUniform3f(mp.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
+        glUniform3f(mp.cameraPos, f.cameraPosition.x, f.cameraPosition.y, f.cameraPosition.z);
+        glUniform1f(mp.shadowDistance, f.settings.shadowDistance);
+        glUniform1i(mp.shadowMap, 0);
+        glUniform1i(mp.surface, 1);
+    }
+
+    void drawMeshes(const RenderFrame& f, const glm::mat4& viewProj, size_t from) {
+        applyTextureDetail(f.settings.textureDetailLimit);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, surfaceTex);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        int variant = -1;
+        bool blending = false;
+        for (size_t i = from; i < batches.size(); ++i) {
+            const Batch& b = batches[i];
+            if (b.variant != variant) useMeshProgram(f, viewProj, variant = b.variant);
+            // See-through materials blend over what is already drawn; the output keeps its alpha.
+            if (b.blend != blending) {
+                blending = b.blend;
+                if (blending) {
                     glEnable(GL_BLEND);
-                    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
                 } else {
                     glDisable(GL_BLEND);
                 }
-                glDrawElements(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
-                               (void*)(size_t(r.first) * sizeof(uint32_t)));
             }
+            drawBatch(b, false);
         }
         glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
         glBindTexture(GL_TEXTURE_2D, 0);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, 0);
@@ -689,6 +947,8 @@ struct GlBackend::Impl {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(colorVerts.size()));
+        ++stats.drawCalls;
+        stats.triangles += int64_t(colorVerts.size() / 3);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
@@ -803,6 +1063,8 @@ struct GlBackend::Impl {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(uiVerts.size()));
+        ++stats.drawCalls;
+        stats.triangles += int64_t(uiVerts.size() / 3);
         glDisable(GL_BLEND);
         glBindTexture(GL_TEXTURE_2D, 0);
     }
@@ -810,6 +1072,7 @@ struct GlBackend::Impl {
     void draw(const RenderFrame& f, GLuint output) {
         int w = std::max(1, f.width), h = std::max(1, f.height);
         purgeExpiredMeshes();
+        stats = FrameStats{};
 
         glDisable(GL_CULL_FACE);
         glDisable(GL_BLEND);
@@ -820,12 +1083,18 @@ struct GlBackend::Impl {
 
         // Each mesh is looked up (and uploaded if new) once for both passes.
         frameGpu.clear();
+        casterGpu.clear();
         colorVerts.clear();
+        bool anyMesh = false;
         if (f.hasCamera) {
-            for (auto& d : f.meshes) frameGpu.push_back(gpuMesh(*d.mesh));
+            for (auto& d : f.meshes) {
+                frameGpu.push_back(gpuMesh(*d.mesh));
+                anyMesh = anyMesh || frameGpu.back();
+            }
+            for (auto& d : f.shadowCasters) casterGpu.push_back(gpuMesh(*d.mesh));
             buildEffects(f);
         }
-        if (frameGpu.empty() && colorVerts.empty()) {
+        if (!anyMesh && colorVerts.empty()) {
             // Nothing in the world to draw (a menu): the scaled, post-processed picture of a plain
             // background is that background, so the output is cleared to it without the two
             // full-screen passes, which are most of a menu frame's cost on a software renderer.
@@ -839,39 +1108,57 @@ struct GlBackend::Impl {
             glUseProgram(0);
             return;
         }
-        float scale = std::clamp(f.settings.renderScale, 0.1f, 1.0f);
-        ensureSceneTarget(std::max(1, int(std::lround(w * scale))), std::max(1, int(std::lround(h * scale))));
+        const float scale = std::clamp(f.settings.renderScale, 0.1f, 1.0f);
+        const int sw = std::max(1, int(std::lround(w * scale))),
+                  sh = std::max(1, int(std::lround(h * scale)));
+        const float aberration =
+            f.postProcessing ? std::clamp(f.chromaticAberration, 0.0f, 1.0f) * kAberrationSpread : 0.0f;
+        // The scene goes through its own target only when something reads it back: the
+        // aberration pass, or the upscale at a render scale below one. Otherwise it is drawn
+        // straight into the output.
+        const bool post = aberration > 0;
+        const bool target = post || sw != w || sh != h;
+        if (target)
+            ensureSceneTarget(sw, sh);
+        else
+            releaseSceneTarget();
+        drawnW = sw;
+        drawnH = sh;
 
-        glm::mat4 lightVp(1);
-        bool shadows = f.hasCamera && f.lightShadows && f.settings.shadowDistance > 0 && !f.meshes.empty();
-        if (shadows) {
-            lightVp = lightViewProjection(f);
-            drawShadowMap(f, lightVp);
-        }
+        const bool shadows = f.hasCamera && f.shadowMapSize > 0 && !f.shadowCasters.empty();
+        ensureShadowMap(f.shadowMapSize);
+        stats.shadowMapSize = f.shadowMapSize;
+        const size_t mainFrom = prepareBatches(f, shadows);
+        if (shadows) drawShadowMap(f, mainFrom);
 
-        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
-        glViewport(0, 0, sceneW, sceneH);
+        glBindFramebuffer(GL_FRAMEBUFFER, target ? sceneFbo : output);
+        glViewport(0, 0, target ? sceneW : w, target ? sceneH : h);
         glClearColor(f.background.r, f.background.g, f.background.b, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (f.hasCamera) {
             glm::mat4 viewProj = f.projection * f.view;
-            drawMeshes(f, viewProj, lightVp, shadows);
+            drawMeshes(f, viewProj, mainFrom);
             drawEffects(viewProj);
         }
 
-        glBindFramebuffer(GL_FRAMEBUFFER, output);
-        glViewport(0, 0, w, h);
         glDisable(GL_DEPTH_TEST);
-        glUseProgram(postProgram);
-        glUniform1i(postScene, 0);
-        glUniform1f(postAberration, f.postProcessing
-                                        ? std::clamp(f.chromaticAberration, 0.0f, 1.0f) * kAberrationSpread
-                                        : 0.0f);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, sceneColor);
-        glBindVertexArray(emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        if (target) {
+            // The upscale, with the colour channels pulled apart when the aberration is on.
+            glBindFramebuffer(GL_FRAMEBUFFER, output);
+            glViewport(0, 0, w, h);
+            glUseProgram(postProgram);
+            glUniform1i(postScene, 0);
+            glUniform1f(postAberration, aberration);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, sceneColor);
+            glBindVertexArray(emptyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++stats.drawCalls;
+            ++stats.triangles;
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        stats.sceneTarget = target;
+        stats.postPass = post;
 
         drawInterface(f);
         glBindVertexArray(0);
@@ -884,8 +1171,11 @@ GlBackend::~GlBackend() = default;
 
 void GlBackend::drawFrame(const RenderFrame& frame) {
     impl_->draw(frame, output_);
+    impl_->countMemory();
     ++framesDrawn_;
 }
+
+const GlBackend::FrameStats& GlBackend::frameStats() const { return impl_->stats; }
 
 std::vector<uint8_t> GlBackend::readPixels(int width, int height) const {
     std::vector<uint8_t> px(size_t(std::max(0, width)) * size_t(std::max(0, height)) * 4);
@@ -906,8 +1196,8 @@ unsigned GlBackend::takeError() const {
 }
 
 bool GlBackend::isEs() const { return impl_->es; }
-int GlBackend::sceneWidth() const { return impl_->sceneW; }
-int GlBackend::sceneHeight() const { return impl_->sceneH; }
+int GlBackend::sceneWidth() const { return impl_->drawnW; }
+int GlBackend::sceneHeight() const { return impl_->drawnH; }
 
 std::string GlBackend::rendererName() {
     const GLubyte* s = glGetString(GL_RENDERER);

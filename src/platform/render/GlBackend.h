@@ -2,9 +2,11 @@
 // OpenGL backend for OpenGL 3.3 core, OpenGL ES 3.0 and WebGL 2 alike: which one it is comes from
 // the context current when it is constructed. It needs that context current when constructed,
 // drawing and destroyed.
-// The scene is drawn flat-shaded into a framebuffer at render scale, optionally with a
-// directional shadow map within the shadow distance, then scaled up into the output with the
-// chromatic-aberration pass, and the interface layer drawn on top at full size.
+// The scene's meshes are drawn instanced, a call per run of one mesh, with the faces turned away
+// culled, optionally with a directional shadow map of the frame's casters within the shadow
+// distance. At render scale one without chromatic aberration they go straight into the output;
+// otherwise into a framebuffer at render scale, scaled up into the output by the post pass. The
+// interface layer is drawn on top at full size.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +43,18 @@ class GlBackend : public RenderBackend {
     int sceneHeight() const;
     // Renderer string of the context, such as "llvmpipe".
     static std::string rendererName();
+
+    // What the last frame asked of the GPU, and the memory the backend holds there.
+    struct FrameStats {
+        int drawCalls = 0;         // draw calls of every pass
+        int shadowDrawCalls = 0;   // of which in the shadow pass
+        int64_t triangles = 0;     // triangles submitted, every instance counted
+        int64_t gpuBytes = 0;      // buffers, textures and render buffers held
+        int shadowMapSize = 0;     // texels per side of the shadow map held, 0 when none
+        bool sceneTarget = false;  // the scene was drawn into an offscreen target, then copied out
+        bool postPass = false;     // the full-screen post-processing pass ran
+    };
+    const FrameStats& frameStats() const;
 
   private:
     struct Impl;

@@ -74,6 +74,7 @@ TB_REGISTER(Material) {
     t.field("color", &Material::color);
     t.field("emission", &Material::emission);
     t.field("textureTiling", &Material::textureTiling);
+    t.field("doubleSided", &Material::doubleSided);
 }
 
 }  // namespace tb

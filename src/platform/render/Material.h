@@ -25,6 +25,9 @@ class Material : public Record {
     // World units per repeat of the shared surface texture (tiles and grain) laid over the colour;
     // 0 leaves the surface plain. Its resolution follows the texture detail limit.
     float textureTiling = 0;
+    // Both sides of each face are drawn (thin or open surfaces seen from behind); otherwise the
+    // faces turned away from the camera are skipped.
+    bool doubleSided = false;
 
     void setColor(int id, Color c);
     // The colour of a property; unset properties read as black (opaque).

@@ -22,6 +22,26 @@ Material& MeshRenderer::material() {
     return *materials[0];
 }
 
+bool MeshRenderer::anyDoubleSided() const {
+    for (auto& m : materials)
+        if (m && m->doubleSided) return true;
+    return false;
+}
+
+const Bounds& MeshRenderer::localBounds(const std::shared_ptr<Mesh>& mesh) const {
+    // Owner comparison: the weak pointer keeps the control block, so a match is the same mesh.
+    bool same = !boundsMesh_.owner_before(mesh) && !mesh.owner_before(boundsMesh_) &&
+                !boundsMesh_.expired() && boundsData_ == mesh->positions.data() &&
+                boundsCount_ == mesh->positions.size();
+    if (!same) {
+        boundsMesh_ = mesh;
+        boundsData_ = mesh->positions.data();
+        boundsCount_ = mesh->positions.size();
+        bounds_ = mesh->bounds();
+    }
+    return bounds_;
+}
+
 void MeshRenderer::onEnable() {
     if (materials.empty())
         if (const auto* filter = gameObject().getComponent<MeshFilter>())

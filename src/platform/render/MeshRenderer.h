@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/geometry/Mesh.h"
 #include "platform/render/Material.h"
 
 namespace tb {
@@ -27,11 +28,22 @@ class MeshRenderer : public Component {
         return materials[std::min(submesh, materials.size() - 1)].get();
     }
 
+    // True when a material of this renderer shows both sides of its faces.
+    bool anyDoubleSided() const;
+
+    // The object-space box of `mesh`, kept from the last call while the mesh and its vertex
+    // array stay the same, so culling does not walk the vertices every frame.
+    const Bounds& localBounds(const std::shared_ptr<Mesh>& mesh) const;
+
     void onEnable() override;
     void onDisable() override;
 
   private:
     bool ownsFirst_ = false;
+    mutable std::weak_ptr<Mesh> boundsMesh_;
+    mutable const vec3* boundsData_ = nullptr;
+    mutable size_t boundsCount_ = 0;
+    mutable Bounds bounds_;
 };
 
 }  // namespace tb

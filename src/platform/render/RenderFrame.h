@@ -45,7 +45,11 @@ struct RenderFrame {
         const std::shared_ptr<Mesh>* mesh;  // the MeshFilter's pointer
         const MeshRenderer* renderer;
     };
-    std::vector<MeshDraw> meshes;
+    std::vector<MeshDraw> meshes;         // inside the camera's view
+    std::vector<MeshDraw> shadowCasters;  // casting shadows onto what the camera sees
+    // World to the shadow map's clip space; meaningful when shadowCasters is filled.
+    glm::mat4 lightViewProj{1};
+    int shadowMapSize = 0;  // texels per side, 0 when no shadows are drawn
     std::vector<const LineRenderer*> lines;
     std::vector<const ParticleSystem*> particles;
     std::vector<const TrailRenderer*> trails;
@@ -79,6 +83,7 @@ struct RenderFrame {
 
     void clearLists() {
         meshes.clear();
+        shadowCasters.clear();
         lines.clear();
         particles.clear();
         trails.clear();

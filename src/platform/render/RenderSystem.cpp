@@ -1,9 +1,12 @@
 #include "platform/render/RenderSystem.h"
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "platform/core/Engine.h"
 #include "platform/geometry/MeshFilter.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ChromaticAberration.h"
+#include "platform/render/Frustum.h"
 #include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshRenderer.h"
@@ -81,11 +84,7 @@ void RenderSystem::buildFrame(bool withLists) {
     }
 
     if (!withLists) return;
-    for (MeshRenderer* r : meshes_) {
-        auto* filter = r->gameObject().getComponent<MeshFilter>();
-        if (!filter || !filter->mesh()) continue;
-        f.meshes.push_back({r->transform().localToWorld(), &filter->mesh(), r});
-    }
+    gatherMeshes(cam);
     for (LineRenderer* l : lines_)
         if (l->positionCount() >= 2) f.lines.push_back(l);
     for (ParticleSystem* p : particles_)
@@ -93,6 +92,86 @@ void RenderSystem::buildFrame(bool withLists) {
     for (TrailRenderer* t : trails_)
         if (t->pointCount() >= 2) f.trails.push_back(t);
     gatherInterface();
+}
+
+namespace {
+
+// Shadow map texels per metre of the area it covers: 2048 texels over the default 50 m reach.
+constexpr float kShadowTexelsPerMetre = 2048.0f / 100.0f;
+constexpr int kShadowMapMin = 512, kShadowMapMax = 2048, kShadowMapStep = 256;
+
+// The light's orthographic view: a square of twice the shadow distance around the camera, with
+// casters up to four distances towards the light still shading it.
+vec3 lightTravel(vec3 lightDirection) {
+    vec3 dir = normalizedOrZero(lightDirection);
+    return dir == vec3(0) ? vec3(0, -1, 0) : dir;
+}
+
+glm::mat4 shadowViewProjection(vec3 dir, vec3 cameraPosition, float reach, int mapSize) {
+    vec3 up = std::abs(dir.y) > 0.99f ? vec3(0, 0, 1) : vec3(0, 1, 0);
+    glm::mat4 view = glm::lookAt(vec3(0), dir, up);
+    // Snap the centre to whole shadow texels so shadow edges do not crawl as the camera moves.
+    float texel = 2 * reach / float(mapSize);
+    vec3 c = vec3(view * vec4(cameraPosition, 1));
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    glm::mat4 proj =
+        glm::ortho(c.x - reach, c.x + reach, c.y - reach, c.y + reach, -c.z - 4 * reach, -c.z + 4 * reach);
+    return proj * view;
+}
+
+}  // namespace
+
+int RenderSystem::shadowMapSizeFor(float shadowDistance) {
+    if (!(shadowDistance > 0)) return 0;
+    float texels = 2 * shadowDistance * kShadowTexelsPerMetre;
+    int size = int(std::ceil(std::min(texels, float(kShadowMapMax)) / kShadowMapStep)) * kShadowMapStep;
+    return std::clamp(size, kShadowMapMin, kShadowMapMax);
+}
+
+// The mesh lists: what the camera's view holds, and which casters can throw a shadow onto the
+// part of it within the shadow distance.
+void RenderSystem::gatherMeshes(const Camera* cam) {
+    RenderFrame& f = frame_;
+    f.lightViewProj = glm::mat4(1);
+    f.shadowMapSize = 0;
+    if (!cam) return;
+    const Frustum view(f.projection * f.view);
+    const float distance = f.settings.shadowDistance;
+    const bool shadows = f.lightShadows && distance > 0;
+    Frustum lightBox, receivers;
+    vec3 lightDir(0, -1, 0);
+    if (shadows) {
+        f.shadowMapSize = shadowMapSizeFor(distance);
+        const float reach = std::max(distance, 1.0f);
+        lightDir = lightTravel(f.lightDirection);
+        f.lightViewProj = shadowViewProjection(lightDir, f.cameraPosition, reach, f.shadowMapSize);
+        lightBox = Frustum(f.lightViewProj);
+        // Shadows are drawn only within the shadow distance of the camera: the camera's view cut
+        // there holds every receiver.
+        float aspect = float(f.width) / float(f.height);
+        float nearClip = std::max(cam->nearClip, 1e-4f);
+        float farClip = std::clamp(std::min(cam->farClip, reach), nearClip * 1.001f, 1e30f);
+        glm::mat4 proj = glm::perspective(glm::radians(std::clamp(cam->fieldOfView, 0.01f, 179.0f)), aspect,
+                                          nearClip, farClip);
+        receivers = Frustum(proj * f.view);
+    }
+    for (MeshRenderer* r : meshes_) {
+        auto* filter = r->gameObject().getComponent<MeshFilter>();
+        if (!filter || !filter->mesh()) continue;
+        const std::shared_ptr<Mesh>& mesh = filter->mesh();
+        const glm::mat4 model = r->transform().localToWorld();
+        const Bounds world = Frustum::transform(r->localBounds(mesh), model);
+        if (view.intersects(world)) f.meshes.push_back({model, &mesh, r});
+        if (!shadows || !r->castShadows || !lightBox.intersects(world)) continue;
+        // The box swept along the light as far as any receiver could lie.
+        const float sweep =
+            glm::length(world.center - f.cameraPosition) + distance + glm::length(world.extents);
+        Bounds swept = world;
+        swept.encapsulate(world.min() + lightDir * sweep);
+        swept.encapsulate(world.max() + lightDir * sweep);
+        if (receivers.intersects(swept)) f.shadowCasters.push_back({model, &mesh, r});
+    }
 }
 
 // Interface elements in drawing order: root canvases by sorting order (then scene order), each

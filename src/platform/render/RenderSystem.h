@@ -37,6 +37,10 @@ class RenderSystem : public EngineSystem {
     void buildFrame(bool withLists);
     const RenderFrame& frame() const { return frame_; }
 
+    // Texels per side of the shadow map for a shadow distance: the same density at every
+    // distance, between 512 and 2048; 0 when shadows are off.
+    static int shadowMapSizeFor(float shadowDistance);
+
     // Live renderers register themselves while enabled.
     void add(MeshRenderer* r) { meshes_.push_back(r); }
     void remove(MeshRenderer* r) { std::erase(meshes_, r); }
@@ -54,6 +58,7 @@ class RenderSystem : public EngineSystem {
     const std::vector<MeshRenderer*>& meshRenderers() const { return meshes_; }
 
   private:
+    void gatherMeshes(const Camera* cam);
     void gatherInterface();
     void gatherGraphics(GameObject& go);
     Engine& engine_;
