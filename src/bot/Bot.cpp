@@ -1,0 +1,156 @@
+#include "bot/Bot.h"
+
+#include <cmath>
+#include <limits>
+
+#include "bot/BotTimeline.h"
+#include "platform/core/Engine.h"
+#include "platform/nav/NavMeshSystem.h"
+#include "platform/ui/TouchInput.h"
+
+namespace tb {
+
+namespace {
+// Metres beyond a straight line an enemy off the mesh counts as, so reachable ones come first.
+constexpr float kUnreachablePenalty = 1000;
+// Share of the melee range the bot closes to before it stops walking: a little inside it.
+constexpr float kMeleeStop = 0.6f;
+// Metres a stuck body must move within the stuck time to count as moving.
+constexpr float kStuckDistance = 0.3f;
+// Metres from the walk goal at which it has arrived.
+constexpr float kArrived = 0.5f;
+
+float flatDistance(vec3 a, vec3 b) { return glm::length(vec2(a.x - b.x, a.z - b.z)); }
+}  // namespace
+
+Bot::Bot(const BotSettings& settings, float frameTime, uint64_t seed)
+    : settings_(settings),
+      frameTime_(frameTime),
+      aimRandom_(seed),
+      perception_(settings.reactionTime, frameTime),
+      fingers_(settings.lookDragReach) {
+    corners_.reserve(64);
+}
+
+void Bot::start(const Engine& world) {
+    perception_.start(world);
+    fingers_.findControls(world);
+    target_ = -1;
+    nextPlan_ = 0;
+    nextAimDraw_ = 0;
+    stuckSince_ = 0;
+}
+
+void Bot::observe(const Engine& world) { perception_.observe(world); }
+
+void Bot::drawAimError() {
+    // Uniform over the disc of the stated error: as often a little off as a lot.
+    const float r = settings_.aimError * std::sqrt(aimRandom_.value());
+    const float a = aimRandom_.range(0.0f, 6.2831853f);
+    aimError_ = {r * std::cos(a), r * std::sin(a)};
+}
+
+void Bot::plan(const Engine& world, const WorldSnapshot& me, const WorldSnapshot& seen) {
+    const NavMeshSystem* nav = world.findSystem<NavMeshSystem>();
+    const NavMesh* mesh = nav ? nav->mesh() : nullptr;
+    int best = -1;
+    float bestCost = std::numeric_limits<float>::max();
+    for (size_t i = 0; i < seen.enemies.size(); ++i) {
+        const SeenEnemy& e = seen.enemies[i];
+        if (!e.present) continue;
+        std::optional<float> walked = mesh ? mesh->pathLength(me.position, e.position) : std::nullopt;
+        const float cost = walked ? *walked : glm::distance(me.position, e.position) + kUnreachablePenalty;
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = int(i);
+        }
+    }
+    if (best != target_ && best >= 0 && timeline_)
+        timeline_->add(me.time, "going for " + seen.enemies[size_t(best)].name);
+    target_ = best;
+    std::optional<vec3> goal;
+    if (target_ >= 0)
+        goal = seen.enemies[size_t(target_)].position;
+    else
+        goal = walkGoal_;
+    corners_.clear();
+    if (goal && !(mesh && mesh->straightPath(me.position, *goal, corners_))) corners_.push_back(*goal);
+}
+
+vec2 Bot::walk(const WorldSnapshot& me) {
+    // Corners already passed drop off the front; the last one is the goal itself.
+    size_t next = 0;
+    while (next + 1 < corners_.size() && flatDistance(me.position, corners_[next]) < settings_.cornerReach)
+        ++next;
+    if (next >= corners_.size()) return vec2(0);
+    if (next == corners_.size() - 1 && target_ < 0 && flatDistance(me.position, corners_[next]) < kArrived)
+        return vec2(0);
+    return stickTowards(me.position, corners_[next], me.yaw);
+}
+
+void Bot::act(const Engine& world, TouchInput& touches) {
+    const WorldSnapshot* me = perception_.now();
+    const WorldSnapshot* seen = perception_.delayed();
+    if (!me || !me->hasPlayer || me->died || me->levelCompleted) {
+        fingers_.release(touches);
+        return;
+    }
+    fingers_.findControls(world);
+    if (!seen || !seen->hasPlayer) return;  // nothing seen long enough ago to answer yet
+
+    const double now = me->time;
+    if (now >= nextPlan_) {
+        plan(world, *me, *seen);
+        nextPlan_ = now + settings_.replanInterval;
+    }
+    if (now >= nextAimDraw_) {
+        drawAimError();
+        nextAimDraw_ = now + settings_.aimRefresh;
+    }
+
+    const SeenEnemy* target = target_ >= 0 ? &seen->enemies[size_t(target_)] : nullptr;
+    if (target && !target->present) target = nullptr;  // gone since the plan: wait for the next one
+    const float reach = target ? flatDistance(me->position, target->position) : 0;
+
+    // Walk: along the path, stopping just inside blade reach of the target.
+    vec2 push = walk(*me);
+    if (target && reach < settings_.meleeRange * kMeleeStop) push = vec2(0);
+    fingers_.stick(touches, push);
+
+    // Stuck against something while pushing: jump.
+    if (push == vec2(0) || glm::distance(me->position, stuckFrom_) > kStuckDistance) {
+        stuckFrom_ = me->position;
+        stuckSince_ = now;
+    } else if (now - stuckSince_ > settings_.stuckTime) {
+        fingers_.tap(touches, BotFingers::Button::Jump);
+        stuckFrom_ = me->position;
+        stuckSince_ = now;
+    }
+
+    // Look: at the target's chest once it is in sight, else down the path.
+    const ViewAngles view{me->yaw, me->pitch};
+    std::optional<ViewAngles> goal;
+    if (target && (target->inSight || reach < settings_.meleeRange * 2)) {
+        ViewAngles at = anglesOf(target->aimPoint - me->eye);
+        goal = ViewAngles{at.yaw + aimError_.yaw, at.pitch + aimError_.pitch};
+    } else if (!corners_.empty()) {
+        const vec3 next = corners_[std::min<size_t>(1, corners_.size() - 1)];
+        if (flatDistance(me->position, next) > settings_.cornerReach)
+            goal = ViewAngles{anglesOf(next - me->position).yaw, 0};
+    }
+    if (goal) {
+        const ViewAngles turn =
+            turnStep(view, *goal, frameTime_, TurnLimits{settings_.turnRate, settings_.turnSmoothing});
+        fingers_.look(touches, lookDrag(turn, me->lookSensitivity, frameTime_));
+    }
+
+    // Fire: in reach, in sight, and the crosshair on the aim point within the cone.
+    bool fire = false;
+    if (target && goal && reach <= settings_.meleeRange && target->inSight) {
+        const float off = glm::length(vec2(angleDifference(goal->yaw, view.yaw), goal->pitch - view.pitch));
+        fire = off <= settings_.fireCone;
+    }
+    fingers_.fire(touches, fire);
+}
+
+}  // namespace tb
