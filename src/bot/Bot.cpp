@@ -1,6 +1,8 @@
 #include "bot/Bot.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "bot/BotTimeline.h"
@@ -13,12 +15,12 @@ namespace tb {
 namespace {
 // Metres beyond a straight line an enemy off the mesh counts as, so reachable ones come first.
 constexpr float kUnreachablePenalty = 1000;
-// Share of the melee range the bot closes to before it stops walking: a little inside it.
-constexpr float kMeleeStop = 0.6f;
 // Metres a stuck body must move within the stuck time to count as moving.
 constexpr float kStuckDistance = 0.3f;
 // Metres from the walk goal at which it has arrived.
 constexpr float kArrived = 0.5f;
+// Metres across and up between a path's end and its goal within which the path reaches the goal.
+constexpr float kReached = 1.0f, kReachedHeight = 1.5f;
 
 float flatDistance(vec3 a, vec3 b) { return glm::length(vec2(a.x - b.x, a.z - b.z)); }
 }  // namespace
@@ -74,7 +76,21 @@ void Bot::plan(const Engine& world, const WorldSnapshot& me, const WorldSnapshot
     else
         goal = walkGoal_;
     corners_.clear();
-    if (goal && !(mesh && mesh->straightPath(me.position, *goal, corners_))) corners_.push_back(*goal);
+    const bool found = goal && mesh && mesh->straightPath(me.position, *goal, corners_);
+    if (goal && !found) corners_.push_back(*goal);
+    // A path that ends short of the goal (a perch, a roof) does not reach it on foot.
+    walkable_ = found && flatDistance(corners_.back(), *goal) < kReached &&
+                std::abs(corners_.back().y - goal->y) < kReachedHeight;
+    // Out of walking reach: the hook target nearest above the goal gets the body up there.
+    hookPoint_.reset();
+    if (goal && !walkable_) {
+        float nearest = settings_.hookPointNear;
+        for (vec3 p : perception_.hookPoints())
+            if (p.y > goal->y && glm::distance(p, *goal) < nearest) {
+                nearest = glm::distance(p, *goal);
+                hookPoint_ = p;
+            }
+    }
 }
 
 vec2 Bot::walk(const WorldSnapshot& me) {
@@ -112,9 +128,11 @@ void Bot::act(const Engine& world, TouchInput& touches) {
     if (target && !target->present) target = nullptr;  // gone since the plan: wait for the next one
     const float reach = target ? flatDistance(me->position, target->position) : 0;
 
-    // Walk: along the path, stopping just inside blade reach of the target.
+    // Walk: along the path, up to the target.
     vec2 push = walk(*me);
-    if (target && reach < settings_.meleeRange * kMeleeStop) push = vec2(0);
+    if (target && reach < settings_.closeIn && walkable_) push = vec2(0);
+    // Pulled up by the hook: lean towards the target, so the body lands by it, not below it.
+    if (target && me->grappling) push = stickTowards(me->position, target->position, me->yaw, 0);
     fingers_.stick(touches, push);
 
     // Stuck against something while pushing: jump.
@@ -130,7 +148,11 @@ void Bot::act(const Engine& world, TouchInput& touches) {
     // Look: at the target's chest once it is in sight, else down the path.
     const ViewAngles view{me->yaw, me->pitch};
     std::optional<ViewAngles> goal;
-    if (target && (target->inSight || reach < settings_.meleeRange * 2)) {
+    const bool hooking = hookPoint_ && target && seen->hookCharged && !me->grappling;
+    if (hooking) {
+        ViewAngles at = anglesOf(*hookPoint_ - me->eye);
+        goal = ViewAngles{at.yaw + aimError_.yaw, at.pitch + aimError_.pitch};
+    } else if (target && (target->inSight || reach < settings_.meleeRange * 2)) {
         ViewAngles at = anglesOf(target->aimPoint - me->eye);
         goal = ViewAngles{at.yaw + aimError_.yaw, at.pitch + aimError_.pitch};
     } else if (!corners_.empty()) {
@@ -144,13 +166,35 @@ void Bot::act(const Engine& world, TouchInput& touches) {
         fingers_.look(touches, lookDrag(turn, me->lookSensitivity, frameTime_));
     }
 
-    // Fire: in reach, in sight, and the crosshair on the aim point within the cone.
+    // Fire: in reach, in sight, and the crosshair on the aim point within the cone. A target in
+    // sight but far off (or out of walking reach) is hooked instead, which pulls the body to it.
     bool fire = false;
-    if (target && goal && reach <= settings_.meleeRange && target->inSight) {
+    if (hooking && goal) {
         const float off = glm::length(vec2(angleDifference(goal->yaw, view.yaw), goal->pitch - view.pitch));
-        fire = off <= settings_.fireCone;
+        const float away = glm::distance(me->eye, *hookPoint_);
+        if (off <= settings_.fireCone && away <= seen->hookReach && now >= nextHook_) {
+            fingers_.tap(touches, BotFingers::Button::Hook);
+            nextHook_ = now + settings_.reactionTime;
+            if (timeline_) timeline_->add(now, "hook up towards " + target->name);
+        }
+    } else if (target && goal && target->inSight && !me->grappling) {
+        const float off = glm::length(vec2(angleDifference(goal->yaw, view.yaw), goal->pitch - view.pitch));
+        const bool onTarget = off <= settings_.fireCone;
+        const float away = glm::distance(me->eye, target->aimPoint);
+        fire = onTarget && reach <= settings_.meleeRange;
+        if (onTarget && seen->hookCharged && away >= settings_.hookFrom && away <= seen->hookReach &&
+            now >= nextHook_) {
+            fingers_.tap(touches, BotFingers::Button::Hook);
+            nextHook_ = now + settings_.reactionTime;  // sees whether it caught before trying again
+            if (timeline_) timeline_->add(now, "hook " + target->name);
+        }
     }
     fingers_.fire(touches, fire);
+    if (getenv("TB_BOT_DEBUG") && me->frame % 30 == 0) {
+        fprintf(stderr, "t=%.1f pos %.1f %.1f %.1f yaw %.0f pitch %.0f push %.2f %.2f fire %d", now, me->position.x, me->position.y, me->position.z, me->yaw, me->pitch, push.x, push.y, fire);
+        if (target) fprintf(stderr, " tgt %s %.1f %.1f %.1f sight %d reach %.1f", target->name.c_str(), target->position.x, target->position.y, target->position.z, target->inSight, reach);
+        fprintf(stderr, " corners %zu\n", corners_.size());
+    }
 }
 
 }  // namespace tb

@@ -56,10 +56,13 @@ class Bot {
     int target_ = -1;
     double nextPlan_ = 0;
     std::vector<vec3> corners_;
+    bool walkable_ = false;  // the path reaches the goal on foot
+    std::optional<vec3> hookPoint_;  // the hook target that gets it to a goal out of walking reach
     ViewAngles aimError_;
     double nextAimDraw_ = 0;
     vec3 stuckFrom_{0};
     double stuckSince_ = 0;
+    double nextHook_ = 0;
 };
 
 }  // namespace tb

@@ -6,7 +6,9 @@
 #include "level/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/ui/Image.h"
 #include "player/PlayerController.h"
 #include "records/SettingsPreset.h"
 
@@ -39,6 +41,14 @@ void BotPerception::start(const Engine& world) {
         enemies_.emplace_back(e);
         names_.push_back(e->gameObject().name);
     }
+    hookPoints_.clear();
+    const GameObject* player = world.findWithTag("Player");
+    const auto* pc = player ? player->getComponent<PlayerController>() : nullptr;
+    if (pc)
+        for (const Collider* c : world.findComponents<Collider>())
+            if (!c->isTrigger && pc->GrappleLayer.contains(c->gameObject().layer()) &&
+                !c->gameObject().compareTag(pc->EnemyTag))
+                hookPoints_.push_back(c->transform().position());
     for (WorldSnapshot& s : ring_) s.enemies.resize(enemies_.size());
     for (WorldSnapshot& s : ring_)
         for (size_t i = 0; i < names_.size(); ++i) s.enemies[i].name = names_[i];
@@ -73,6 +83,9 @@ void BotPerception::read(const Engine& world, WorldSnapshot& s) const {
             s.died = pc->died;
             s.grappling = pc->isGrappling;
             s.lookSensitivity = pc->settingsPreset ? pc->settingsPreset->senstivity : 0;
+            const Image* bar = pc->grapplebar.get();
+            s.hookCharged = bar && bar->fillAmount() >= 1;
+            s.hookReach = pc->grappleDistance;
         }
     }
     if (GameObject* cam = world.findWithTag("MainCamera")) {

@@ -27,6 +27,8 @@ class BotPerception {
     // The newest snapshot that is at least the reaction time old; nothing until one is.
     const WorldSnapshot* delayed() const;
     int delayFrames() const { return delayFrames_; }
+    // Where the level's hook targets (not enemies) stand; they do not move.
+    const std::vector<vec3>& hookPoints() const { return hookPoints_; }
 
   private:
     void read(const Engine& world, WorldSnapshot& into) const;
@@ -36,6 +38,7 @@ class BotPerception {
     int64_t taken_ = 0;                // snapshots taken so far
     std::vector<Ref<EnemyAI>> enemies_;
     std::vector<std::string> names_;
+    std::vector<vec3> hookPoints_;
 };
 
 }  // namespace tb

@@ -13,6 +13,9 @@ TB_REGISTER(BotSettings) {
     t.field("turnSmoothing", &BotSettings::turnSmoothing);
     t.field("fireCone", &BotSettings::fireCone);
     t.field("meleeRange", &BotSettings::meleeRange);
+    t.field("closeIn", &BotSettings::closeIn);
+    t.field("hookFrom", &BotSettings::hookFrom);
+    t.field("hookPointNear", &BotSettings::hookPointNear);
     t.field("replanInterval", &BotSettings::replanInterval);
     t.field("cornerReach", &BotSettings::cornerReach);
     t.field("stuckTime", &BotSettings::stuckTime);
@@ -31,6 +34,9 @@ TB_REGISTER(BotSettings) {
         if (!(s.turnSmoothing > 0)) fail("turnSmoothing", "must be more than 0 s");
         if (!(s.fireCone > 0)) fail("fireCone", "must be more than 0 degrees");
         if (!(s.meleeRange > 0)) fail("meleeRange", "must be more than 0 m");
+        if (!(s.closeIn >= 0)) fail("closeIn", "must be 0 m or more");
+        if (!(s.hookFrom >= 0)) fail("hookFrom", "must be 0 m or more");
+        if (!(s.hookPointNear >= 0)) fail("hookPointNear", "must be 0 m or more");
         if (!(s.replanInterval > 0)) fail("replanInterval", "must be more than 0 s");
         if (!(s.cornerReach > 0)) fail("cornerReach", "must be more than 0 m");
         if (!(s.stuckTime > 0)) fail("stuckTime", "must be more than 0 s");

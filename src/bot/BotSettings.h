@@ -15,6 +15,9 @@ class BotSettings : public Record {
     float turnSmoothing = 0.12f;   // seconds: a turn closes this share of its error per second
     float fireCone = 6;            // degrees: fires when the view is this close to the aim point
     float meleeRange = 2.2f;       // metres from the enemy's feet at which the blade is swung
+    float closeIn = 0.8f;          // metres from the enemy's feet it walks up to (bodies stop it sooner)
+    float hookFrom = 8;            // metres: a target in sight at least this far is hooked when HOOK is charged
+    float hookPointNear = 6;       // metres: a hook target this close above an unwalkable goal is the way up
     float replanInterval = 0.25f;  // seconds between two path searches
     float cornerReach = 0.6f;      // metres: a path corner this close is passed
     float stuckTime = 1.0f;        // seconds without progress before it jumps

@@ -28,6 +28,8 @@ struct WorldSnapshot {
     int health = 0;
     bool died = false;
     bool grappling = false;
+    bool hookCharged = false;   // the grapple bar is full: HOOK fires
+    float hookReach = 0;        // metres the grapple searches for a target
     float lookSensitivity = 0;  // the settings' look speed: degrees per pixel per second
     int kills = 0;
     int enemyCount = 0;
