@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kShotWidth = 1280, kShotHeight = 720;
-constexpr int kShotEvery = 300;                  // frames between screenshots: 5 s at 1/60 s
+constexpr int kShotEvery = 120;                       // frames between screenshots: 2 s at 1/60 s
 constexpr int kThumbWidth = 320, kThumbHeight = 180;  // pixels of one picture on the contact sheet
 constexpr int kSheetColumns = 4, kSheetMost = 12;     // pictures per row, pictures on the sheet
 
@@ -176,8 +176,8 @@ int botCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
             backend = b.get();
             engine.system<RenderSystem>().setBackend(std::move(b));
         };
-        options.afterFrame = [&](Engine&, int frame) {
-            if (shotFailed || frame % kShotEvery != 0) return;
+        auto shoot = [&](Engine&, int frame) {
+            if (shotFailed) return;
             std::vector<uint8_t> px = backend->readPixels(kShotWidth, kShotHeight);
             const std::string name = "bot_level" + std::to_string(options.level) + "_frame" + std::to_string(frame) + ".png";
             if (!writePng((shotDir / name).string(), px, kShotWidth, kShotHeight)) {
@@ -187,6 +187,13 @@ int botCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
             }
             written.push_back(name);
             thumbs.push_back(thumbnail(px));
+        };
+        options.afterFrame = [shoot](Engine& engine, int frame) mutable {
+            if (frame % kShotEvery == 0) shoot(engine, frame);
+        };
+        // The end, unless the last picture already shows it.
+        options.finished = [shoot](Engine& engine, int frame) mutable {
+            if (frame % kShotEvery != 0) shoot(engine, frame);
         };
     }
 

@@ -1,13 +1,12 @@
 #include "bot/Bot.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 #include "bot/BotTimeline.h"
 #include "platform/core/Engine.h"
 #include "platform/nav/NavMeshSystem.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/ui/TouchInput.h"
 
 namespace tb {
@@ -19,6 +18,10 @@ constexpr float kUnreachablePenalty = 1000;
 constexpr float kStuckDistance = 0.3f;
 // Metres from the walk goal at which it has arrived.
 constexpr float kArrived = 0.5f;
+// Directions around a hook target in which spots to hook it from are tried.
+constexpr int kHookSpotBearings = 16;
+// Metres from its target at which a pull ends (the player's grapple stops there).
+constexpr float kArrivalDistance = 2;
 // Metres across and up between a path's end and its goal within which the path reaches the goal.
 constexpr float kReached = 1.0f, kReachedHeight = 1.5f;
 
@@ -91,6 +94,56 @@ void Bot::plan(const Engine& world, const WorldSnapshot& me, const WorldSnapshot
                 hookPoint_ = p;
             }
     }
+    hookSpot_.reset();
+    if (hookPoint_ && mesh) hookSpot_ = findHookSpot(world, *mesh, me, *goal);
+    if (hookSpot_) {
+        corners_.clear();
+        if (!mesh->straightPath(me.position, *hookSpot_, corners_)) corners_.push_back(*hookSpot_);
+    }
+}
+
+bool Bot::ropeClear(const Engine& world, vec3 eye, vec3 hook) const {
+    const PhysicsWorld* physics = world.findSystem<PhysicsWorld>();
+    const vec3 to = hook - eye;
+    const float dist = glm::length(to);
+    return physics && dist > kArrivalDistance &&
+           !physics->raycast(eye, to / dist, dist - kArrivalDistance, BotPerception::sightLayers());
+}
+
+std::optional<vec3> Bot::findHookSpot(const Engine& world, const NavMesh& mesh, const WorldSnapshot& me,
+                                      vec3 goal) const {
+    // A spot on foot from which the hook's search meets the hook target first, and whose pull
+    // ends above the goal's floor: rings around the target, the nearest walk wins.
+    const PhysicsWorld* physics = world.findSystem<PhysicsWorld>();
+    if (!physics) return std::nullopt;
+    const vec3 hook = *hookPoint_;
+    const float eyeAbove = perception_.bodyHalfHeight() + (me.eye.y - me.position.y);
+    std::optional<vec3> best;
+    float bestWalk = std::numeric_limits<float>::max();
+    for (float radius : {5.0f, 8.0f, 11.0f, 14.0f})
+        for (int k = 0; k < kHookSpotBearings; ++k) {
+            const float a = 6.2831853f * float(k) / float(kHookSpotBearings);
+            const vec3 probe(hook.x + radius * std::sin(a), me.position.y, hook.z + radius * std::cos(a));
+            std::optional<vec3> spot = mesh.nearestPoint(probe, vec3(0.5f, 20, 0.5f));
+            if (!spot || spot->y > goal.y - 1) continue;  // only from below: the perch itself is the goal
+            std::optional<float> walk = mesh.pathLength(me.position, *spot);
+            if (!walk || *walk >= bestWalk) continue;
+            const vec3 eye = *spot + vec3(0, eyeAbove, 0);
+            const vec3 to = hook - eye;
+            const float dist = glm::length(to);
+            if (dist > me.hookReach || dist < kArrivalDistance + 1) continue;
+            // The pull stops kArrivalDistance short of the target: that point must be above the goal.
+            if ((hook - to / dist * kArrivalDistance).y < goal.y + perception_.bodyHalfHeight()) continue;
+            // The rope's way up is clear: the body is not pulled into the underside of the goal's floor.
+            if (!ropeClear(world, eye, hook)) continue;
+            auto hit = physics->sphereCast(eye, settings_.hookSearchRadius, to / dist, me.hookReach,
+                                           perception_.hookLayers());
+            const Transform* caught = hit ? hit->transform() : nullptr;
+            if (!caught || glm::distance(caught->position(), hook) > 0.05f) continue;
+            best = *spot;
+            bestWalk = *walk;
+        }
+    return best;
 }
 
 vec2 Bot::walk(const WorldSnapshot& me) {
@@ -148,7 +201,10 @@ void Bot::act(const Engine& world, TouchInput& touches) {
     // Look: at the target's chest once it is in sight, else down the path.
     const ViewAngles view{me->yaw, me->pitch};
     std::optional<ViewAngles> goal;
-    const bool hooking = hookPoint_ && target && seen->hookCharged && !me->grappling;
+    // With a spot to hook from, the hook waits until the body stands there.
+    const bool atSpot = hookSpot_ ? flatDistance(me->position, *hookSpot_) < settings_.cornerReach * 2
+                                  : hookPoint_ && ropeClear(world, me->eye, *hookPoint_);
+    const bool hooking = hookPoint_ && target && seen->hookCharged && !me->grappling && atSpot;
     if (hooking) {
         ViewAngles at = anglesOf(*hookPoint_ - me->eye);
         goal = ViewAngles{at.yaw + aimError_.yaw, at.pitch + aimError_.pitch};
@@ -190,11 +246,6 @@ void Bot::act(const Engine& world, TouchInput& touches) {
         }
     }
     fingers_.fire(touches, fire);
-    if (getenv("TB_BOT_DEBUG") && me->frame % 30 == 0) {
-        fprintf(stderr, "t=%.1f pos %.1f %.1f %.1f yaw %.0f pitch %.0f push %.2f %.2f fire %d", now, me->position.x, me->position.y, me->position.z, me->yaw, me->pitch, push.x, push.y, fire);
-        if (target) fprintf(stderr, " tgt %s %.1f %.1f %.1f sight %d reach %.1f", target->name.c_str(), target->position.x, target->position.y, target->position.z, target->inSight, reach);
-        fprintf(stderr, " corners %zu\n", corners_.size());
-    }
 }
 
 }  // namespace tb

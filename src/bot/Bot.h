@@ -18,6 +18,7 @@ namespace tb {
 
 class BotTimeline;
 class Engine;
+class NavMesh;
 class TouchInput;
 
 class Bot {
@@ -42,6 +43,10 @@ class Bot {
 
   private:
     void plan(const Engine& world, const WorldSnapshot& me, const WorldSnapshot& seen);
+    std::optional<vec3> findHookSpot(const Engine& world, const NavMesh& mesh, const WorldSnapshot& me,
+                                     vec3 goal) const;
+    // Nothing stands between the eye and where a pull towards `hook` ends.
+    bool ropeClear(const Engine& world, vec3 eye, vec3 hook) const;
     void drawAimError();
     vec2 walk(const WorldSnapshot& me);
 
@@ -58,6 +63,7 @@ class Bot {
     std::vector<vec3> corners_;
     bool walkable_ = false;  // the path reaches the goal on foot
     std::optional<vec3> hookPoint_;  // the hook target that gets it to a goal out of walking reach
+    std::optional<vec3> hookSpot_;   // where to stand to hook it
     ViewAngles aimError_;
     double nextAimDraw_ = 0;
     vec3 stuckFrom_{0};

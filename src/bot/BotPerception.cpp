@@ -6,6 +6,7 @@
 #include "level/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/physics/CharacterController.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/ui/Image.h"
@@ -18,16 +19,15 @@ namespace {
 constexpr float kChestHeight = 1.25f;  // metres above an enemy's feet: the middle of its chest zone
 constexpr int kUiLayer = 5, kDeadLayer = 8, kPlayerLayer = 9;
 
-// Sight rays pass the player's own body, the interface and fallen bodies.
-LayerMask sightMask() {
+float yawOf(vec3 f) { return glm::degrees(std::atan2(f.x, f.z)); }
+float pitchOf(vec3 f) { return glm::degrees(-std::asin(glm::clamp(f.y, -1.0f, 1.0f))); }
+}  // namespace
+
+LayerMask BotPerception::sightLayers() {
     LayerMask m = LayerMask::all();
     m.bits &= ~((1u << kUiLayer) | (1u << kDeadLayer) | (1u << kPlayerLayer));
     return m;
 }
-
-float yawOf(vec3 f) { return glm::degrees(std::atan2(f.x, f.z)); }
-float pitchOf(vec3 f) { return glm::degrees(-std::asin(glm::clamp(f.y, -1.0f, 1.0f))); }
-}  // namespace
 
 BotPerception::BotPerception(float reactionTime, float frameTime)
     : delayFrames_(int(std::ceil(reactionTime / frameTime - 1e-4f))) {
@@ -44,6 +44,9 @@ void BotPerception::start(const Engine& world) {
     hookPoints_.clear();
     const GameObject* player = world.findWithTag("Player");
     const auto* pc = player ? player->getComponent<PlayerController>() : nullptr;
+    hookLayers_ = pc ? pc->GrappleLayer : LayerMask{};
+    if (const auto* body = player ? player->getComponent<CharacterController>() : nullptr)
+        bodyHalfHeight_ = body->height / 2;
     if (pc)
         for (const Collider* c : world.findComponents<Collider>())
             if (!c->isTrigger && pc->GrappleLayer.contains(c->gameObject().layer()) &&
@@ -117,7 +120,7 @@ void BotPerception::read(const Engine& world, WorldSnapshot& s) const {
             seen.inSight = true;
             continue;
         }
-        auto hit = physics->raycast(s.eye, to / dist, dist, sightMask());
+        auto hit = physics->raycast(s.eye, to / dist, dist, sightLayers());
         const Transform* hitAt = hit ? hit->transform() : nullptr;
         seen.inSight = !hit || (hitAt && hitAt->root() == &body);
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bot/WorldSnapshot.h"
+#include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 
 namespace tb {
@@ -29,6 +30,10 @@ class BotPerception {
     int delayFrames() const { return delayFrames_; }
     // Where the level's hook targets (not enemies) stand; they do not move.
     const std::vector<vec3>& hookPoints() const { return hookPoints_; }
+    // What blocks sight: everything but the player's own body, the interface and fallen bodies.
+    static LayerMask sightLayers();
+    LayerMask hookLayers() const { return hookLayers_; }  // what the hook's search can catch
+    float bodyHalfHeight() const { return bodyHalfHeight_; }  // metres from the feet to the body's centre
 
   private:
     void read(const Engine& world, WorldSnapshot& into) const;
@@ -39,6 +44,8 @@ class BotPerception {
     std::vector<Ref<EnemyAI>> enemies_;
     std::vector<std::string> names_;
     std::vector<vec3> hookPoints_;
+    LayerMask hookLayers_{};
+    float bodyHalfHeight_ = 1;
 };
 
 }  // namespace tb

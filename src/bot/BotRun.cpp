@@ -94,6 +94,7 @@ BotRunResult runBotLevel(const BotRunOptions& options) {
     timeline.add(engine.time.time, end);
     result.timeline = timeline.entries();
     for (BotTimeline::Entry& e : result.timeline) e.time -= startTime;  // from the level's start
+    if (options.finished) options.finished(engine, frame);
     engine.quit();
     return result;
 }

@@ -26,6 +26,8 @@ struct BotRunOptions {
     std::function<void(Engine&)> prepare;
     // Runs after every frame with the frame's number from 1 (screenshots, a test's probes).
     std::function<void(Engine&, int frame)> afterFrame;
+    // Runs once the run has ended, with its last frame's number (a last screenshot, say).
+    std::function<void(Engine&, int frame)> finished;
 };
 
 struct BotRunResult {
