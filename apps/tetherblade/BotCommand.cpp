@@ -134,7 +134,8 @@ int botCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     std::optional<float> n = level.empty() ? std::nullopt : number(level);
     if (!n || *n != float(int(*n)) || *n < 1) {
-        err << (level.empty() ? std::string(kUsage) : "LEVEL must be a level number (1 or more), not \"" + level + "\"\n");
+        err << (level.empty() ? std::string(kUsage)
+                              : "LEVEL must be a level number (1 or more), not \"" + level + "\"\n");
         return 1;
     }
     options.level = int(*n);
@@ -165,7 +166,8 @@ int botCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         std::error_code ec;
         fs::create_directories(shotDir, ec);
         if (ec) {
-            err << "bot: cannot create the screenshot folder " << shotDir.string() << ": " << ec.message() << '\n';
+            err << "bot: cannot create the screenshot folder " << shotDir.string() << ": " << ec.message()
+                << '\n';
             return 1;
         }
         options.prepare = [&](Engine& engine) {
@@ -179,7 +181,8 @@ int botCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         auto shoot = [&](Engine&, int frame) {
             if (shotFailed) return;
             std::vector<uint8_t> px = backend->readPixels(kShotWidth, kShotHeight);
-            const std::string name = "bot_level" + std::to_string(options.level) + "_frame" + std::to_string(frame) + ".png";
+            const std::string name =
+                "bot_level" + std::to_string(options.level) + "_frame" + std::to_string(frame) + ".png";
             if (!writePng((shotDir / name).string(), px, kShotWidth, kShotHeight)) {
                 err << "bot: cannot write the screenshot " << (shotDir / name).string() << '\n';
                 shotFailed = true;

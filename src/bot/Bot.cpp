@@ -42,6 +42,7 @@ void Bot::start(const Engine& world) {
     fingers_.findControls(world);
     target_ = -1;
     nextPlan_ = 0;
+    plannedPresent_ = -1;
     nextAimDraw_ = 0;
     stuckSince_ = 0;
 }
@@ -168,7 +169,11 @@ void Bot::act(const Engine& world, TouchInput& touches) {
     if (!seen || !seen->hasPlayer) return;  // nothing seen long enough ago to answer yet
 
     const double now = me->time;
-    if (now >= nextPlan_) {
+    // Plans again on its own clock, and at once when an enemy has come or gone in what it saw.
+    int present = 0;
+    for (const SeenEnemy& e : seen->enemies) present += e.present;
+    if (now >= nextPlan_ || present != plannedPresent_) {
+        plannedPresent_ = present;
         plan(world, *me, *seen);
         nextPlan_ = now + settings_.replanInterval;
     }
@@ -230,7 +235,7 @@ void Bot::act(const Engine& world, TouchInput& touches) {
         const float away = glm::distance(me->eye, *hookPoint_);
         if (off <= settings_.fireCone && away <= seen->hookReach && now >= nextHook_) {
             fingers_.tap(touches, BotFingers::Button::Hook);
-            nextHook_ = now + settings_.reactionTime;
+            nextHook_ = now + settings_.hookRetry;
             if (timeline_) timeline_->add(now, "hook up towards " + target->name);
         }
     } else if (target && goal && target->inSight && !me->grappling) {
@@ -241,7 +246,7 @@ void Bot::act(const Engine& world, TouchInput& touches) {
         if (onTarget && seen->hookCharged && away >= settings_.hookFrom && away <= seen->hookReach &&
             now >= nextHook_) {
             fingers_.tap(touches, BotFingers::Button::Hook);
-            nextHook_ = now + settings_.reactionTime;  // sees whether it caught before trying again
+            nextHook_ = now + settings_.hookRetry;
             if (timeline_) timeline_->add(now, "hook " + target->name);
         }
     }

@@ -60,8 +60,9 @@ class Bot {
     std::optional<vec3> walkGoal_;
     int target_ = -1;
     double nextPlan_ = 0;
+    int plannedPresent_ = -1;  // enemies there in the snapshot of the last plan
     std::vector<vec3> corners_;
-    bool walkable_ = false;  // the path reaches the goal on foot
+    bool walkable_ = false;          // the path reaches the goal on foot
     std::optional<vec3> hookPoint_;  // the hook target that gets it to a goal out of walking reach
     std::optional<vec3> hookSpot_;   // where to stand to hook it
     ViewAngles aimError_;

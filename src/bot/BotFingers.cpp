@@ -29,7 +29,8 @@ bool BotFingers::findControls(const Engine& world) {
              centreOf(world, "FireButton", fireAt_) && centreOf(world, "JumpButton", jumpAt_) &&
              centreOf(world, "GrappleButton", hookAt_) && centreOf(world, "NextWeaponButton", nextAt_);
     if (found_) {
-        const auto* stick = world.findByPath(std::string(kPanel) + "Joystick")->getComponent<VirtualJoystick>();
+        const auto* stick =
+            world.findByPath(std::string(kPanel) + "Joystick")->getComponent<VirtualJoystick>();
         stickReach_ = stick && stick->handleRange > 0 ? stick->handleRange : 100;
     }
     return found_;

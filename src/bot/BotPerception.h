@@ -32,7 +32,7 @@ class BotPerception {
     const std::vector<vec3>& hookPoints() const { return hookPoints_; }
     // What blocks sight: everything but the player's own body, the interface and fallen bodies.
     static LayerMask sightLayers();
-    LayerMask hookLayers() const { return hookLayers_; }  // what the hook's search can catch
+    LayerMask hookLayers() const { return hookLayers_; }      // what the hook's search can catch
     float bodyHalfHeight() const { return bodyHalfHeight_; }  // metres from the feet to the body's centre
 
   private:

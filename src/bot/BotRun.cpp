@@ -53,7 +53,8 @@ BotRunResult runBotLevel(const BotRunOptions& options) {
         if (options.afterFrame) options.afterFrame(engine, frame);
     };
     while (engine.scenes.activeScene().buildIndex != index) {
-        if (frame >= kMaxLoadFrames) throw BotRunError("level " + std::to_string(options.level) + " did not load");
+        if (frame >= kMaxLoadFrames)
+            throw BotRunError("level " + std::to_string(options.level) + " did not load");
         step();
     }
 
@@ -102,8 +103,9 @@ BotRunResult runBotLevel(const BotRunOptions& options) {
 void printBotRun(const BotRunResult& r, std::ostream& out) {
     for (const BotTimeline::Entry& e : r.timeline) out << BotTimeline::line(e) << '\n';
     char summary[160];
-    std::snprintf(summary, sizeof summary, "kills %d/%d, coins %d, hits taken %d (-%d health), health %d, time %.1fs\n",
-                  r.kills, r.enemies, r.coins, r.hitsTaken, r.damageTaken, r.health, r.time);
+    std::snprintf(summary, sizeof summary,
+                  "kills %d/%d, coins %d, hits taken %d (-%d health), health %d, time %.1fs\n", r.kills,
+                  r.enemies, r.coins, r.hitsTaken, r.damageTaken, r.health, r.time);
     out << summary;
 }
 

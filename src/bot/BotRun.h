@@ -15,9 +15,9 @@ namespace tb {
 class Engine;
 
 struct BotRunOptions {
-    int level = 1;              // level number: 1 is the scene layout's first level
-    std::string dataRoot;       // empty: the default data folder
-    std::string persistentDir;  // the run's saves; required
+    int level = 1;                              // level number: 1 is the scene layout's first level
+    std::string dataRoot;                       // empty: the default data folder
+    std::string persistentDir;                  // the run's saves; required
     std::string settings = "records/bot.json";  // the bot's record under the data folder
     std::optional<float> aimError;              // degrees, instead of the record's
     uint64_t seed = 0;

@@ -16,6 +16,7 @@ TB_REGISTER(BotSettings) {
     t.field("closeIn", &BotSettings::closeIn);
     t.field("hookFrom", &BotSettings::hookFrom);
     t.field("hookPointNear", &BotSettings::hookPointNear);
+    t.field("hookRetry", &BotSettings::hookRetry);
     t.field("hookSearchRadius", &BotSettings::hookSearchRadius);
     t.field("replanInterval", &BotSettings::replanInterval);
     t.field("cornerReach", &BotSettings::cornerReach);
@@ -38,6 +39,7 @@ TB_REGISTER(BotSettings) {
         if (!(s.closeIn >= 0)) fail("closeIn", "must be 0 m or more");
         if (!(s.hookFrom >= 0)) fail("hookFrom", "must be 0 m or more");
         if (!(s.hookPointNear >= 0)) fail("hookPointNear", "must be 0 m or more");
+        if (!(s.hookRetry > 0)) fail("hookRetry", "must be more than 0 s");
         if (!(s.hookSearchRadius > 0)) fail("hookSearchRadius", "must be more than 0 m");
         if (!(s.replanInterval > 0)) fail("replanInterval", "must be more than 0 s");
         if (!(s.cornerReach > 0)) fail("cornerReach", "must be more than 0 m");

@@ -22,7 +22,7 @@ float angleDifference(float a, float b);
 vec2 stickTowards(vec3 from, vec3 to, float yaw, float deadZone = 0.05f);
 
 struct TurnLimits {
-    float rate = 300;       // degrees per second at most
+    float rate = 300;        // degrees per second at most
     float smoothing = 0.1f;  // seconds: the share of the error closed per second is 1 / smoothing
 };
 // The turn (degrees of yaw and pitch) to make this frame of `dt` seconds from `view` towards

@@ -10,9 +10,9 @@
 namespace tb {
 
 struct SeenEnemy {
-    std::string name;     // the enemy object's name, for the timeline
-    vec3 position{0};     // its feet, world metres
-    vec3 aimPoint{0};     // its chest, where a hit counts
+    std::string name;      // the enemy object's name, for the timeline
+    vec3 position{0};      // its feet, world metres
+    vec3 aimPoint{0};      // its chest, where a hit counts
     bool present = false;  // alive and in the level (an inactive enemy is not there yet)
     bool inSight = false;  // a ray from the eye reaches it
 };

@@ -18,8 +18,10 @@ using BotController = BotFixture;
 
 TEST_F(BotController, WalksANavigationPathAroundAWallToAPointBehindIt) {
     // A wall straight ahead, 12 m wide: the point behind it is only reached around an end.
-    load(R"([{"name": "Wall", "position": [0, 1.5, 6], "scale": [12, 3, 0.5], "components": [{"type": "BoxCollider"}]}])");
-    ASSERT_NE(engine.system<tb::NavMeshSystem>().mesh(), nullptr) << engine.system<tb::NavMeshSystem>().status().message;
+    load(
+        R"([{"name": "Wall", "position": [0, 1.5, 6], "scale": [12, 3, 0.5], "components": [{"type": "BoxCollider"}]}])");
+    ASSERT_NE(engine.system<tb::NavMeshSystem>().mesh(), nullptr)
+        << engine.system<tb::NavMeshSystem>().status().error;
     const vec3 goal(0, 0, 12);
     bot->walkTo(goal);
     float mostTurn = 0;  // degrees the view turned in one frame at most
@@ -57,7 +59,8 @@ class BotReaction : public BotFixture, public ::testing::WithParamInterface<floa
 
 TEST_P(BotReaction, NoTouchAnswersAnEnemySoonerThanTheReactionTime) {
     settings.reactionTime = GetParam();
-    load(R"([{"template": "templates/enemy_melee.json", "name": "Late", "position": [6, 0, 10], "rotation": [0, 180, 0], "active": false}])");
+    load(
+        R"([{"template": "templates/enemy_melee.json", "name": "Late", "position": [6, 0, 10], "rotation": [0, 180, 0], "active": false}])");
     run(30);
     ASSERT_TRUE(touches.empty()) << "the bot touched with nothing to answer";
     tb::GameObject* enemy = engine.findByPath("Late");
@@ -73,8 +76,9 @@ TEST_P(BotReaction, NoTouchAnswersAnEnemySoonerThanTheReactionTime) {
     EXPECT_LT(answeredAt - appearedAt, GetParam() + 0.1);  // and answered in good time
 }
 
-INSTANTIATE_TEST_SUITE_P(Times, BotReaction, ::testing::Values(0.2f, 0.25f, 0.5f),
-                         [](const auto& info) { return "ms" + std::to_string(int(info.param * 1000 + 0.5f)); });
+INSTANTIATE_TEST_SUITE_P(Times, BotReaction, ::testing::Values(0.2f, 0.25f, 0.5f), [](const auto& info) {
+    return "ms" + std::to_string(int(info.param * 1000 + 0.5f));
+});
 
 TEST(BotSteering, StickAndLookFollowThePlayersConventions) {
     // Yaw 0 faces +z: a point ahead pushes forwards, one at +x pushes right.

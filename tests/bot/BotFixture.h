@@ -43,7 +43,9 @@ class BotFixture : public ::testing::Test {
         tb::setPersistentFolder(engine, ::testing::TempDir() + "tb_bot_" + std::to_string(::getpid()));
         engine.random.setSeed(7);
         settings = *tb::dataLibrary(engine).record<tb::BotSettings>(engine, "records/bot.json");
-        engine.system<tb::TouchInput>().setListener([this](const tb::TouchEvent& e) { touches.push_back({frame, e}); });
+        engine.system<tb::TouchInput>().setListener([this](const tb::TouchEvent& e) {
+            touches.push_back({frame, e});
+        });
     }
 
     // The floor, the navigation mesh, `extra` objects (a JSON list) and the player at `spawn`.

@@ -51,7 +51,8 @@ TEST_P(BotLevels, CompletesTheLevelInTimeWithHealthLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Today, BotLevels,
-                         ::testing::Values(LevelCase{"Level1", 1, 1}, LevelCase{"Level1WithDoubleAimError", 1, 2}),
+                         ::testing::Values(LevelCase{"Level1", 1, 1},
+                                           LevelCase{"Level1WithDoubleAimError", 1, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BotRun, ALevelThatIsNotThereIsAnErrorNamingTheLevels) {
@@ -71,29 +72,42 @@ TEST(BotRun, ALevelThatIsNotThereIsAnErrorNamingTheLevels) {
 // part from the bot's somewhere along the way.
 TEST(BotRun, ReplayingItsTouchesAsAScenarioGivesTheSameRun) {
     constexpr int kEvery = tb::ScenarioRecorder::kDumpEvery;
+    // What is compared every kEvery frames: the player's place and health, and both enemies' places.
+    struct Watched {
+        const char* object;
+        const char* component;
+        const char* field;
+    };
+    const Watched watched[] = {{"tag:Player", "Transform", "position"},
+                               {"tag:Player", "PlayerController", "currentHealth"},
+                               {"Gunner", "Transform", "position"},
+                               {"Meller", "Transform", "position"}};
     tb::ScenarioRecorder recorder;
-    std::vector<tb::vec3> positions;  // the player's, after frames 1, 1 + kEvery, ...
+    std::vector<std::string> seen;  // the bot's run: one dump per watched value, in frame order
     int framesRun = 0;
     tb::BotRunOptions options;
     options.level = 1;
     options.seed = 4;
     options.persistentDir = freshFolder("replayed_by_bot");
     options.prepare = [&](tb::Engine& engine) {
-        engine.system<tb::TouchInput>().setListener([&](const tb::TouchEvent& e) { recorder.record(framesRun, e); });
+        engine.system<tb::TouchInput>().setListener(
+            [&](const tb::TouchEvent& e) { recorder.record(framesRun, e); });
     };
     options.afterFrame = [&](tb::Engine& engine, int frame) {
         framesRun = frame;
         if ((frame - 1) % kEvery != 0) return;
-        tb::GameObject* p = engine.findWithTag("Player");
-        positions.push_back(p ? p->transform().position() : tb::vec3(NAN));
+        for (const Watched& w : watched)
+            seen.push_back(tb::readScenarioField(engine, w.object, w.component, w.field).dump());
     };
     tb::BotRunResult r = tb::runBotLevel(options);
-    ASSERT_GT(r.frames, 600) << "too short a run to tell";
+    ASSERT_EQ(r.end, tb::BotRunResult::End::Completed) << "the whole level makes the better proof";
 
     tb::json sc = recorder.toScenario(2, r.frames, options.frameTime);
     sc["seed"] = options.seed;
-    sc["dump"] = tb::json::array(
-        {{{"every", kEvery}, {"object", "tag:Player"}, {"component", "Transform"}, {"field", "position"}}});
+    sc["dump"] = tb::json::array();
+    for (const Watched& w : watched)
+        sc["dump"].push_back(
+            {{"every", kEvery}, {"object", w.object}, {"component", w.component}, {"field", w.field}});
     std::ostringstream out, err;
     tb::ScenarioOptions so;
     so.persistentDir = freshFolder("replayed_by_sim");
@@ -101,13 +115,12 @@ TEST(BotRun, ReplayingItsTouchesAsAScenarioGivesTheSameRun) {
     std::istringstream lines(out.str());
     std::string line;
     size_t i = 0;
-    for (; std::getline(lines, line) && i < positions.size(); ++i) {
+    for (; std::getline(lines, line) && i < seen.size(); ++i) {
         tb::json d = tb::json::parse(line);
-        ASSERT_EQ(d["frame"].get<int>(), int(i) * kEvery);
-        const tb::vec3 replayed(d["value"][0].get<float>(), d["value"][1].get<float>(), d["value"][2].get<float>());
-        ASSERT_EQ(replayed, positions[i]) << "the replay parted from the bot at frame " << i * kEvery;
+        ASSERT_EQ(d["value"].dump(), seen[i]) << "the replay parted from the bot at frame " << d["frame"]
+                                              << " in " << d["object"] << " " << d["field"];
     }
-    EXPECT_EQ(i, positions.size());
+    EXPECT_EQ(i, seen.size());
 }
 
 }  // namespace
