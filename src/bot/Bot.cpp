@@ -165,7 +165,7 @@ void Bot::act(const Engine& world, TouchInput& touches) {
         fingers_.release(touches);
         return;
     }
-    fingers_.findControls(world);
+    if (!fingers_.controlsFound()) fingers_.findControls(world);
     if (!seen || !seen->hasPlayer) return;  // nothing seen long enough ago to answer yet
 
     const double now = me->time;

@@ -19,6 +19,7 @@ class BotFingers {
 
     // Finds the player's touch controls on the screen; false while the level shows none.
     bool findControls(const Engine& world);
+    bool controlsFound() const { return found_; }
 
     // Each frame, before it runs: the joystick's push (x right, y forwards, length at most 1),
     // the look drag in pixels, whether FIRE is held, and which buttons to tap.
