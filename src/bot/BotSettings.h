@@ -18,7 +18,7 @@ class BotSettings : public Record {
     float closeIn = 0.8f;         // metres from the enemy's feet it walks up to (bodies stop it sooner)
     float hookFrom = 8;       // metres: a target in sight at least this far is hooked when HOOK is charged
     float hookPointNear = 6;  // metres: a hook target this close above an unwalkable goal is the way up
-    float hookRetry = 1;           // seconds after a HOOK tap before it taps again: the throw takes a moment
+    float hookRetry = 1;      // seconds after a HOOK tap before it taps again: the throw takes a moment
     float hookSearchRadius =
         5;  // metres around the view in which the hook catches a target (as players learn it)
     float replanInterval = 0.25f;  // seconds between two path searches
