@@ -2,6 +2,7 @@
 // tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N] [--gles]] [--debug-overlay]
 // tetherblade dev COMMAND [--data-dir DIR]
 // tetherblade save dump FILE | save pack FILE < TEXT
+// tetherblade bot LEVEL [--data-dir DIR] [--aim-error DEG] [--shots DIR]
 #include <unistd.h>
 
 #include <cstdlib>
