@@ -1,5 +1,7 @@
 #include "Play.h"
 
+#include "BotCommand.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -106,6 +108,21 @@ void setUp(Engine& engine, const PlayOptions& options) {
     preferences(engine);  // opened now, so a damaged store is set aside before play
     DebugOverlay::enabled(engine) = options.debugOverlay;
     engine.system<DebugOverlaySwitch>();
+}
+
+// Without a display and without a scene asked for, the bot plays level 1 by touch and the run's
+// screenshots and contact sheet land in the screenshot folder. Its saves go to a fresh folder
+// unless --data-dir names one, so the player's own progress is left alone.
+int playBotHeadless(const PlayOptions& options) {
+    std::vector<std::string> args{"1"};
+    std::string why;
+    if (OffscreenContext::create(1280, 720, &why, options.gles)) {
+        args.insert(args.end(), {"--shots", options.shotsDir.empty() ? kShotsDir : options.shotsDir});
+    } else
+        std::cout << "no screenshots: offscreen GL is not available (" << why << ")\n";
+    if (!options.persistentDir.empty()) args.insert(args.end(), {"--data-dir", options.persistentDir});
+    std::cout << "no display: the bot plays level 1 headless at 1/60 s" << std::endl;
+    return botCommand(args, std::cout, std::cerr);
 }
 
 int playHeadless(const PlayOptions& options) {
@@ -272,6 +289,7 @@ int play(const PlayOptions& options) {
         if (window.open(wo, &error)) return playWindowed(window, options);
         std::cerr << "play: no window (" << error << "), running headless\n";
     }
+    if (options.scene < 0 && options.recordPath.empty()) return playBotHeadless(options);
     return playHeadless(options);
 }
 

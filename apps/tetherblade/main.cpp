@@ -2,6 +2,7 @@
 // tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N] [--gles]] [--debug-overlay]
 // tetherblade dev COMMAND [--data-dir DIR]
 // tetherblade save dump FILE | save pack FILE < TEXT
+// tetherblade bot LEVEL [--data-dir DIR] [--aim-error DEG] [--shots DIR]
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "BotCommand.h"
 #include "Dev.h"
 #include "Play.h"
 #include "platform/sim/ScenarioRunner.h"
@@ -30,6 +32,7 @@ int usage(bool asked = false) {
         << tb::devCommands()
         << ")\n"
            "       tetherblade save dump FILE | tetherblade save pack FILE < TEXT\n"
+           "       tetherblade bot LEVEL [--data-dir DIR] [--aim-error DEG] [--shots DIR]\n"
            "       tetherblade --help\n"
            "--gles draws through OpenGL ES 3.0, as the browser build does, instead of desktop OpenGL\n"
            "sim exits 0 when the scenario ran, 1 for a bad command line, 2 when the scenario is at\n"
@@ -71,6 +74,7 @@ int main(int argc, char** argv) {
     std::string mode = argv[1];
     if (isHelp(mode)) return usage(true);
     if (mode == "save") return tb::runSaveToolOnStandardInput({argv + 2, argv + argc}, std::cout, std::cerr);
+    if (mode == "bot") return tb::botCommand({argv + 2, argv + argc}, std::cout, std::cerr);
     std::string dataDir, record, scenario, shots, command;
     int scene = -1, every = 30;
     bool debugOverlay = false;  // the editor aids (F3 in a window)

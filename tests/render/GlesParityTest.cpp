@@ -197,15 +197,15 @@ TEST_F(GlesParity, EveryFeatureDrawsTheSameThroughDesktopGlAndGlEs) {
                                 << (d.pixelsAbove ? keep(gl.picture, gles.picture, kW, kH, "features") : "");
 }
 
-// The demo as `play` draws it headless: frames 1, 90 and 180 at 1/60 s from seed 0, written as
-// PNG files, through desktop GL and through `--gles`.
+// The demo (build index 5) as `play --scene 5` draws it headless: frames 1, 90 and 180 at 1/60 s
+// from seed 0, written as PNG files, through desktop GL and through `--gles`.
 TEST_F(GlesParity, PlayWithGlesDrawsTheDemoAsDesktopGlDoes) {
     const fs::path dir = fs::temp_directory_path() / ("tb_gles_play_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     auto play = [&](const std::string& args) {
         return tbtest::runCommand("cd '" + dir.string() +
                                   "' && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen " TB_EXE
-                                  " play --data-dir data " +
+                                  " play --data-dir data --scene 5 " +
                                   args + " 2>&1");
     };
     auto gl = play("--shots gl");

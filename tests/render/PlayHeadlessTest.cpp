@@ -38,30 +38,46 @@ class PlayWithoutDisplay : public ::testing::Test {
     }
 };
 
-TEST_F(PlayWithoutDisplay, RunsTheDemoHeadlessAndWritesScreenshots) {
+TEST_F(PlayWithoutDisplay, ASceneAskedForRunsHeadlessAndWritesThreeScreenshots) {
     bool gl = tb::OffscreenContext::create(64, 64) != nullptr;
-    struct Case {
-        std::string args;
-        fs::path shots;
-    };
-    for (const Case& c :
-         {Case{"", dir / "out/screenshots"}, Case{"--shots shots/a --scene 2", dir / "shots/a"}}) {
-        SCOPED_TRACE(c.args);
-        auto r = play(c.args);
-        EXPECT_EQ(r.status, 0) << r.out;
-        EXPECT_NE(r.out.find("headless"), std::string::npos) << r.out;
-        if (!gl) {
-            EXPECT_NE(r.out.find("null backend"), std::string::npos) << r.out;
-            continue;
-        }
-        EXPECT_NE(r.out.find("screenshots in " + c.shots.string()), std::string::npos) << r.out;
-        EXPECT_TRUE(pngs(dir).empty()) << "nothing lands in the folder play runs in";
-        auto files = pngs(c.shots);
-        EXPECT_EQ(files.size(), 3u) << "the first, middle and last frame: " << r.out;
-        for (auto& f : files) {
-            EXPECT_TRUE(isPng(f)) << f;
-            EXPECT_NE(r.out.find(f.filename().string()), std::string::npos) << "each screenshot is reported";
-        }
+    const fs::path shots = dir / "shots/a";
+    auto r = play("--shots shots/a --scene 2");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("headless"), std::string::npos) << r.out;
+    if (!gl) {
+        EXPECT_NE(r.out.find("null backend"), std::string::npos) << r.out;
+        return;
+    }
+    EXPECT_NE(r.out.find("screenshots in " + shots.string()), std::string::npos) << r.out;
+    EXPECT_TRUE(pngs(dir).empty()) << "nothing lands in the folder play runs in";
+    auto files = pngs(shots);
+    EXPECT_EQ(files.size(), 3u) << "the first, middle and last frame: " << r.out;
+    for (auto& f : files) {
+        EXPECT_TRUE(isPng(f)) << f;
+        EXPECT_NE(r.out.find(f.filename().string()), std::string::npos) << "each screenshot is reported";
+    }
+}
+
+// `make play` on a machine without a display: the bot plays level 1 and the run is shown in
+// screenshots and one contact sheet, in out/screenshots under the folder play runs in.
+TEST_F(PlayWithoutDisplay, WithoutASceneTheBotPlaysLevelOneAndWritesScreenshotsAndASheet) {
+    auto r = play("");
+    EXPECT_EQ(r.status, 0) << "the bot completes level 1: " << r.out;
+    EXPECT_NE(r.out.find("the bot plays level 1 headless"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("level completed"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("killed"), std::string::npos) << "the timeline names the kills: " << r.out;
+    if (!tb::OffscreenContext::create(64, 64)) {
+        EXPECT_NE(r.out.find("no screenshots"), std::string::npos) << r.out;
+        return;
+    }
+    const fs::path shots = dir / "out/screenshots";
+    EXPECT_NE(r.out.find("screenshots in " + shots.string()), std::string::npos) << r.out;
+    auto files = pngs(shots);
+    EXPECT_GE(files.size(), 4u) << r.out;
+    EXPECT_TRUE(isPng(shots / "bot_level1_sheet.png")) << r.out;
+    for (auto& f : files) {
+        EXPECT_TRUE(isPng(f)) << f;
+        EXPECT_NE(r.out.find(f.filename().string()), std::string::npos) << "each picture is reported";
     }
 }
 

@@ -44,6 +44,8 @@ expect clean 0 'layers hold' \
     'level/GameManager.cpp:player/PlayerController.h' 'settings/SettingsManager.cpp:progress/SaveManager.h'
 expect actor_reaches_level 1 'enemies \(floor 2\) includes "level/GameManager.h" from level \(floor 4\)' \
     'level/GameManager.h:' 'enemies/EnemyAI.cpp:level/GameManager.h'
+expect level_reaches_bot 1 'level \(floor 4\) includes "bot/Bot.h" from bot \(floor 5\)' \
+    'bot/Bot.h:level/GameManager.h' 'level/GameManager.h:' 'level/GameManager.cpp:bot/Bot.h'
 expect record_reaches_actor 1 'records \(floor 0\) includes "weapons/WeaponHand.h"' \
     'weapons/WeaponHand.h:' 'records/Item.cpp:weapons/WeaponHand.h'
 expect actors_in_a_circle 1 'game folders on one floor include each other in a circle' \

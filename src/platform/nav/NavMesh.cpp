@@ -30,29 +30,37 @@ std::optional<vec3> NavMesh::nearestPoint(vec3 p, vec3 halfExtents) const {
     return out;
 }
 
-std::optional<float> NavMesh::pathLength(vec3 a, vec3 b, vec3 halfExtents) const {
+bool NavMesh::straightPath(vec3 a, vec3 b, std::vector<vec3>& corners, vec3 halfExtents) const {
+    corners.clear();
     dtQueryFilter filter;
     dtPolyRef startRef = 0, endRef = 0;
     vec3 start, end;
     if (dtStatusFailed(query_->findNearestPoly(&a.x, &halfExtents.x, &filter, &startRef, &start.x)) ||
         !startRef)
-        return std::nullopt;
+        return false;
     if (dtStatusFailed(query_->findNearestPoly(&b.x, &halfExtents.x, &filter, &endRef, &end.x)) || !endRef)
-        return std::nullopt;
+        return false;
     int npolys = 0;
     if (dtStatusFailed(query_->findPath(startRef, endRef, &start.x, &end.x, &filter, path_.data(), &npolys,
                                         kMaxPathPolys)) ||
         npolys == 0 || path_[npolys - 1] != endRef)
-        return std::nullopt;
+        return false;
     int ncorners = 0;
     if (dtStatusFailed(query_->findStraightPath(&start.x, &end.x, path_.data(), npolys, straight_.data(),
                                                 nullptr, nullptr, &ncorners, kMaxPathPolys)) ||
         ncorners == 0)
-        return std::nullopt;
+        return false;
+    for (int i = 0; i < ncorners; ++i)
+        corners.emplace_back(straight_[i * 3], straight_[i * 3 + 1], straight_[i * 3 + 2]);
+    return true;
+}
+
+std::optional<float> NavMesh::pathLength(vec3 a, vec3 b, vec3 halfExtents) const {
+    std::vector<vec3>& corners = cornerScratch_;
+    if (!straightPath(a, b, corners, halfExtents)) return std::nullopt;
     float len = 0;
-    vec3 prev = start;
-    for (int i = 0; i < ncorners; ++i) {
-        vec3 c(straight_[i * 3], straight_[i * 3 + 1], straight_[i * 3 + 2]);
+    vec3 prev = corners.front();  // the start point itself
+    for (vec3 c : corners) {
         len += glm::distance(prev, c);
         prev = c;
     }

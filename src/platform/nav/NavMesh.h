@@ -35,6 +35,10 @@ class NavMesh {
     // Length in metres of the shortest path between the mesh points nearest a and b; nothing
     // when either is off the mesh or b cannot be reached from a.
     std::optional<float> pathLength(vec3 a, vec3 b, vec3 halfExtents = vec3(1, 2, 1)) const;
+    // The corners of the shortest path between the mesh points nearest a and b, b's point last,
+    // into `corners` (cleared first; allocates nothing once it has the capacity). False when
+    // either is off the mesh or b cannot be reached from a.
+    bool straightPath(vec3 a, vec3 b, std::vector<vec3>& corners, vec3 halfExtents = vec3(1, 2, 1)) const;
 
     dtNavMesh* detour() const { return mesh_; }
     dtNavMeshQuery* query() const { return query_; }
@@ -51,6 +55,7 @@ class NavMesh {
     std::vector<bool> linkAttached_;
     mutable std::array<uint32_t, kMaxPathPolys> path_{};  // scratch for pathLength
     mutable std::array<float, kMaxPathPolys * 3> straight_{};
+    mutable std::vector<vec3> cornerScratch_;  // pathLength's corners
 };
 
 }  // namespace tb
