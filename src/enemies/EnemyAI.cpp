@@ -15,6 +15,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "records/CameraShakePreset.h"
 #include "records/EnemyConfig.h"
@@ -60,7 +61,27 @@ const EnemyConfig& EnemyAI::config() const {
     return enemyConfig ? *enemyConfig : defaults;
 }
 
-void EnemyAI::onSceneStart() { UpdateReferences(); }
+void EnemyAI::onSceneStart() {
+    UpdateReferences();
+    if (!cueRenderers_.empty()) return;
+    for (auto& ref : rigidbodies) {
+        Rigidbody* body = ref.get();
+        if (!body) continue;
+        for (MeshRenderer* r : body->gameObject().getComponentsInChildren<MeshRenderer>(true)) {
+            cueRenderers_.emplace_back(r);
+            cueRest_.push_back(r->material().emission);
+        }
+    }
+}
+
+void EnemyAI::setAttackCue(bool on) {
+    if (on == cueOn_) return;
+    cueOn_ = on;
+    cueSince_ = engine().time.time;
+    const Color glow = config().attackCueColor;
+    for (size_t i = 0; i < cueRenderers_.size(); ++i)
+        if (MeshRenderer* r = cueRenderers_[i].get()) r->material().emission = on ? glow : cueRest_[i];
+}
 
 void EnemyAI::UpdateReferences() {
     LevelContext& level = LevelContext::require(engine());
@@ -70,9 +91,10 @@ void EnemyAI::UpdateReferences() {
 }
 
 void EnemyAI::onFrame() {
+    const EnemyConfig& cfg = config();
+    if (cueOn_ && engine().time.time - cueSince_ >= cfg.attackCueMax) setAttackCue(false);
     GameObject* target = player.get();
     if (died || !target || !playerCamera) return;
-    const EnemyConfig& cfg = config();
     const float dt = engine().time.deltaTime;
     const vec3 targetPos = target->transform().position();
     const float d = glm::distance(transform().position(), targetPos);
@@ -138,10 +160,12 @@ void EnemyAI::LookandShootPlayer() {
             anim->setInteger(randattackid, engine().random.range(1, config().randAttacks + 1));
         isAttacking = true;
         nextfirerate = float(now + config().firerate);
+        setAttackCue(true);
     }
 }
 
 void EnemyAI::ShootPlayer() {
+    setAttackCue(false);
     if (bullets.empty()) return;
     if (currentbullet < 0 || currentbullet >= int(bullets.size())) currentbullet = 0;
     GameObject* bullet = bullets[size_t(currentbullet)].get();
@@ -162,10 +186,14 @@ void EnemyAI::ShootPlayer() {
     }
 }
 
-void EnemyAI::MelleAttack() { setWeapon(true); }
+void EnemyAI::MelleAttack() {
+    setAttackCue(false);
+    setWeapon(true);
+}
 
 void EnemyAI::ResetAttack() {
     isAttacking = false;
+    setAttackCue(false);
     setWeapon(false);
     if (config().randAttacks >= 1)
         if (Animator* anim = ani.get()) anim->setInteger(randattackid, 0);

@@ -18,6 +18,7 @@ class CameraShakePreset;
 class Collider;
 class EnemyConfig;
 class GameObject;
+class MeshRenderer;
 class NavMeshAgent;
 class ParticleSystem;
 class Rigidbody;
@@ -50,6 +51,9 @@ class EnemyAI : public Component {
     // Rag Doll Settings
     std::vector<Ref<Rigidbody>> rigidbodies;
 
+    // The attack cue is showing: from an attack's start until its blow lands or the attack ends.
+    bool attackCueShowing() const { return cueOn_; }
+
     void UpdateReferences();
     void GotPlayer();
     void NotGotPlayer();
@@ -81,6 +85,14 @@ class EnemyAI : public Component {
     // The tuning; an enemy made in code before its record is set runs on the record's defaults.
     const EnemyConfig& config() const;
     void setWeapon(bool on);
+    void setAttackCue(bool on);
+
+    // The body's renderers (their own material copies) with their resting glow, taken once at
+    // scene start so the cue allocates nothing while fighting.
+    std::vector<Ref<MeshRenderer>> cueRenderers_;
+    std::vector<Color> cueRest_;
+    bool cueOn_ = false;
+    double cueSince_ = 0;
 };
 
 }  // namespace tb

@@ -51,6 +51,7 @@ void EnemyAI::Die() {
     // The animation stops here, so a swing under way never reaches its ResetAttack: a dead
     // enemy's blade would go on hurting the player.
     setWeapon(false);
+    setAttackCue(false);
     EnableRagDoll();
 }
 

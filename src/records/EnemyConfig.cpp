@@ -19,6 +19,8 @@ TB_REGISTER(EnemyConfig) {
     t.field("coingiveAmount", &EnemyConfig::coingiveAmount);
     t.field("throwSpeed", &EnemyConfig::throwSpeed);
     t.field("randAttacks", &EnemyConfig::randAttacks);
+    t.field("attackCueColor", &EnemyConfig::attackCueColor);
+    t.field("attackCueMax", &EnemyConfig::attackCueMax);
     t.check([](const EnemyConfig& c, ReadContext& ctx) {
         auto fail = [&](const char* field, const char* message) {
             ReadContext::Scope at(ctx, field);
@@ -28,6 +30,7 @@ TB_REGISTER(EnemyConfig) {
             fail("anistopdistance", "must lie in 0..10");
         if (c.randAttacks < 0) fail("randAttacks", "must be 0 or more");
         if (c.TotalHealth < 1) fail("TotalHealth", "must be 1 or more");
+        if (!(c.attackCueMax > 0)) fail("attackCueMax", "must be above 0");
     });
 }
 

@@ -32,6 +32,11 @@ class EnemyConfig : public Record {
 
     // Meller Settings
     int randAttacks = 0;  // number of attack variants; 0: a single attack
+
+    // Attack cue: the body glows in this colour from the start of an attack until its blow
+    // (the blade switching on, the shot leaving the gun), so the player sees it coming.
+    Color attackCueColor{1.0f, 0.45f, 0.1f, 1};
+    float attackCueMax = 1.0f;  // the glow ends after this long even if no blow came, seconds
 };
 
 }  // namespace tb

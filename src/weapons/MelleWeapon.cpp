@@ -21,12 +21,20 @@ void MelleWeapon::onCreate() {
     coll = gameObject().getComponent<Collider>();
 }
 
+void MelleWeapon::onFrame() {
+    const Collider* blade = coll.get();
+    if (!blade || !blade->enabled()) playerStruck_ = false;
+}
+
 void MelleWeapon::MelleDamage(Collider* other) {
     if (!other) return;
     switch (weaponOwner) {
         case Owner::Enemy:
-            if (PlayerController* player = other->gameObject().getComponent<PlayerController>())
-                player->TakeDamage(kEnemyBladeDamage, vec3(0));
+            if (PlayerController* player = other->gameObject().getComponent<PlayerController>();
+                player && !playerStruck_) {
+                playerStruck_ = true;
+                player->TakeDamage(playerDamage, vec3(0));
+            }
             break;
         case Owner::Player:
             playerHit(*other);
@@ -58,6 +66,7 @@ void MelleWeapon::playerHit(Collider& other) {
 
 TB_REGISTER(MelleWeapon) {
     t.field("weaponOwner", &MelleWeapon::weaponOwner);
+    t.field("playerDamage", &MelleWeapon::playerDamage);
     t.field("bodyPartDamages", &MelleWeapon::bodyPartDamages);
     t.field("enemygethitSound", &MelleWeapon::enemygethitSound);
     t.field("ad", &MelleWeapon::ad);

@@ -23,15 +23,19 @@ class MelleWeapon : public Component {
     Ref<AudioSource> ad;                          // the blade's own
     Ref<Collider> coll;                           // the blade's own volume
 
-    static constexpr int kEnemyBladeDamage = 20;  // what an enemy's blade takes from the player
+    int playerDamage = 20;  // what an enemy's blade takes from the player, once per swing
 
     // Wired to the blade volume's trigger relay with the collider that entered it.
     void MelleDamage(Collider* other);
 
     void onCreate() override;
+    // An enemy's blade hurts the player once per swing (while its volume stays on): the sweep can
+    // leave and re-enter the player's capsule within one swing, and that is still one blow.
+    void onFrame() override;
 
   private:
     void playerHit(Collider& other);
+    bool playerStruck_ = false;
 };
 
 }  // namespace tb

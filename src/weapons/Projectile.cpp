@@ -57,7 +57,7 @@ void Projectile::onTriggerEnter(Collider& other) {
 
 void Projectile::enemyHit(GameObject& target) {
     if (PlayerController* player = target.getComponent<PlayerController>())
-        player->TakeDamage(kEnemyBulletDamage, vec3(0));
+        player->TakeDamage(playerDamage, vec3(0));
     gameObject().setActive(false);
 }
 
@@ -98,6 +98,7 @@ TB_REGISTER(Projectile) {
     t.field("RotateSpeed", &Projectile::RotateSpeed);
     t.field("rb", &Projectile::rb);
     t.field("trailRenderer", &Projectile::trailRenderer);
+    t.field("playerDamage", &Projectile::playerDamage);
     t.field("bodyPartDamages", &Projectile::bodyPartDamages);
     t.field("headhitsound", &Projectile::headhitsound);
     t.field("normalhitsound", &Projectile::normalhitsound);

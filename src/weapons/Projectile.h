@@ -35,7 +35,7 @@ class Projectile : public Component {
     std::shared_ptr<AudioClip> headhitsound;
     std::shared_ptr<AudioClip> normalhitsound;
 
-    static constexpr int kEnemyBulletDamage = 10;  // what an enemy bullet takes from the player
+    int playerDamage = 10;  // what an enemy bullet takes from the player
 
     void onCreate() override;
     void onEnable() override;
