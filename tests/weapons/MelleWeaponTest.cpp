@@ -69,6 +69,13 @@ TEST_F(Blade, AnEnemyBladeAlwaysTakesTwentyFromThePlayerAndHurtsNothingElse) {
     enemyBlade.MelleDamage(&zone("Head"));
     EXPECT_EQ(enemy->currentHealth, 100);
     EXPECT_EQ(player->currentHealth, 80);
+    // A blade hurts once per swing: the next blow comes after its volume was off.
+    enemyBlade.MelleDamage(&playerBody);
+    EXPECT_EQ(player->currentHealth, 80);
+    tb::Collider& volume = *engine.findByPath("EnemyBlade")->getComponent<tb::Collider>();
+    volume.setEnabled(false);
+    frames(1);
+    volume.setEnabled(true);
     enemyBlade.MelleDamage(&playerBody);
     EXPECT_EQ(player->currentHealth, 60);
 }
