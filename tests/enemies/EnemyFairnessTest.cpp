@@ -64,7 +64,8 @@ TEST_P(GunnerFiveSeconds, CostsAtMostHalfTheHealth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Distances, GunnerFiveSeconds,
-                         ::testing::Values(GunnerCase{"near", 4}, GunnerCase{"mid", 12}, GunnerCase{"far", 25}),
+                         ::testing::Values(GunnerCase{"near", 4}, GunnerCase{"mid", 12},
+                                           GunnerCase{"far", 25}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EnemyFairness, OneSwingHurtsThePlayerOnceEvenIfTheBladeReentersItsCapsule) {
