@@ -101,10 +101,9 @@ TEST_P(AttackCue, GlowsAtLeastAThirdOfASecondBeforeEveryBlowAndNoHitComesUncued)
     ASSERT_FALSE(glow == rest);
     double cueStart = -1;
     int blows = 0, hits = 0, cues = 0;
-    bool wasShowing = false;
+    bool wasShowing = false, bladeWasOn = false;
     int health = player->currentHealth;
-    const int bulletsAtStart = enemy->currentbullet;
-    int shots = 0, lastBullet = bulletsAtStart;
+    int lastBullet = enemy->currentbullet;
     for (int i = 0; i < int(8.0f / kDt); ++i) {
         frames(1);
         const double now = engine.time.time;
@@ -115,14 +114,15 @@ TEST_P(AttackCue, GlowsAtLeastAThirdOfASecondBeforeEveryBlowAndNoHitComesUncued)
             ++cues;
         }
         // The blow: the blade switched on or a bullet left the gun.
-        const bool blow = kind == "enemy_melee" ? enemy->weapon->enabled() && wasShowing && !showing
-                                                : enemy->currentbullet != lastBullet;
+        const bool bladeOn = enemy->weapon && enemy->weapon->enabled();
+        const bool blow = kind == "enemy_melee" ? bladeOn && !bladeWasOn : enemy->currentbullet != lastBullet;
+        bladeWasOn = bladeOn;
         if (blow) {
             ++blows;
+            EXPECT_TRUE(wasShowing) << "a blow with no cue before it at " << now;
             EXPECT_GE(now - cueStart, 0.3) << "blow at " << now;
             EXPECT_FALSE(showing);
         }
-        if (kind != "enemy_melee" && enemy->currentbullet != lastBullet) ++shots;
         lastBullet = enemy->currentbullet;
         if (player->currentHealth < health) {
             ++hits;
