@@ -28,7 +28,8 @@ void Hint::onSceneStart() {
 
 bool Hint::Show() {
     Text* display = hintText.get();
-    if (!display || seen() || !hintsOn(engine())) return false;
+    // Without an id there is nothing to remember it by: such a hint never shows.
+    if (!display || hintId.empty() || seen() || !hintsOn(engine())) return false;
     // Stored before it shows: a failed write leaves it seen for this run all the same.
     preferences(engine()).setInt(storeKey(), 1);
     display->text = message;
@@ -59,8 +60,8 @@ void Hint::onTriggerEnter(Collider& other) {
 }
 
 TB_REGISTER(Hint) {
-    t.field("hintId", &Hint::hintId).required();
-    t.field("message", &Hint::message).required();
+    t.field("hintId", &Hint::hintId);
+    t.field("message", &Hint::message);
     t.field("hintText", &Hint::hintText).required();
     t.field("pointer", &Hint::pointer);
     t.field("duration", &Hint::duration);
