@@ -1,6 +1,6 @@
 #include "level/MainMenuManager.h"
-#include <string_view>
 
+#include <string_view>
 
 #include "input/UIButton.h"
 #include "level/LoadingManager.h"

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "input/UIButton.h"
 #include "level/FlowFixture.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/ui/TouchInput.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TouchInput.h"
 #include "player/PlayerController.h"
 
 namespace tbtest {

@@ -32,7 +32,8 @@ class Level1Hints : public FlowFixture {
     Hint& hint(const std::string& name) { return *engine->findByPath(name)->getComponent<Hint>(); }
     // Puts the player in the middle of a hint's volume and lets physics see it.
     void walkInto(const std::string& name) {
-        engine->findByPath("Player")->transform().setPosition(engine->findByPath(name)->transform().position());
+        engine->findByPath("Player")->transform().setPosition(
+            engine->findByPath(name)->transform().position());
         seconds(0.1f);
     }
     void walkOut() {

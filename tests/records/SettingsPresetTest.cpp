@@ -54,8 +54,9 @@ TEST(SettingsPreset, FieldsAreRegisteredUnderTheirNamesInDeclarationOrder) {
     ASSERT_NE(type, nullptr);
     std::vector<std::string> names;
     for (auto& f : type->fields) names.push_back(f.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"senstivity", "targetFps", "renderScale", "shadowDistance",
-                                               "usePostProcessing", "textureQuality", "music", "sfx", "hints"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"senstivity", "targetFps", "renderScale", "shadowDistance",
+                                        "usePostProcessing", "textureQuality", "music", "sfx", "hints"}));
 }
 
 TEST(SettingsPreset, GameRecordLoadsAtSixtyFramesAndIsSharedByReference) {
