@@ -1,5 +1,7 @@
 #include "level/MainMenuManager.h"
 
+#include <string_view>
+
 #include "input/UIButton.h"
 #include "level/LoadingManager.h"
 #include "platform/core/Engine.h"
@@ -7,6 +9,7 @@
 #include "platform/data/Registry.h"
 #include "platform/services/Application.h"
 #include "platform/services/UrlOpener.h"
+#include "platform/ui/Text.h"
 #include "progress/SaveManager.h"
 #include "settings/SettingsManager.h"
 #include "settings/SoundManager.h"
@@ -19,6 +22,7 @@ void MainMenuManager::onSceneStart() {
     saveManager = SaveManager::saveManager(engine());
     loadingManager = LoadingManager::loadingManager(engine());
     if (GameObject* levels = allLevelCanvas.get()) levels->setActive(false);
+    if (Text* locked = lockedMessageText.get()) locked->gameObject().setActive(false);
     // The main panel gives way to the settings panel.
     settingsOpen_ = settingsManager->OnSettingsOpen.subscribe(*this, [this] { ToggleMainMenu(); });
     settingsClose_ = settingsManager->OnSettingsClose.subscribe(*this, [this] { ToggleMainMenu(); });
@@ -33,6 +37,35 @@ void MainMenuManager::CheckLevelsUnLocked() {
     SaveManager* save = saveManager ? saveManager.get() : SaveManager::saveManager(engine());
     for (size_t i = 0; i < allsceneButton.size(); ++i)
         if (UIButton* b = allsceneButton[i].get()) b->setInteractable(save->currentLevel - 1 >= int(i));
+}
+
+namespace {
+void replaceAll(std::string& s, std::string_view key, const std::string& value) {
+    for (size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + value.size()))
+        s.replace(at, key.size(), value);
+}
+}  // namespace
+
+std::string MainMenuManager::lockedMessageFor(int level) const {
+    std::string s = lockedMessage;
+    replaceAll(s, "{level}", std::to_string(level));
+    replaceAll(s, "{previous}", std::to_string(level - 1));
+    return s;
+}
+
+void MainMenuManager::ShowLockedLevel(int level) {
+    playClick();
+    Text* locked = lockedMessageText.get();
+    if (!locked) return;
+    locked->text = lockedMessageFor(level);
+    locked->gameObject().setActive(true);
+    startSequence(hideLockedMessage(++lockedShown_));
+}
+
+Sequence MainMenuManager::hideLockedMessage(int shownAs) {
+    co_await WaitSeconds{lockedMessageSeconds};
+    if (shownAs != lockedShown_) co_return;
+    if (Text* locked = lockedMessageText.get()) locked->gameObject().setActive(false);
 }
 
 void MainMenuManager::ToggleMainMenu() {
@@ -69,12 +102,16 @@ TB_REGISTER(MainMenuManager) {
     t.field("allLevelCanvas", &MainMenuManager::allLevelCanvas).required();
     t.field("loadingManager", &MainMenuManager::loadingManager);
     t.field("allsceneButton", &MainMenuManager::allsceneButton);
+    t.field("lockedMessageText", &MainMenuManager::lockedMessageText);
+    t.field("lockedMessage", &MainMenuManager::lockedMessage);
+    t.field("lockedMessageSeconds", &MainMenuManager::lockedMessageSeconds);
     t.method("ToggleMainMenu", &MainMenuManager::ToggleMainMenu);
     t.method("ToggleLevelsCanvas", &MainMenuManager::ToggleLevelsCanvas);
     t.method("LoadScene", &MainMenuManager::LoadScene);
     t.method("QuitGame", &MainMenuManager::QuitGame);
     t.method("OpenUrl", &MainMenuManager::OpenUrl);
     t.method("CheckLevelsUnLocked", &MainMenuManager::CheckLevelsUnLocked);
+    t.method("ShowLockedLevel", &MainMenuManager::ShowLockedLevel);
 }
 
 }  // namespace tb

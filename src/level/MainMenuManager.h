@@ -1,7 +1,8 @@
 #pragma once
 // Drives the main menu scene: the main panel, the level selection with one button per level
 // (usable up to the highest level reached), quitting and web links. Every action plays the
-// interface click sound first. A plain scene component, not a service.
+// interface click sound first. A locked level button, pressed, says which level unlocks it.
+// A plain scene component, not a service.
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ class LoadingManager;
 class SaveManager;
 class SettingsManager;
 class SoundManager;
+class Text;
 class UIButton;
 
 class MainMenuManager : public Component {
@@ -28,6 +30,11 @@ class MainMenuManager : public Component {
     Ref<LoadingManager> loadingManager;  // taken when the scene starts
     // Level buttons in level order: entry i stands for level i + 1, build index i + 2.
     std::vector<Ref<UIButton>> allsceneButton;
+    // Shown when a locked level is pressed; {level} and {previous} stand for that level and the one
+    // before it.
+    Ref<Text> lockedMessageText;
+    std::string lockedMessage = "Finish level {previous} to unlock level {level}";
+    float lockedMessageSeconds = 3;  // seconds of game time the message stays
 
     // Button actions; each plays the click sound first.
     void ToggleMainMenu();
@@ -38,11 +45,18 @@ class MainMenuManager : public Component {
     void OpenUrl(std::string url);
     // The first currentLevel buttons usable, the rest locked.
     void CheckLevelsUnLocked();
+    // Says why level (1-based) is locked, for lockedMessageSeconds; a press while shown restarts the time.
+    void ShowLockedLevel(int level);
+    // The locked message for level, with its placeholders filled in.
+    std::string lockedMessageFor(int level) const;
 
     void onSceneStart() override;
 
   private:
     void playClick();
+    Sequence hideLockedMessage(int shownAs);
+
+    int lockedShown_ = 0;  // counts messages shown, so only the latest one's timer hides it
 
     Subscription settingsOpen_, settingsClose_;
 };

@@ -30,6 +30,7 @@ TB_REGISTER(SettingsPreset) {
     t.field("textureQuality", &SettingsPreset::textureQuality).persisted();
     t.field("music", &SettingsPreset::music).persisted();
     t.field("sfx", &SettingsPreset::sfx).persisted();
+    t.field("hints", &SettingsPreset::hints).persisted();
 }
 
 }  // namespace tb

@@ -20,6 +20,7 @@ class SettingsPreset : public Record {
     int32_t textureQuality = 0;              // 0 full resolution, each step halves it, 0..3
     float music = 1;                         // linear volume, 0..1
     float sfx = 1;                           // linear volume, 0..1
+    bool hints = true;                       // level hints teach the controls once per save
 
     // Writes the settings file (a full path); SaveFileError when it cannot be written, and the
     // old file is kept whole.

@@ -116,6 +116,7 @@ void SettingsManager::SetUI() {
     if (Slider* c = renderScaleSlider.get()) c->setValue(v.renderScale);
     if (Slider* c = shadowDistanceSlider.get()) c->setValue(v.shadowDistance);
     if (Toggle* c = postProcessingtoggle.get()) c->setIsOn(v.usePostProcessing);
+    if (Toggle* c = hintsToggle.get()) c->setIsOn(v.hints);
     if (Slider* c = musicSlider.get()) c->setValue(v.music);
     if (Slider* c = sfxSlider.get()) c->setValue(v.sfx);
 }
@@ -147,6 +148,13 @@ void SettingsManager::TogglePostProcessing(bool value) {
     settingsPreset->usePostProcessing = value;
     for (auto& cam : cameras)
         if (Camera* c = cam.get()) c->renderPostProcessing = value;
+    save();
+}
+
+void SettingsManager::ToggleHints(bool value) {
+    if (onStart || !settingsPreset) return;
+    playButtonSound();
+    settingsPreset->hints = value;
     save();
 }
 
@@ -227,6 +235,7 @@ TB_REGISTER(SettingsManager) {
     t.field("renderScaleSlider", &SettingsManager::renderScaleSlider);
     t.field("shadowDistanceSlider", &SettingsManager::shadowDistanceSlider);
     t.field("postProcessingtoggle", &SettingsManager::postProcessingtoggle);
+    t.field("hintsToggle", &SettingsManager::hintsToggle);
     t.field("musicSlider", &SettingsManager::musicSlider);
     t.field("sfxSlider", &SettingsManager::sfxSlider);
     t.field("settingsButton", &SettingsManager::settingsButton);
@@ -236,6 +245,7 @@ TB_REGISTER(SettingsManager) {
     t.method("ChangeRenderScale", &SettingsManager::ChangeRenderScale);
     t.method("ChangeShadowDistance", &SettingsManager::ChangeShadowDistance);
     t.method("TogglePostProcessing", &SettingsManager::TogglePostProcessing);
+    t.method("ToggleHints", &SettingsManager::ToggleHints);
     t.method("ChangeMusicVolume", &SettingsManager::ChangeMusicVolume);
     t.method("ChangeSfxVolume", &SettingsManager::ChangeSfxVolume);
     t.method("SetTextureQuality", &SettingsManager::SetTextureQuality);

@@ -47,6 +47,7 @@ class SettingsManager : public Component {
     Ref<Slider> renderScaleSlider;
     Ref<Slider> shadowDistanceSlider;
     Ref<Toggle> postProcessingtoggle;
+    Ref<Toggle> hintsToggle;
     Ref<Slider> musicSlider;
     Ref<Slider> sfxSlider;
     std::string settingsButton = "SettingsButton";  // name of the object carrying the settings button
@@ -60,6 +61,7 @@ class SettingsManager : public Component {
     void ChangeRenderScale(float value);
     void ChangeShadowDistance(float value);
     void TogglePostProcessing(bool value);
+    void ToggleHints(bool value);
     void ChangeMusicVolume(float value);
     void ChangeSfxVolume(float value);
     void SetTextureQuality(int value);

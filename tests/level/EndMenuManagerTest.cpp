@@ -2,8 +2,11 @@
 
 #include <filesystem>
 
+#include "input/UIButton.h"
 #include "level/FlowFixture.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TouchInput.h"
 #include "player/PlayerController.h"
 
 namespace tbtest {
@@ -30,6 +33,56 @@ class EndMenuTest : public FlowFixture {
     std::string coinsShown() const { return menu->coinTexts.at(0)->text; }
     int storedCoins() { return prefs().getInt("Coin"); }
 };
+
+// Phone screens in pixels: 16:9, 19.5:9 and 4:3, each at a small and a large size.
+struct ScreenSize {
+    int width, height;
+} const kPhoneScreens[] = {{1280, 720}, {1920, 1080}, {1560, 720}, {2340, 1080}, {1024, 768}, {2048, 1536}};
+
+bool overlap(const Rect& a, const Rect& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+TEST_F(EndMenuTest, TheContinueButtonOfTheFailedPanelLiesClearOfTheLookPadAndALookDragNeverClicksIt) {
+    playLevel();
+    GameObject* pad = engine->findByPath("Player/Canvas/InputPanel/LookPad");
+    GameObject* ad = engine->findByPath("EndMenuManager/EndMenuCanvas/LevelFailedPanel/Window/AdButton");
+    ASSERT_NE(pad, nullptr);
+    ASSERT_NE(ad, nullptr);
+    int clicks = 0;
+    auto counted = ad->getComponent<UIButton>()->OnClick.subscribe(*menu, [&] { ++clicks; });
+    auto& touches = engine->system<TouchInput>();
+    int id = 0;
+    for (ScreenSize size : kPhoneScreens) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        engine->screenWidth = size.width;
+        engine->screenHeight = size.height;
+        Rect padRect = pad->getComponent<RectTransform>()->screenRect();
+        Rect adRect = ad->getComponent<RectTransform>()->screenRect();
+        EXPECT_FALSE(overlap(padRect, adRect));
+        // The look-pad point nearest the button: a thumb reaching for the view over it.
+        vec2 start = glm::clamp(adRect.centre(), padRect.min, padRect.max - vec2(1));
+        ASSERT_TRUE(padRect.contains(start));
+
+        // A drag begun while the panel shows, and one begun in play that the panel interrupts.
+        for (bool panelFirst : {true, false}) {
+            SCOPED_TRACE(panelFirst ? "panel shown, then the drag" : "drag, then the panel");
+            if (panelFirst) menu->LevelFailed();
+            touches.down(++id, start);
+            engine->frame(kFrame);
+            if (!panelFirst) menu->LevelFailed();
+            ASSERT_TRUE(failedShown());
+            touches.move(id, adRect.centre());
+            engine->frame(kFrame);
+            touches.up(id, adRect.centre());
+            engine->frame(kFrame);
+            EXPECT_EQ(clicks, 0);
+            EXPECT_TRUE(failedShown());
+            menu->levelFailedPanel->setActive(false);
+            engine->frame(kFrame);
+        }
+    }
+}
 
 TEST_F(EndMenuTest, AResultPanelSavesShowsTheCoinsAndRevealsTheLateButtonsTwoSecondsLater) {
     playLevel();

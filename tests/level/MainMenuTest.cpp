@@ -11,6 +11,7 @@
 #include "platform/services/Application.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Text.h"
 #include "settings/SettingsManager.h"
 #include "settings/SoundManager.h"
 
@@ -25,6 +26,7 @@ class MainMenuScene : public tbtest::LaunchedGame {
     void launch(int storedLevel = -1) { LaunchedGame::launch(0, storedLevel); }
     MainMenuManager& menu() { return *at("Canvas")->getComponent<MainMenuManager>(); }
     bool loadingShown() { return shown("LoadingManager/LoadingCanvas"); }
+    std::string lockedText() { return at("Canvas/LevelSelect/LockedMessage")->getComponent<Text>()->text; }
     // Button sounds sounding now.
     int clicks() {
         int n = 0;
@@ -53,11 +55,16 @@ TEST_F(MainMenuScene, LevelButtonsAreUsableUpToTheHighestLevelReached) {
         }
         tap("Canvas/MainPanel/PlayButton");
         ASSERT_TRUE(shown("Canvas/LevelSelect"));
+        EXPECT_FALSE(shown("Canvas/LevelSelect/LockedMessage"));
         if (c.usable < 3) {
-            // A locked button takes no touch: nothing loads.
-            tap("Canvas/LevelSelect/Level" + std::to_string(c.usable + 1) + "Button");
+            // A locked button loads nothing; pressing it says which level to finish.
+            const int locked = c.usable + 1;
+            tap("Canvas/LevelSelect/Level" + std::to_string(locked) + "Button");
             EXPECT_FALSE(loadingShown());
             EXPECT_TRUE(shown("Canvas/LevelSelect"));
+            ASSERT_TRUE(shown("Canvas/LevelSelect/LockedMessage"));
+            EXPECT_EQ(lockedText(), "Finish level " + std::to_string(c.usable) + " to unlock level " +
+                                        std::to_string(locked));
         }
         tap("Canvas/LevelSelect/Level" + std::to_string(c.usable) + "Button");
         EXPECT_TRUE(loadingShown());
@@ -85,6 +92,28 @@ TEST_F(MainMenuScene, ChoosingALevelClicksTwiceClosesTheSelectionAndLoadsBehindT
     engine->frame(kDt);
     EXPECT_FALSE(loadingShown());
     EXPECT_NE(engine->findWithTag("Player"), nullptr);
+}
+
+TEST_F(MainMenuScene, TheLockedMessageGoesAfterItsTimeAndASecondPressRestartsIt) {
+    launch();
+    const std::string message = "Canvas/LevelSelect/LockedMessage";
+    tap("Canvas/MainPanel/PlayButton");
+    tap("Canvas/LevelSelect/Level3Button");
+    EXPECT_EQ(lockedText(), "Finish level 2 to unlock level 3");
+    seconds(2);
+    tap("Canvas/LevelSelect/Level2Button");  // the first press's timer must not hide this one
+    EXPECT_EQ(lockedText(), "Finish level 1 to unlock level 2");
+    seconds(2);
+    EXPECT_TRUE(shown(message));
+    seconds(1.5f);
+    EXPECT_FALSE(shown(message));
+    EXPECT_EQ(engine->scenes.activeScene().buildIndex, 0);
+}
+
+TEST_F(MainMenuScene, TheLockedMessagePatternComesFromData) {
+    launch();
+    menu().lockedMessage = "{level}: beat {previous} first ({level})";
+    EXPECT_EQ(menu().lockedMessageFor(3), "3: beat 2 first (3)");
 }
 
 TEST_F(MainMenuScene, TheSettingsPanelTakesTheMainPanelsPlaceAndGivesItBack) {

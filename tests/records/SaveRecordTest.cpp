@@ -73,7 +73,7 @@ TYPED_TEST(SaveRecord, SaveWritesBothFilesWithTheirKeysInOrder) {
         R"({"item":{"key":"records/items/knives.json"},"stackableAmount":4,"price":400,"requiredLevel":3,"bought":false}]})");
     EXPECT_EQ(this->textOf(this->settingsPath()),
               R"({"senstivity":12.5,"targetFps":120,"renderScale":0.5,"shadowDistance":50,)"
-              R"("usePostProcessing":true,"textureQuality":0,"music":1,"sfx":1})");
+              R"("usePostProcessing":true,"textureQuality":0,"music":1,"sfx":1,"hints":true})");
 }
 
 TYPED_TEST(SaveRecord, AnEmptyOwnedListRoundTrips) {

@@ -36,6 +36,7 @@ void expectDefaults(const SettingsPreset& s) {
     EXPECT_EQ(s.textureQuality, 0);
     EXPECT_EQ(s.music, 1.0f);
     EXPECT_EQ(s.sfx, 1.0f);
+    EXPECT_TRUE(s.hints);
 }
 
 TEST(SettingsPreset, NewRecordHoldsTheDefaults) {
@@ -53,8 +54,9 @@ TEST(SettingsPreset, FieldsAreRegisteredUnderTheirNamesInDeclarationOrder) {
     ASSERT_NE(type, nullptr);
     std::vector<std::string> names;
     for (auto& f : type->fields) names.push_back(f.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"senstivity", "targetFps", "renderScale", "shadowDistance",
-                                               "usePostProcessing", "textureQuality", "music", "sfx"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"senstivity", "targetFps", "renderScale", "shadowDistance",
+                                        "usePostProcessing", "textureQuality", "music", "sfx", "hints"}));
 }
 
 TEST(SettingsPreset, GameRecordLoadsAtSixtyFramesAndIsSharedByReference) {
