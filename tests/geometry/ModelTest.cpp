@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
@@ -51,9 +52,10 @@ void put(std::string& buffer, std::initializer_list<T> values) {
 // counter-clockwise about their normal (1,1,1), drawn twice: with a half-transparent violet
 // material (linear factor 0.214 is display 0.5) and with none. `indices` and `positionCount` let a
 // case damage it.
-std::string triangleGltf(std::initializer_list<uint16_t> indices = {0, 1, 2}, int positionCount = 3) {
+std::string triangleGltf(std::initializer_list<uint16_t> indices = {0, 1, 2}, int positionCount = 3,
+                         float firstX = 1) {
     std::string buffer;
-    put<float>(buffer, {1, 0, 0, 0, 1, 0, 0, 0, 1});
+    put<float>(buffer, {firstX, 0, 0, 0, 1, 0, 0, 0, 1});
     const float n = 0.57735027f;
     put<float>(buffer, {n, n, n, n, n, n, n, n, n});
     put<uint16_t>(buffer, indices);
@@ -158,7 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFile{"MoreVerticesThanTheBufferHolds", triangleGltf({0, 1, 2}, 4), "/accessors/0", "run past"},
         BrokenFile{"IndicesNotInThrees", triangleGltf({0, 1}), "/accessors/2", "not a multiple of 3"},
         BrokenFile{"BufferInAnotherFile", withBuffer("../../secret.bin"), "", "no other file is read"},
-        BrokenFile{"NotJson", "hello, I am not a model", "", "not a readable glTF file"}),
+        BrokenFile{"NotJson", "hello, I am not a model", "", "not a readable glTF file"},
+        BrokenFile{"NaNVertex", triangleGltf({0, 1, 2}, 3, std::numeric_limits<float>::quiet_NaN()),
+                   "/accessors/0", "element 0 is not a finite number"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The props as committed, at the sizes of the colliders their templates give them, centred.
@@ -275,6 +279,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModelUseFault,
                                                   R"("model": "models/folder.glb", "node": "Barrel")",
                                                   "/components/0/model",
                                                   {"models/folder.glb", "not a file"}},
+                                           BadUse{"OutsideTheDataFolder",
+                                                  R"("model": "../barrel.glb", "node": "Barrel")",
+                                                  "/components/0/model",
+                                                  {"not a file inside the data folder"}},
+                                           BadUse{"AbsolutePath",
+                                                  R"("model": "/etc/passwd", "node": "Barrel")",
+                                                  "/components/0/model",
+                                                  {"not a file inside the data folder"}},
                                            BadUse{"MissingNode",
                                                   R"("model": "models/barrel.glb", "node": "Lid")",
                                                   "/components/0/node",

@@ -40,6 +40,7 @@ struct FieldIO<ModelRef> {
             modelLibrary(ctx.engine).model(ctx.engine, key);
         } catch (const DataError& e) {
             if (e.missingFile) ctx.fail("no model file \"" + key + "\"");
+            if (e.outsideDataFolder) ctx.fail("model \"" + key + "\" is not a file inside the data folder");
             ctx.fail("model " + std::string(e.what()));
         }
         out.key = std::move(key);

@@ -1,5 +1,6 @@
 #include "platform/geometry/Model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <set>
 
 #include "platform/data/DataError.h"
+#include "platform/data/DataFile.h"
+#include "platform/io/PersistentData.h"
 
 // tinygltf's implementation lives here and nowhere else. It gets no file system: a model is read
 // from bytes, and a buffer or image naming another file is an error (see refuseOtherFiles), so a
@@ -105,6 +108,7 @@ class AccessorView {
         componentType = a.componentType;
         type = a.type;
         count = a.count;
+        components_ = size_t(components);
         elementSize_ = size_t(componentSize) * size_t(components);
         stride_ = v.byteStride ? v.byteStride : elementSize_;
         if (stride_ < elementSize_) fail(file, pointer_, "its byte stride is smaller than one element");
@@ -116,6 +120,15 @@ class AccessorView {
     }
 
     const std::string& pointer() const { return pointer_; }
+    // Fails unless every float the accessor holds is finite: a NaN or infinite vertex, matrix
+    // or key would spread through every pose and bound it reaches.
+    void requireFinite(const std::string& file) const {
+        if (componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) return;
+        for (size_t i = 0; i < count; ++i)
+            for (size_t c = 0; c < components_; ++c)
+                if (!std::isfinite(element<float>(i, c)))
+                    fail(file, pointer_, "element " + std::to_string(i) + " is not a finite number");
+    }
     int componentType = 0, type = 0;
     size_t count = 0;
 
@@ -140,6 +153,7 @@ class AccessorView {
     std::string pointer_;
     const unsigned char* base_ = nullptr;
     size_t elementSize_ = 0, stride_ = 0;
+    size_t components_ = 0;
 };
 
 AccessorView floats(const tinygltf::Model& m, int index, int type, const char* what,
@@ -149,6 +163,7 @@ AccessorView floats(const tinygltf::Model& m, int index, int type, const char* w
         fail(file, a.pointer(),
              std::string(what) + " must be floats (" + (type == TINYGLTF_TYPE_VEC2 ? "2" : "3") +
                  " per vertex)");
+    a.requireFinite(file);
     return a;
 }
 
@@ -273,14 +288,25 @@ ModelSkeleton readSkeleton(const tinygltf::Model& m, const std::string& file) {
     s.parents.assign(s.joints.size(), -1);
     for (size_t n = 0; n < m.nodes.size(); ++n)
         for (int child : m.nodes[n].children)
-            if (child >= 0 && size_t(child) < m.nodes.size() && jointOfNode[size_t(child)] >= 0)
-                s.parents[size_t(jointOfNode[size_t(child)])] = jointOfNode[n];
+            if (child >= 0 && size_t(child) < m.nodes.size() && jointOfNode[size_t(child)] >= 0) {
+                int& parent = s.parents[size_t(jointOfNode[size_t(child)])];
+                if (parent >= 0 || std::count(m.nodes[n].children.begin(), m.nodes[n].children.end(), child) > 1)
+                    fail(file, "/nodes/" + std::to_string(child), "a joint has two parents");
+                parent = jointOfNode[n];
+            }
+    // One parent each, so a walk up that outlasts the joint count has met a loop.
+    for (size_t j = 0; j < s.parents.size(); ++j) {
+        size_t steps = 0;
+        for (int p = s.parents[j]; p >= 0; p = s.parents[size_t(p)])
+            if (++steps > s.parents.size()) fail(file, pointer, "the joints' parents form a loop");
+    }
     s.inverseBind.assign(s.joints.size(), glm::mat4(1));
     if (skin.inverseBindMatrices >= 0) {
         AccessorView a(m, skin.inverseBindMatrices, file);
         if (a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT || a.type != TINYGLTF_TYPE_MAT4 ||
             a.count != s.joints.size())
             fail(file, a.pointer(), "inverse bind matrices must be one float 4x4 matrix per joint");
+        a.requireFinite(file);
         for (size_t j = 0; j < a.count; ++j) {
             glm::mat4 ibm;
             for (int k = 0; k < 16; ++k) ibm[k / 4][k % 4] = a.element<float>(j, size_t(k));
@@ -334,6 +360,7 @@ std::vector<ModelClip> readClips(const tinygltf::Model& m, const tinygltf::Skin*
                 values.type != (width == 4 ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3) ||
                 values.count != times.count)
                 fail(file, values.pointer(), "key values must be one float vector per key time");
+            values.requireFinite(file);
             for (size_t k = 0; k < times.count; ++k) {
                 const float t = times.element<float>(k);
                 if (!std::isfinite(t) || (k > 0 && t < out.times.back()))
@@ -426,15 +453,13 @@ Model readModel(const std::vector<unsigned char>& bytes, const std::string& file
 }
 
 Model loadModel(const std::string& path, const std::string& file) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status)) throw DataError::cannotOpen(file);
-    if (!std::filesystem::is_regular_file(status)) throw DataError(file, "", "not a file (" + path + ")");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DataError::cannotOpen(file);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw DataError(file, "", "the file could not be read");
-    return readModel(bytes, file);
+    // The persistent files' reader: regular files only, opened without blocking, size-limited.
+    std::string why;
+    ReadFailure failure = ReadFailure::None;
+    std::optional<std::string> bytes = readFile(path, &why, &failure, kMaxDataFileBytes);
+    if (!bytes && failure == ReadFailure::Missing) throw DataError::cannotOpen(file);
+    if (!bytes) throw DataError(file, "", why + " (" + path + ")");
+    return readModel(std::vector<unsigned char>(bytes->begin(), bytes->end()), file);
 }
 
 }  // namespace tb

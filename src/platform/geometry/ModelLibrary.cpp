@@ -1,6 +1,6 @@
 #include "platform/geometry/ModelLibrary.h"
 
-#include <filesystem>
+#include <optional>
 
 #include "platform/data/DataLibrary.h"
 
@@ -10,10 +10,15 @@ ModelLibrary& modelLibrary(Engine& engine) { return engine.extension<ModelLibrar
 
 const Model& ModelLibrary::model(Engine& engine, const std::string& key) {
     if (auto it = models_.find(key); it != models_.end()) return it->second;
-    const std::string& root = dataLibrary(engine).root;
-    namespace fs = std::filesystem;
-    const fs::path path = fs::path(key).is_absolute() || root.empty() ? fs::path(key) : fs::path(root) / key;
-    return models_.emplace(key, loadModel(path.string(), key)).first->second;
+    // The same confinement as every other data file: nothing outside the data folder is opened.
+    const DataLibrary& library = dataLibrary(engine);
+    const std::optional<std::string> path = library.pathOf(key);
+    if (!path) {
+        DataError e(key, "", "is not a file inside the data folder " + library.root);
+        e.outsideDataFolder = true;
+        throw e;
+    }
+    return models_.emplace(key, loadModel(*path, key)).first->second;
 }
 
 const ModelNode* ModelLibrary::cachedNode(const std::string& key, const std::string& node) const {
