@@ -165,7 +165,7 @@ std::string setAsideDamaged(const SaveFileError& e, Damage& damage) {
         std::optional<std::string> last = readFile(lastGoodPathOf(e.file));
         if (last && writeFileAtomic(e.file, *last)) {
             damage.restored = true;
-            return std::string(e.what()) + "; set aside as " + *aside + " and its last good copy loaded instead";
+            return std::string(e.what()) + "; set aside as " + *aside + " and its last good copy put in its place";
         }
     }
     return std::string(e.what()) + "; set aside as " + *aside + " and started afresh";

@@ -174,6 +174,19 @@ TEST_F(StoreTest, AtomicWriteLeavesNoTemporaryAndNamesStayInsideTheFolder) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST_F(StoreTest, AFileThatCannotBeReadIsLeftAsItIsAndNeverSavedOver) {
+    // A link to itself: stat fails with a loop, as it fails for a file the system refuses to read.
+    fs::create_directories(dir);
+    const fs::path file = dir / Preferences::kFileName;
+    fs::create_symlink(file.filename(), file);
+    Preferences p(PersistentData(dir.string()));
+    EXPECT_FALSE(p.startedAfresh());
+    EXPECT_NE(p.notice().find("could not be read"), std::string::npos) << p.notice();
+    EXPECT_FALSE(p.setInt("Coin", 1));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+    for (auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), file.filename());
+}
+
 TEST_F(StoreTest, TemporaryNamesTakenByPlantedLinksAreSkippedAndTheirTargetsNeverWritten) {
     fs::create_directories(dir);
     const fs::path victim = dir.string() + "_victim";

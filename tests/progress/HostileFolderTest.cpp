@@ -117,7 +117,7 @@ TEST_F(HostileFolder, EveryRowEndsAsDocumentedAndLeavesEveryGoodFileAsItWas) {
         {"a FIFO in place of the progress file",
          [&](const fs::path& f) { ASSERT_EQ(::mkfifo((f / "player.data").c_str(), 0600), 0); }, {"player.data"},
          "is not a regular file; set aside as " + (folder / "player.data").string() +
-             ".bad.1 and its last good copy loaded instead",
+             ".bad.1 and its last good copy put in its place",
          "coins 15"},
         {"a link planted at a temporary name of a run that is gone",
          [&](const fs::path& f) {

@@ -61,6 +61,14 @@ void Preferences::open(PersistentData folder) {
         return;
     }
     if (failure == ReadFailure::Missing) return;
+    if (failure == ReadFailure::Unreadable) {
+        // There but refused (permissions, a read error): not known to be damaged, so it is left as it
+        // is and nothing overwrites it this run.
+        damaged_ = true;
+        error_ = path + " could not be read (" + why + "); it is left as it is and nothing is saved over it";
+        notice_ = error_;
+        return;
+    }
     const std::string lastPath = lastGoodPathOf(path);
     std::string lastWhy;
     ReadFailure lastFailure;
