@@ -1,5 +1,6 @@
 #include "BotCommand.h"
 
+#include <charconv>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,13 +133,15 @@ int botCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
             return 1;
         }
     }
-    std::optional<float> n = level.empty() ? std::nullopt : number(level);
-    if (!n || *n != float(int(*n)) || *n < 1) {
+    // A whole number read as one: "inf", "1e10" or "1.0" are no level.
+    int n = 0;
+    const auto [end, ec] = std::from_chars(level.data(), level.data() + level.size(), n);
+    if (level.empty() || ec != std::errc() || end != level.data() + level.size() || n < 1) {
         err << (level.empty() ? std::string(kUsage)
                               : "LEVEL must be a level number (1 or more), not \"" + level + "\"\n");
         return 1;
     }
-    options.level = int(*n);
+    options.level = n;
 
     std::optional<RunFolder> scratch;
     if (options.persistentDir.empty()) {

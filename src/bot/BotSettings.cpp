@@ -28,10 +28,10 @@ TB_REGISTER(BotSettings) {
             ctx.fail(message);
         };
         // A person needs at least this long to answer what they see.
-        if (!(s.reactionTime >= 0.2f)) fail("reactionTime", "must be 0.2 s or more");
+        if (!(s.reactionTime >= 0.2f && s.reactionTime <= 2)) fail("reactionTime", "must lie in 0.2..2 s");
         if (!(s.aimError >= 0 && s.aimError < 90)) fail("aimError", "must lie in 0..90 degrees");
         if (!(s.aimRefresh > 0)) fail("aimRefresh", "must be more than 0 s");
-        if (!(s.timeLimit > 0)) fail("timeLimit", "must be more than 0 s");
+        if (!(s.timeLimit > 0 && s.timeLimit <= 3600)) fail("timeLimit", "must lie in 0..3600 s (above 0)");
         if (!(s.turnRate > 0)) fail("turnRate", "must be more than 0 degrees per second");
         if (!(s.turnSmoothing > 0)) fail("turnSmoothing", "must be more than 0 s");
         if (!(s.fireCone > 0)) fail("fireCone", "must be more than 0 degrees");

@@ -64,7 +64,9 @@ TB_REGISTER(Hint) {
     t.field("message", &Hint::message);
     t.field("hintText", &Hint::hintText).required();
     t.field("pointer", &Hint::pointer);
-    t.field("duration", &Hint::duration);
+    t.field("duration", &Hint::duration).validated([](const float& v) {
+        return std::string(v > 0 && v <= 60 ? "" : "must lie in 0..60 s (above 0)");
+    });
     t.method("Show", &Hint::Show);
 }
 

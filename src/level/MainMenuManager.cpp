@@ -104,7 +104,9 @@ TB_REGISTER(MainMenuManager) {
     t.field("allsceneButton", &MainMenuManager::allsceneButton);
     t.field("lockedMessageText", &MainMenuManager::lockedMessageText);
     t.field("lockedMessage", &MainMenuManager::lockedMessage);
-    t.field("lockedMessageSeconds", &MainMenuManager::lockedMessageSeconds);
+    t.field("lockedMessageSeconds", &MainMenuManager::lockedMessageSeconds).validated([](const float& v) {
+        return std::string(v > 0 && v <= 60 ? "" : "must lie in 0..60 s (above 0)");
+    });
     t.method("ToggleMainMenu", &MainMenuManager::ToggleMainMenu);
     t.method("ToggleLevelsCanvas", &MainMenuManager::ToggleLevelsCanvas);
     t.method("LoadScene", &MainMenuManager::LoadScene);

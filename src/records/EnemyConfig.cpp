@@ -31,6 +31,9 @@ TB_REGISTER(EnemyConfig) {
         if (c.randAttacks < 0) fail("randAttacks", "must be 0 or more");
         if (c.TotalHealth < 1) fail("TotalHealth", "must be 1 or more");
         if (!(c.attackCueMax > 0)) fail("attackCueMax", "must be above 0");
+        const Color& cue = c.attackCueColor;
+        for (float part : {cue.r, cue.g, cue.b, cue.a})
+            if (!(part >= 0 && part <= 1)) fail("attackCueColor", "each part must lie in 0..1");
     });
 }
 

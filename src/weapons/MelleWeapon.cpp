@@ -66,7 +66,9 @@ void MelleWeapon::playerHit(Collider& other) {
 
 TB_REGISTER(MelleWeapon) {
     t.field("weaponOwner", &MelleWeapon::weaponOwner);
-    t.field("playerDamage", &MelleWeapon::playerDamage);
+    t.field("playerDamage", &MelleWeapon::playerDamage).validated([](const int& v) {
+        return std::string(v < 0 ? "must be 0 or more (a blow never heals)" : "");
+    });
     t.field("bodyPartDamages", &MelleWeapon::bodyPartDamages);
     t.field("enemygethitSound", &MelleWeapon::enemygethitSound);
     t.field("ad", &MelleWeapon::ad);

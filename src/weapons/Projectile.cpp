@@ -98,7 +98,9 @@ TB_REGISTER(Projectile) {
     t.field("RotateSpeed", &Projectile::RotateSpeed);
     t.field("rb", &Projectile::rb);
     t.field("trailRenderer", &Projectile::trailRenderer);
-    t.field("playerDamage", &Projectile::playerDamage);
+    t.field("playerDamage", &Projectile::playerDamage).validated([](const int& v) {
+        return std::string(v < 0 ? "must be 0 or more (a shot never heals)" : "");
+    });
     t.field("bodyPartDamages", &Projectile::bodyPartDamages);
     t.field("headhitsound", &Projectile::headhitsound);
     t.field("normalhitsound", &Projectile::normalhitsound);
