@@ -55,6 +55,9 @@ void BotPerception::start(const Engine& world) {
     for (WorldSnapshot& s : ring_) s.enemies.resize(enemies_.size());
     for (WorldSnapshot& s : ring_)
         for (size_t i = 0; i < names_.size(); ++i) s.enemies[i].name = names_[i];
+    player_ = {};
+    camera_ = {};
+    gameManager_ = {};
     taken_ = 0;
 }
 
@@ -78,26 +81,32 @@ void BotPerception::read(const Engine& world, WorldSnapshot& s) const {
     s.hasPlayer = false;
     s.died = false;
     s.grappling = false;
-    if (GameObject* player = world.findWithTag("Player")) {
-        if (const auto* pc = player->getComponent<PlayerController>()) {
-            s.hasPlayer = true;
-            s.position = player->transform().position();
-            s.health = pc->currentHealth;
-            s.died = pc->died;
-            s.grappling = pc->isGrappling;
-            s.lookSensitivity = pc->settingsPreset ? pc->settingsPreset->senstivity : 0;
-            const Image* bar = pc->grapplebar.get();
-            s.hookCharged = bar && bar->fillAmount() >= 1;
-            s.hookReach = pc->grappleDistance;
-        }
+    // Searched for by tag again only once the one found is gone or put away (a continued level
+    // makes a new player), not every frame.
+    if (!player_ || !player_->gameObject().activeInHierarchy()) {
+        GameObject* found = world.findWithTag("Player");
+        player_ = Ref<PlayerController>(found ? found->getComponent<PlayerController>() : nullptr);
     }
-    if (GameObject* cam = world.findWithTag("MainCamera")) {
+    if (!camera_ || !camera_->activeInHierarchy()) camera_ = Ref<GameObject>(world.findWithTag("MainCamera"));
+    if (!gameManager_) gameManager_ = Ref<GameManager>(world.findComponent<GameManager>());
+    if (const PlayerController* pc = player_.get()) {
+        s.hasPlayer = true;
+        s.position = pc->transform().position();
+        s.health = pc->currentHealth;
+        s.died = pc->died;
+        s.grappling = pc->isGrappling;
+        s.lookSensitivity = pc->settingsPreset ? pc->settingsPreset->senstivity : 0;
+        const Image* bar = pc->grapplebar.get();
+        s.hookCharged = bar && bar->fillAmount() >= 1;
+        s.hookReach = pc->grappleDistance;
+    }
+    if (const GameObject* cam = camera_.get()) {
         const vec3 f = cam->transform().forward();
         s.eye = cam->transform().position();
         s.yaw = yawOf(f);
         s.pitch = pitchOf(f);
     }
-    if (const GameManager* gm = world.findComponent<GameManager>()) {
+    if (const GameManager* gm = gameManager_.get()) {
         s.kills = gm->currentEnemyKilled;
         s.enemyCount = gm->enemyAIs;
         s.coins = gm->currentCoinAmount;

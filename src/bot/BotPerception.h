@@ -12,6 +12,9 @@ namespace tb {
 
 class Engine;
 class EnemyAI;
+class GameManager;
+class GameObject;
+class PlayerController;
 
 class BotPerception {
   public:
@@ -42,6 +45,10 @@ class BotPerception {
     std::vector<WorldSnapshot> ring_;  // preallocated, oldest overwritten
     int64_t taken_ = 0;                // snapshots taken so far
     std::vector<Ref<EnemyAI>> enemies_;
+    // What each frame reads, kept between frames instead of searched for by tag every frame.
+    mutable Ref<PlayerController> player_;
+    mutable Ref<GameObject> camera_;
+    mutable Ref<GameManager> gameManager_;
     std::vector<std::string> names_;
     std::vector<vec3> hookPoints_;
     LayerMask hookLayers_{};
