@@ -80,6 +80,8 @@ void reportCounts(benchmark::State& state, const GlBackend& gl, RenderSystem& rs
     state.counters["shadow_map"] = s.shadowMapSize;
     state.counters["meshes_drawn"] = double(rs.frame().meshes.size());
     state.counters["mesh_renderers"] = double(rs.meshRenderers().size());
+    state.counters["skinned_drawn"] = double(rs.frame().skinned.size());
+    state.counters["skinned_renderers"] = double(rs.skinnedRenderers().size());
 }
 
 // The frame's world: its meshes, without the interface and effects.

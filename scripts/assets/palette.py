@@ -22,6 +22,12 @@ PALETTE = {
     "cloth":        (0.75, 0.20, 0.15),  # fighters' tunics
     "armor":        (0.30, 0.32, 0.36),  # fighters' plates and boots
     "skin":         (0.93, 0.72, 0.55),
+    # Enemies keep the hues players know them by: the melee fighter violet, the gunner red.
+    "melee":        (0.45, 0.20, 0.60),  # melee fighter's tunic and sleeves
+    "melee_dark":   (0.24, 0.11, 0.33),  # its trousers and plume
+    "gunner":       (0.75, 0.20, 0.15),  # gunner's suit
+    "gunner_dark":  (0.38, 0.10, 0.08),  # its trousers and pack straps
+    "visor":        (0.35, 0.90, 1.00),  # the gunner's visor, the one bright cool colour on it
 }
 
 
@@ -35,6 +41,12 @@ def reset_scene():
 
 
 _materials = {}
+
+
+def clear_materials():
+    """Forgets the materials made so far: a script exporting several files resets the scene
+    between them, which deletes them."""
+    _materials.clear()
 
 
 def material(palette_name, material_name=None):
@@ -71,8 +83,9 @@ def mesh_object(name, build, mat):
     return obj
 
 
-def join(name, parts):
-    """Joins parts into one object named `name` (one mesh, one material slot per material)."""
+def join(name, parts, merge=True):
+    """Joins parts into one object named `name` (one mesh, one material slot per material);
+    `merge` welds coincident corners of one material."""
     bpy.ops.object.select_all(action="DESELECT")
     for p in parts:
         p.select_set(True)
@@ -82,6 +95,8 @@ def join(name, parts):
     obj.name = name
     obj.data.name = name
     bpy.ops.object.transform_apply(location=True, rotation=True, scale=True)
+    if not merge:
+        return obj
     # Coincident vertices of one material merge, so faces share corners where they touch.
     bm = bmesh.new()
     bm.from_mesh(obj.data)

@@ -16,6 +16,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "records/CameraShakePreset.h"
 #include "records/EnemyConfig.h"
@@ -63,7 +64,7 @@ const EnemyConfig& EnemyAI::config() const {
 
 void EnemyAI::onSceneStart() {
     UpdateReferences();
-    if (!cueRenderers_.empty()) return;
+    if (!cueRenderers_.empty() || !cueBodies_.empty()) return;
     for (auto& ref : rigidbodies) {
         Rigidbody* body = ref.get();
         if (!body) continue;
@@ -71,6 +72,10 @@ void EnemyAI::onSceneStart() {
             cueRenderers_.emplace_back(r);
             cueRest_.push_back(r->material().emission);
         }
+    }
+    for (SkinnedMeshRenderer* r : gameObject().getComponentsInChildren<SkinnedMeshRenderer>(true)) {
+        cueBodies_.emplace_back(r);
+        cueBodyRest_.push_back(r->emission);
     }
 }
 
@@ -81,6 +86,8 @@ void EnemyAI::setAttackCue(bool on) {
     const Color glow = config().attackCueColor;
     for (size_t i = 0; i < cueRenderers_.size(); ++i)
         if (MeshRenderer* r = cueRenderers_[i].get()) r->material().emission = on ? glow : cueRest_[i];
+    for (size_t i = 0; i < cueBodies_.size(); ++i)
+        if (SkinnedMeshRenderer* r = cueBodies_[i].get()) r->emission = on ? glow : cueBodyRest_[i];
 }
 
 void EnemyAI::UpdateReferences() {

@@ -19,6 +19,7 @@ class Collider;
 class EnemyConfig;
 class GameObject;
 class MeshRenderer;
+class SkinnedMeshRenderer;
 class NavMeshAgent;
 class ParticleSystem;
 class Rigidbody;
@@ -90,6 +91,8 @@ class EnemyAI : public Component {
     // The body's renderers (their own material copies) with their resting glow, taken once at
     // scene start so the cue allocates nothing while fighting.
     std::vector<Ref<MeshRenderer>> cueRenderers_;
+    std::vector<Ref<SkinnedMeshRenderer>> cueBodies_;  // skinned bodies glow with the cue too
+    std::vector<Color> cueBodyRest_;
     std::vector<Color> cueRest_;
     bool cueOn_ = false;
     double cueSince_ = 0;

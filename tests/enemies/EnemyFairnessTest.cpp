@@ -5,6 +5,7 @@
 
 #include "enemies/EnemyFixture.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/SkinnedMeshRenderer.h"
 #include "weapons/MelleWeapon.h"
 
 namespace tbtest {
@@ -23,7 +24,8 @@ class EnemyFairness : public EnemyFixture {
         }
         return limit;
     }
-    tb::Material& chestMaterial() { return part("Chest").getComponent<tb::MeshRenderer>()->material(); }
+    // The skinned body glows with the attack cue.
+    tb::Color bodyEmission() { return enemy->gameObject().getComponent<tb::SkinnedMeshRenderer>()->emission; }
 };
 
 struct MeleeCase {
@@ -96,7 +98,7 @@ class AttackCue : public EnemyFairness, public ::testing::WithParamInterface<con
 TEST_P(AttackCue, GlowsAtLeastAThirdOfASecondBeforeEveryBlowAndNoHitComesUncued) {
     const std::string kind = GetParam();
     loadLevel({0, 1.05f, kind == "enemy_melee" ? 1.0f : 10.0f}, kind);
-    const tb::Color rest = chestMaterial().emission;
+    const tb::Color rest = bodyEmission();
     const tb::Color glow = enemy->enemyConfig->attackCueColor;
     ASSERT_FALSE(glow == rest);
     double cueStart = -1;
@@ -108,7 +110,7 @@ TEST_P(AttackCue, GlowsAtLeastAThirdOfASecondBeforeEveryBlowAndNoHitComesUncued)
         frames(1);
         const double now = engine.time.time;
         const bool showing = enemy->attackCueShowing();
-        EXPECT_TRUE(chestMaterial().emission == (showing ? glow : rest)) << "at " << now;
+        EXPECT_TRUE(bodyEmission() == (showing ? glow : rest)) << "at " << now;
         if (showing && !wasShowing) {
             cueStart = now;
             ++cues;
@@ -142,17 +144,18 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, AttackCue, ::testing::Values("enemy_gunner",
 
 TEST_F(EnemyFairness, ADeadEnemyStopsGlowingAndEachEnemyGlowsAlone) {
     loadLevel({0, 1.05f, 1.0f}, "enemy_melee");
-    const tb::Color rest = chestMaterial().emission;
+    const tb::Color rest = bodyEmission();
     for (int i = 0; i < 120 && !enemy->attackCueShowing(); ++i) frames(1);
     ASSERT_TRUE(enemy->attackCueShowing());
-    // The glow is on this enemy's own material copy; the shared record, and every other enemy
-    // drawn with it, stays dark.
-    auto shared = tb::dataLibrary(engine).record<tb::Material>(engine, "records/materials/enemy_melee.json");
-    EXPECT_NE(shared.get(), &chestMaterial());
-    EXPECT_TRUE(shared->emission == rest);
+    // The glow is on this enemy's own body (its renderer's emission) and its blade's own material
+    // copy; the shared blade record, and every other enemy drawn with it, stays dark.
+    auto shared = tb::dataLibrary(engine).record<tb::Material>(engine, "records/materials/blade_steel.json");
+    auto* blade = engine.findByPath("Enemy/RightArm/Blade/Model")->getComponent<tb::MeshRenderer>();
+    EXPECT_NE(shared.get(), &blade->material());
+    EXPECT_FALSE(shared->emission == blade->material().emission);
     zone("Chest").TakeDamage(1000, {0, 1.2f, 0}, vec3(0));
     EXPECT_FALSE(enemy->attackCueShowing());
-    EXPECT_TRUE(chestMaterial().emission == rest);
+    EXPECT_TRUE(bodyEmission() == rest);
 }
 
 }  // namespace

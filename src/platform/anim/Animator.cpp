@@ -7,6 +7,8 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/data/Registry.h"
+#include "platform/geometry/Model.h"
+#include "platform/anim/SkeletonPose.h"
 
 namespace tb {
 
@@ -53,6 +55,23 @@ void checkEventReceivers(const Animator& a, ReadContext& ctx) {
                     c->key, ev.path + "/method",
                     "no component of \"" + go.path() + "\" has a method \"" + ev.method + "\"" + where());
         }
+}
+
+// A model channel's value at `t` seconds: keys held (step) or blended linearly, rotations along
+// the shorter arc.
+vec4 sampleChannel(const ModelChannel& ch, float t) {
+    const std::vector<float>& times = ch.times;
+    if (times.empty()) return vec4(0);
+    if (t <= times.front()) return ch.values.front();
+    if (t >= times.back()) return ch.values.back();
+    const size_t i = size_t(std::upper_bound(times.begin(), times.end(), t) - times.begin());
+    const vec4 a = ch.values[i - 1], b = ch.values[i];
+    if (ch.step) return a;
+    const float span = times[i] - times[i - 1];
+    const float k = span > 0 ? (t - times[i - 1]) / span : 1.0f;
+    if (ch.path != ModelChannel::Path::Rotation) return glm::mix(a, b, k);
+    const quat q = glm::normalize(slerp(quat(a.w, a.x, a.y, a.z), quat(b.w, b.x, b.y, b.z), k));
+    return vec4(q.x, q.y, q.z, q.w);
 }
 
 }  // namespace
@@ -356,7 +375,12 @@ void Animator::update(float deltaTime) {
         tryTransitions(bound_->states[current_.state].transitions, false);
 
     applyTracks(current_, 1);
-    if (transitioning_) applyTracks(next_, clamp01(transitionElapsed_ / transitionDuration_));
+    applyModelClip(current_, 1);
+    if (transitioning_) {
+        const float w = clamp01(transitionElapsed_ / transitionDuration_);
+        applyTracks(next_, w);
+        applyModelClip(next_, w);
+    }
 
     for (const AnimationEventDesc* ev : dueEvents_) {
         if (destroyed() || !isActiveAndEnabled() || bound_ != held) break;
@@ -400,6 +424,51 @@ void Animator::applyTracks(const Playing& p, float weight) {
             vec3 v = sampleKeys(track.scale, t, [](vec3 a, vec3 b, float k) { return lerp(a, b, k); });
             tr.setLocalScale(weight >= 1 ? v : lerp(tr.localScale(), v, weight));
         }
+    }
+}
+
+void Animator::applyModelClip(const Playing& p, float weight) {
+    const AnimatorStateDesc& st = bound_->states[p.state];
+    if (st.clip < 0) return;
+    const AnimationClipDesc& clip = bound_->clips[st.clip];
+    if (!clip.modelClipData) return;
+    bool lost = false;
+    for (auto& ref : skins_) lost = lost || !ref.get();
+    if (!skinsResolved_ || lost) {
+        skins_.clear();
+        for (SkeletonPose* r : gameObject().getComponentsInChildren<SkeletonPose>(true))
+            skins_.emplace_back(r);
+        skinsResolved_ = true;
+    }
+    const ModelClip& mc = *clip.modelClipData;
+    // The model clip is stretched to the state's clip, whose length the events are timed against.
+    const float t = clip.loop ? p.local : std::min(p.local, clip.length);
+    const float at = clip.length > 0 ? t / clip.length * mc.duration : 0;
+    for (auto& ref : skins_) {
+        SkeletonPose* r = ref.get();
+        if (!r || r->model() != clip.modelData) continue;
+        r->refreshJoints();
+        for (const ModelChannel& ch : mc.channels) {
+            if (!r->isVisualJoint(ch.joint)) continue;
+            const vec4 v = sampleChannel(ch, at);
+            vec3 pos = r->jointLocalPosition(ch.joint), scale = r->jointLocalScale(ch.joint);
+            quat rot = r->jointLocalRotation(ch.joint);
+            switch (ch.path) {
+                case ModelChannel::Path::Translation:
+                    pos = weight >= 1 ? vec3(v) : lerp(pos, vec3(v), weight);
+                    break;
+                case ModelChannel::Path::Rotation: {
+                    const quat q(v.w, v.x, v.y, v.z);
+                    rot = weight >= 1 ? q : slerp(rot, q, weight);
+                    break;
+                }
+                case ModelChannel::Path::Scale:
+                    scale = weight >= 1 ? vec3(v) : lerp(scale, vec3(v), weight);
+                    break;
+            }
+            r->setJointLocal(ch.joint, pos, rot, scale);
+        }
+        r->markAnimated();
     }
 }
 

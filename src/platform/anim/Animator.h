@@ -4,6 +4,10 @@
 // events call registered methods of the components on this object by name, and after each update
 // the components receive onAnimatorIk(0). The AnimatorSystem updates every enabled animator once
 // per frame with the scaled frame time; a disabled animator neither advances nor sends events.
+// A clip naming a model clip poses the visual-only joints of the SkeletonPoses (the
+// SkinnedMeshRenderers) under this object that draw that model, never a joint following an object
+// with a collider or rigidbody, blended across transitions as tracks are; those renderers are
+// looked up once, and again when one is destroyed.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +18,8 @@
 #include "platform/core/Ref.h"
 
 namespace tb {
+
+class SkeletonPose;
 
 class Animator : public Component {
   public:
@@ -94,6 +100,7 @@ class Animator : public Component {
     bool tryTransitions(const std::vector<AnimatorTransition>& list, bool fromAnyState);
     void take(const AnimatorTransition& t);
     void applyTracks(const Playing& p, float weight);
+    void applyModelClip(const Playing& p, float weight);
     void dispatch(const AnimationEventDesc& ev);
 
     std::shared_ptr<const AnimatorController> bound_;
@@ -105,6 +112,8 @@ class Animator : public Component {
     std::vector<std::shared_ptr<Component>> receivers_;       // reused for each event
     std::vector<std::vector<Ref<GameObject>>> trackTargets_;  // per clip, per track
     std::vector<std::vector<bool>> trackResolved_;
+    std::vector<Ref<SkeletonPose>> skins_;  // under this object; looked up on first use
+    bool skinsResolved_ = false;
 };
 
 }  // namespace tb

@@ -6,6 +6,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorSystem.h"
 #include "platform/data/FileReadContext.h"
+#include "platform/geometry/ModelLibrary.h"
 
 namespace tb {
 
@@ -99,13 +100,38 @@ void parseKeys(std::vector<Key>& out, const json& list, float length, ReadContex
 
 void parseClip(AnimationClipDesc& clip, const json& cj, ReadContext& ctx) {
     expectObject(cj, ctx);
-    expectKeys(cj, {"length", "loop", "events", "tracks"}, ctx);
+    expectKeys(cj, {"length", "loop", "events", "tracks", "model", "modelClip"}, ctx);
     readRequired(clip.length, cj, "length", ctx);
     if (!(clip.length > 0)) {
         ReadContext::Scope s(ctx, "length");
         ctx.fail("a clip must last longer than 0 s");
     }
     readOptional(clip.loop, cj, "loop", ctx);
+    const bool hasModel = readOptional(clip.model, cj, "model", ctx);
+    const bool hasModelClip = readOptional(clip.modelClip, cj, "modelClip", ctx);
+    if (hasModel != hasModelClip) {
+        ReadContext::Scope s(ctx, hasModel ? "model" : "modelClip");
+        ctx.fail("a model clip needs both \"model\" (the file) and \"modelClip\" (the clip's name)");
+    }
+    if (hasModel) {
+        const Model* model = nullptr;
+        {
+            ReadContext::Scope s(ctx, "model");
+            try {
+                model = &modelLibrary(ctx.engine).model(ctx.engine, clip.model);
+            } catch (const DataError& e) {
+                if (e.missingFile) ctx.fail("no model file \"" + clip.model + "\"");
+                if (e.outsideDataFolder) ctx.fail("model \"" + clip.model + "\" is not a file inside the data folder");
+                ctx.fail("model " + std::string(e.what()));
+            }
+        }
+        ReadContext::Scope s(ctx, "modelClip");
+        const ModelClip* found = model->clip(clip.modelClip);
+        if (!found)
+            ctx.fail(clip.model + " has no clip \"" + clip.modelClip + "\" (its clips: " + model->clipNames() + ")");
+        clip.modelData = model;
+        clip.modelClipData = found;
+    }
     if (cj.contains("events")) {
         ReadContext::Scope s(ctx, "events");
         const json& list = cj["events"];

@@ -69,10 +69,19 @@ struct TransformTrack {
     std::vector<PositionKey> scale;  // local scale; interface elements grow and shrink about their pivot
 };
 
+struct Model;
+struct ModelClip;
+
 struct AnimationClipDesc {
     std::string name;
     float length = 1;  // seconds
     bool loop = false;
+    // A clip of a model file played on the visual-only joints of the SkinnedMeshRenderers under
+    // the animator's object that draw that model ("model": "models/melee.glb", "modelClip": "Run"),
+    // stretched to `length`. Both empty when the clip has none.
+    std::string model, modelClip;
+    const Model* modelData = nullptr;  // in the engine's ModelLibrary
+    const ModelClip* modelClipData = nullptr;
     std::vector<AnimationEventDesc> events;  // sorted by time
     std::vector<TransformTrack> tracks;
 };

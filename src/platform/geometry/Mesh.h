@@ -1,6 +1,7 @@
 #pragma once
 // A triangle mesh in object space: vertex arrays and one triangle index list per material.
 #include <cstdint>
+#include <glm/gtc/type_precision.hpp>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -27,6 +28,14 @@ struct Mesh {
     std::vector<vec3> positions;
     std::vector<vec3> normals;                     // empty, or one per position
     std::vector<vec2> uvs;                         // empty, or one per position
+    // Skinning (model meshes with a skin; empty otherwise): up to four joints of the model's
+    // skeleton per vertex and their weights, which add up to one. Unused slots weigh zero.
+    std::vector<glm::u16vec4> joints;  // empty, or one per position
+    std::vector<vec4> weights;         // empty, or one per position
+    // Display (sRGB) colour per vertex: a skinned mesh carries its materials' colours here, so the
+    // whole body is drawn in one call. Empty, or one per position.
+    std::vector<vec4> colors;
+    bool skinned() const { return !weights.empty() && weights.size() == positions.size(); }
     std::vector<std::vector<uint32_t>> submeshes;  // triangles (3 indices each), one list per material
 
     size_t triangleCount() const {

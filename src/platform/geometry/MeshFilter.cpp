@@ -26,9 +26,7 @@ struct FieldIO<PrimitiveName> {
     static json write(const PrimitiveName& p) { return p.name.empty() ? json(nullptr) : json(p.name); }
 };
 
-template <>
-struct FieldIO<ModelRef> {
-    static void read(ModelRef& out, const json& v, ReadContext& ctx) {
+void FieldIO<ModelRef>::read(ModelRef& out, const json& v, ReadContext& ctx) {
         if (v.is_null()) {
             out.key.clear();
             return;
@@ -44,9 +42,8 @@ struct FieldIO<ModelRef> {
             ctx.fail("model " + std::string(e.what()));
         }
         out.key = std::move(key);
-    }
-    static json write(const ModelRef& m) { return m.key.empty() ? json(nullptr) : json(m.key); }
-};
+}
+json FieldIO<ModelRef>::write(const ModelRef& m) { return m.key.empty() ? json(nullptr) : json(m.key); }
 
 namespace {
 const char* const kPrimitiveNames[] = {"cube", "sphere", "capsule", "cylinder", "plane", "quad", "ramp"};

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/data/FieldIO.h"
 #include "platform/geometry/Mesh.h"
 
 namespace tb {
@@ -23,6 +24,13 @@ struct PrimitiveName {
 struct ModelRef {
     std::string key;
     friend bool operator==(const ModelRef&, const ModelRef&) = default;
+};
+
+// Reads the model file when the field is read: a missing or broken one fails the data load.
+template <>
+struct FieldIO<ModelRef> {
+    static void read(ModelRef& out, const json& v, ReadContext& ctx);
+    static json write(const ModelRef& m);
 };
 
 struct ModelNode;

@@ -184,8 +184,57 @@ ModelMaterial materialOf(const tinygltf::Model& m, int index) {
 }
 
 // Appends one primitive to `mesh` as a new submesh, mirrored into the engine's handedness.
+// A skinned primitive's vertex joints and weights, checked against the skin's `jointCount` joints:
+// four joint indices (unsigned bytes or shorts) and four weights (floats, or unsigned bytes or
+// shorts read as 0..1) per vertex.
+void appendSkinWeights(const tinygltf::Model& m, const tinygltf::Primitive& p, const std::string& pointer,
+                       const std::string& file, size_t n, size_t jointCount, Mesh& mesh) {
+    const int jointsIndex = attribute(p, "JOINTS_0"), weightsIndex = attribute(p, "WEIGHTS_0");
+    if (jointsIndex < 0 || weightsIndex < 0)
+        fail(file, pointer, "a primitive of a skinned mesh needs JOINTS_0 and WEIGHTS_0");
+    AccessorView joints(m, jointsIndex, file), weights(m, weightsIndex, file);
+    const int jt = joints.componentType, wt = weights.componentType;
+    if (joints.type != TINYGLTF_TYPE_VEC4 ||
+        (jt != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && jt != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT))
+        fail(file, joints.pointer(), "JOINTS_0 must be four unsigned bytes or shorts per vertex");
+    if (weights.type != TINYGLTF_TYPE_VEC4 ||
+        (wt != TINYGLTF_COMPONENT_TYPE_FLOAT && wt != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
+         wt != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT))
+        fail(file, weights.pointer(), "WEIGHTS_0 must be four floats, unsigned bytes or shorts per vertex");
+    for (auto* a : {&joints, &weights})
+        if (a->count != n) fail(file, a->pointer(), "holds a different number of vertices than POSITION");
+    for (size_t i = 0; i < n; ++i) {
+        glm::u16vec4 j;
+        vec4 w;
+        float sum = 0;
+        for (int c = 0; c < 4; ++c) {
+            const uint32_t index = jt == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE
+                                       ? joints.element<uint8_t>(i, size_t(c))
+                                       : joints.element<uint16_t>(i, size_t(c));
+            if (index >= jointCount)
+                fail(file, joints.pointer(),
+                     "vertex " + std::to_string(i) + " names joint " + std::to_string(index) + "; the skin has " +
+                         std::to_string(jointCount) + " joints");
+            j[c] = uint16_t(index);
+            w[c] = wt == TINYGLTF_COMPONENT_TYPE_FLOAT           ? weights.element<float>(i, size_t(c))
+                   : wt == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE ? weights.element<uint8_t>(i, size_t(c)) / 255.0f
+                                                                 : weights.element<uint16_t>(i, size_t(c)) / 65535.0f;
+            if (!std::isfinite(w[c]) || w[c] < 0)
+                fail(file, weights.pointer(),
+                     "vertex " + std::to_string(i) + " has a weight that is not a finite number of 0 or more");
+            sum += w[c];
+        }
+        if (!(std::abs(sum - 1) <= 0.01f))
+            fail(file, weights.pointer(),
+                 "the weights of vertex " + std::to_string(i) + " add up to " + std::to_string(sum) + ", not 1");
+        mesh.joints.push_back(j);
+        mesh.weights.push_back(w / sum);
+    }
+}
+
 void appendPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& p, const std::string& pointer,
-                     const std::string& file, Mesh& mesh, bool withUvs) {
+                     const std::string& file, Mesh& mesh, bool withUvs, const ModelMaterial& material,
+                     std::optional<size_t> jointCount) {
     if (p.mode != kTriangles && p.mode != -1) fail(file, pointer, "only triangle primitives are supported");
     const int positionIndex = attribute(p, "POSITION");
     if (positionIndex < 0) fail(file, pointer, "the primitive has no POSITION");
@@ -214,6 +263,12 @@ void appendPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& p, con
             mesh.uvs.push_back(uvs ? vec2(uvs->element<float>(i, 0), uvs->element<float>(i, 1)) : vec2(0));
     }
 
+    if (jointCount) {
+        appendSkinWeights(m, p, pointer, file, n, *jointCount, mesh);
+        const Color c = material.name.empty() && material.color.a == 0 ? Color{1, 1, 1, 1} : material.color;
+        mesh.colors.insert(mesh.colors.end(), n, vec4(c.r, c.g, c.b, c.a));
+    }
+
     std::vector<uint32_t>& tris = mesh.submeshes.emplace_back();
     if (p.indices >= 0) {
         AccessorView indices(m, p.indices, file);
@@ -239,9 +294,13 @@ void appendPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& p, con
     for (size_t i = 0; i + 2 < tris.size(); i += 3) std::swap(tris[i + 1], tris[i + 2]);
 }
 
-ModelNode convertNode(const tinygltf::Model& m, const tinygltf::Node& node, const std::string& file) {
+ModelNode convertNode(const tinygltf::Model& m, const tinygltf::Node& node, const std::string& file,
+                      const std::string& nodePointer, size_t skinJoints) {
     const std::string meshPointer = "/meshes/" + std::to_string(node.mesh);
     if (size_t(node.mesh) >= m.meshes.size()) fail(file, meshPointer, "no such mesh");
+    if (node.skin > 0) fail(file, nodePointer, "only the file's first skin is read; this node uses another");
+    std::optional<size_t> jointCount;
+    if (node.skin == 0) jointCount = skinJoints;
     const tinygltf::Mesh& src = m.meshes[size_t(node.mesh)];
     ModelNode out;
     out.name = node.name;
@@ -251,9 +310,9 @@ ModelNode convertNode(const tinygltf::Model& m, const tinygltf::Node& node, cons
     bool withUvs = false;
     for (auto& p : src.primitives) withUvs = withUvs || attribute(p, "TEXCOORD_0") >= 0;
     for (size_t i = 0; i < src.primitives.size(); ++i) {
-        appendPrimitive(m, src.primitives[i], meshPointer + "/primitives/" + std::to_string(i), file, *mesh,
-                        withUvs);
         out.materials.push_back(materialOf(m, src.primitives[i].material));
+        appendPrimitive(m, src.primitives[i], meshPointer + "/primitives/" + std::to_string(i), file, *mesh,
+                        withUvs, out.materials.back(), jointCount);
     }
     // Normals for some primitives only cannot be told apart per vertex: then none are kept, and
     // the renderer shades per face.
@@ -299,6 +358,27 @@ ModelSkeleton readSkeleton(const tinygltf::Model& m, const std::string& file) {
         size_t steps = 0;
         for (int p = s.parents[j]; p >= 0; p = s.parents[size_t(p)])
             if (++steps > s.parents.size()) fail(file, pointer, "the joints' parents form a loop");
+    }
+    // Rest poses, mirrored as channels are (see readClips).
+    for (int n : skin.joints) {
+        const tinygltf::Node& node = m.nodes[size_t(n)];
+        const std::string at = "/nodes/" + std::to_string(n);
+        if (!node.matrix.empty())
+            fail(file, at, "a joint's rest pose must be given as translation, rotation and scale, not a matrix");
+        vec3 t(0), sc(1);
+        quat q(1, 0, 0, 0);
+        if (node.translation.size() == 3) t = vec3(-node.translation[0], node.translation[1], node.translation[2]);
+        if (node.rotation.size() == 4)
+            q = quat(float(node.rotation[3]), float(node.rotation[0]), float(-node.rotation[1]),
+                     float(-node.rotation[2]));
+        if (node.scale.size() == 3) sc = vec3(node.scale[0], node.scale[1], node.scale[2]);
+        const float all[] = {t.x, t.y, t.z, q.w, q.x, q.y, q.z, sc.x, sc.y, sc.z};
+        for (float f : all)
+            if (!std::isfinite(f)) fail(file, at, "a joint's rest pose is not finite");
+        if (!(glm::length(q) > 0)) fail(file, at, "a joint's rest rotation is not a rotation");
+        s.restTranslation.push_back(t);
+        s.restRotation.push_back(glm::normalize(q));
+        s.restScale.push_back(sc);
     }
     s.inverseBind.assign(s.joints.size(), glm::mat4(1));
     if (skin.inverseBindMatrices >= 0) {
@@ -437,6 +517,7 @@ Model readModel(const std::vector<unsigned char>& bytes, const std::string& file
 
     Model model;
     model.file = file;
+    model.skeleton = readSkeleton(src, file);
     std::set<std::string> names;
     for (size_t i = 0; i < src.nodes.size(); ++i) {
         const tinygltf::Node& node = src.nodes[i];
@@ -444,10 +525,9 @@ Model readModel(const std::vector<unsigned char>& bytes, const std::string& file
         const std::string pointer = "/nodes/" + std::to_string(i);
         if (node.name.empty()) fail(file, pointer, "a node with a mesh needs a name (data names nodes)");
         if (!names.insert(node.name).second) fail(file, pointer, "two nodes are named \"" + node.name + "\"");
-        model.nodes.push_back(convertNode(src, node, file));
+        model.nodes.push_back(convertNode(src, node, file, pointer, model.skeleton.joints.size()));
     }
     if (model.nodes.empty()) fail(file, "", "the file has no node with a mesh");
-    model.skeleton = readSkeleton(src, file);
     model.clips = readClips(src, src.skins.empty() ? nullptr : &src.skins[0], file);
     return model;
 }

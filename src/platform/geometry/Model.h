@@ -8,8 +8,12 @@
 // closed meshes keep the primitives' outward winding. Material colours in glTF are linear; the
 // renderer takes display (sRGB) colours, so they are converted.
 //
-// A skinned model also gives its skeleton (the joints of its first skin) and its animation clips as
-// plain data, mirrored the same way; vertex weights and drawing it skinned are not read yet.
+// A skinned model also gives its skeleton (the joints of its first skin, with each joint's rest
+// pose) and its animation clips as plain data, mirrored the same way. A mesh on a skinned node
+// gets its vertices' joints and weights (JOINTS_0, WEIGHTS_0): every joint index must name a joint
+// of the skin and the weights must be finite, not negative and add up to one (within 1 %; they
+// are then scaled to add up to exactly one), else the file does not load. Its vertices also carry
+// their material's colour (Mesh::colors), so a SkinnedMeshRenderer draws it in one call.
 //
 // Not read yet: textures (a material's base colour texture would need the image decoded from its
 // buffer view, kept with the model and bound by the backend, with the UVs that meshes already
@@ -38,6 +42,10 @@ struct ModelSkeleton {
     std::vector<std::string> joints;     // bone names, in the skin's joint order
     std::vector<int> parents;            // index of each joint's parent joint, -1 for a root
     std::vector<glm::mat4> inverseBind;  // model space to each joint's bind space
+    // Each joint's rest pose relative to its parent joint (a root's relative to the model).
+    std::vector<vec3> restTranslation;
+    std::vector<quat> restRotation;
+    std::vector<vec3> restScale;
 
     // Index of the joint of that name, or -1.
     int joint(const std::string& name) const;

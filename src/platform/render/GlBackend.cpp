@@ -15,6 +15,8 @@
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/SkinnedMeshRenderer.h"
+#include "platform/render/Skinning.h"
 #include "platform/render/TrailRenderer.h"
 
 namespace tb {
@@ -27,8 +29,26 @@ constexpr int kMaxDetailLimit = 3;  // mip levels the texture detail limit may s
 // intensity 1.
 constexpr float kAberrationSpread = 0.025f;
 
+// The skinned variants' vertex inputs: four joints (as floats: OpenGL ES 3.0 reads them so on
+// every GPU) and weights per vertex, the vertex colour, and the bone palette. 32 mat4 bones are
+// 128 of the 256 uniform vectors OpenGL ES 3.0 and WebGL 2 promise a vertex shader at least
+// (GL_MAX_VERTEX_UNIFORM_VECTORS); the mesh shader's two other matrices take 8 more (Skinning.h).
+const char* const kSkinGlsl = R"(#ifdef SKINNED
+layout(location = 11) in vec4 aJoints;
+layout(location = 12) in vec4 aWeights;
+layout(location = 13) in vec4 aColor;
+uniform mat4 uBones[32];
+mat4 skinMatrix() {
+    return aWeights.x * uBones[int(aJoints.x)] + aWeights.y * uBones[int(aJoints.y)] +
+           aWeights.z * uBones[int(aJoints.z)] + aWeights.w * uBones[int(aJoints.w)];
+}
+#endif
+)";
+static_assert(kMaxSkinJoints == 32, "the shaders' uBones arrays hold kMaxSkinJoints matrices");
+
 // Meshes are drawn instanced: each instance brings its pose, normal matrix and material values.
-const char* const kMeshVs = R"(layout(location = 0) in vec3 aPos;
+// A skinned mesh is one instance whose vertices the bone palette has already put in the world.
+const char* const kMeshVsBody = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 iModel;
 layout(location = 6) in mat3 iNormalMat;
@@ -45,9 +65,15 @@ flat out vec4 vEmissionTiling;
 out vec2 vSurfaceUv;
 #endif
 void main() {
+#ifdef SKINNED
+    mat4 skin = skinMatrix();
+    vec4 w = iModel * (skin * vec4(aPos, 1.0));
+    vNormal = iNormalMat * (mat3(skin) * aNormal);
+#else
     vec4 w = iModel * vec4(aPos, 1.0);
-    vWorld = w.xyz;
     vNormal = iNormalMat * aNormal;
+#endif
+    vWorld = w.xyz;
 #ifdef SQUARE_FACES
     // Every face square to an axis: the surface texture's projection is the same over a face,
     // so it is picked per vertex and the fragment makes one lookup.
@@ -55,7 +81,11 @@ void main() {
     vSurfaceUv = a.x > 0.0 ? p.zy : a.y > 0.0 ? p.xz : p.xy;
 #endif
     vLightPos = uLightViewProj * w;
+#ifdef SKINNED
+    vColor = iColor * aColor;
+#else
     vColor = iColor;
+#endif
     vEmissionTiling = iEmissionTiling;
     gl_Position = uViewProj * w;
 }
@@ -129,14 +159,23 @@ void main() {
 }
 )";
 
-const char* const kDepthVs = R"(layout(location = 0) in vec3 aPos;
+const char* const kDepthVsBody = R"(layout(location = 0) in vec3 aPos;
 layout(location = 2) in mat4 iModel;
 uniform mat4 uLightViewProj;
-void main() { gl_Position = uLightViewProj * (iModel * vec4(aPos, 1.0)); }
+void main() {
+#ifdef SKINNED
+    gl_Position = uLightViewProj * (iModel * (skinMatrix() * vec4(aPos, 1.0)));
+#else
+    gl_Position = uLightViewProj * (iModel * vec4(aPos, 1.0));
+#endif
+}
 )";
 
 const char* const kDepthFs = R"(void main() {}
 )";
+
+const std::string kMeshVs = std::string(kSkinGlsl) + kMeshVsBody;
+const std::string kDepthVs = std::string(kSkinGlsl) + kDepthVsBody;
 
 const char* const kColorVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;
@@ -282,7 +321,9 @@ struct Instance {
     vec4 emissionTiling;  // emission rgb, texture tiling
 };
 constexpr int kFirstInstanceAttribute = 2, kInstanceAttributes = 9;
-constexpr int kTextured = 1, kShadowed = 2, kFlatNormals = 4, kSquareFaces = 8, kMeshVariants = 16;
+constexpr int kTextured = 1, kShadowed = 2, kFlatNormals = 4, kSquareFaces = 8, kSkinned = 16, kMeshVariants = 32;
+// A skinned vertex: position, normal, joints, weights, colour.
+constexpr int kSkinnedFloats = 18;
 
 // Which faces a draw keeps. The camera's view mirrors z (its space keeps +z forward), so faces
 // wound counter-clockwise round their outward normal turn clockwise on screen; a mirroring model
@@ -320,6 +361,7 @@ struct GlBackend::Impl {
         size_t vertexCount = 0, indexCount = 0;
         bool hasNormals = false;
         bool squareNormals = false;  // every normal along an axis, as on a box
+        bool skinned = false;        // joints, weights and colours uploaded too
         struct Range {
             GLsizei first, count;
         };
@@ -327,13 +369,14 @@ struct GlBackend::Impl {
     };
 
     const bool es;  // OpenGL ES 3 or WebGL 2 rather than desktop OpenGL
-    GLuint depthProgram = 0, colorProgram = 0, postProgram = 0, uiProgram = 0;
+    GLuint depthProgram = 0, depthSkinnedProgram = 0, colorProgram = 0, postProgram = 0, uiProgram = 0;
+    GLint depthSkinnedLightViewProj = -1, depthSkinnedBones = -1;
     // The mesh program is built in variants, so a surface pays only for the texture and shadow
     // lookups it shows: branches do not save the work on every GPU.
     struct MeshProgram {
         GLuint program = 0;
         GLint viewProj, lightViewProj, lightDir, lightColor, ambient, shadowMap, cameraPos, shadowDistance,
-            surface;
+            surface, bones;
     };
     MeshProgram meshPrograms[kMeshVariants];
     GLint depthLightViewProj = -1, colorViewProj = -1, postScene = -1, postAberration = -1, uiScreen = -1,
@@ -365,6 +408,7 @@ struct GlBackend::Impl {
     std::vector<const Mesh*> expired;
     std::vector<MeshGpu*> frameGpu;   // uploaded copy per draw of the frame, or nullptr
     std::vector<MeshGpu*> casterGpu;  // the same per shadow caster
+    std::vector<MeshGpu*> skinnedGpu, skinnedCasterGpu;  // the same for skinned meshes
     // A run of instances of one mesh (one submesh of it, or all of it for the shadow pass)
     // drawn with one call.
     struct Batch {
@@ -372,8 +416,9 @@ struct GlBackend::Impl {
         GLsizei first, count;  // index range
         Faces faces;
         bool blend;
-        int variant = 0;  // the mesh program's variant, kTextured | kShadowed | kFlatNormals
+        int variant = 0;  // the mesh program's variant, kTextured | kShadowed | kFlatNormals | kSkinned
         GLsizei firstInstance = 0, instances = 0;
+        const SkinnedMeshRenderer* skin = nullptr;  // its palette, for a skinned draw
     };
     struct Item {
         Batch batch;
@@ -390,7 +435,11 @@ struct GlBackend::Impl {
     Impl() : es(currentContextIsEs()) {
         const char* prelude = es ? kEsPrelude : kDesktopPrelude;
         meshProgram(0);  // the plain variant, so a shader that does not build fails here
-        depthProgram = link(prelude, kDepthVs, kDepthFs, "shadow depth");
+        depthProgram = link(prelude, kDepthVs.c_str(), kDepthFs, "shadow depth");
+        const std::string skinnedPrelude = std::string(prelude) + "#define SKINNED\n";
+        depthSkinnedProgram = link(skinnedPrelude.c_str(), kDepthVs.c_str(), kDepthFs, "skinned shadow depth");
+        depthSkinnedLightViewProj = glGetUniformLocation(depthSkinnedProgram, "uLightViewProj");
+        depthSkinnedBones = glGetUniformLocation(depthSkinnedProgram, "uBones");
         colorProgram = link(prelude, kColorVs, kColorFs, "colour");
         postProgram = link(prelude, kPostVs, kPostFs, "post");
         uiProgram = link(prelude, kUiVs, kUiFs, "interface");
@@ -460,7 +509,7 @@ struct GlBackend::Impl {
 
     ~Impl() {
         for (auto& [mesh, gpu] : meshes) release(gpu);
-        GLuint programs[] = {depthProgram, colorProgram, postProgram, uiProgram};
+        GLuint programs[] = {depthProgram, depthSkinnedProgram, colorProgram, postProgram, uiProgram};
         for (GLuint p : programs) glDeleteProgram(p);
         for (auto& mp : meshPrograms)
             if (mp.program) glDeleteProgram(mp.program);
@@ -573,12 +622,21 @@ struct GlBackend::Impl {
         g.squareNormals = g.hasNormals && std::all_of(mesh->normals.begin(), mesh->normals.end(), [](vec3 n) {
                               return (n.x != 0) + (n.y != 0) + (n.z != 0) == 1;
                           });
+        g.skinned = mesh->skinned() && mesh->joints.size() == g.vertexCount;
+        const int floatsPerVertex = g.skinned ? kSkinnedFloats : 6;
         std::vector<float> interleaved;
-        interleaved.reserve(g.vertexCount * 6);
+        interleaved.reserve(g.vertexCount * size_t(floatsPerVertex));
         for (size_t i = 0; i < g.vertexCount; ++i) {
             vec3 p = mesh->positions[i];
             vec3 n = g.hasNormals ? mesh->normals[i] : vec3(0, 1, 0);
             interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+            if (!g.skinned) continue;
+            // Joint indices past the palette would read outside the uniform array: clamped.
+            const glm::u16vec4 j = glm::min(mesh->joints[i], glm::u16vec4(kMaxSkinJoints - 1));
+            const vec4 w = mesh->weights[i];
+            const vec4 c = mesh->colors.size() == g.vertexCount ? mesh->colors[i] : vec4(1);
+            interleaved.insert(interleaved.end(), {float(j.x), float(j.y), float(j.z), float(j.w), w.x, w.y,
+                                                   w.z, w.w, c.x, c.y, c.z, c.w});
         }
         std::vector<uint32_t> indices;
         indices.reserve(indexCount);
@@ -597,10 +655,16 @@ struct GlBackend::Impl {
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(interleaved.size() * sizeof(float)), interleaved.data(),
                      GL_STATIC_DRAW);
+        const GLsizei stride = GLsizei(size_t(floatsPerVertex) * sizeof(float));
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), (void*)(3 * sizeof(float)));
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, (void*)(3 * sizeof(float)));
+        if (g.skinned)
+            for (GLuint a = 0; a < 3; ++a) {
+                glEnableVertexAttribArray(11 + a);
+                glVertexAttribPointer(11 + a, 4, GL_FLOAT, GL_FALSE, stride, (void*)((6 + 4 * a) * sizeof(float)));
+            }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
                      GL_STATIC_DRAW);
@@ -615,7 +679,8 @@ struct GlBackend::Impl {
     // Bytes held on the GPU, from the sizes the backend allocated (depth counted as 4 bytes a texel).
     void countMemory() {
         int64_t bytes = 0;
-        for (auto& [key, g] : meshes) bytes += int64_t(g.vertexCount) * 24 + int64_t(g.indexCount) * 4;
+        for (auto& [key, g] : meshes)
+            bytes += int64_t(g.vertexCount) * (g.skinned ? kSkinnedFloats * 4 : 24) + int64_t(g.indexCount) * 4;
         bytes += int64_t(colorCapacity + uiCapacity + instanceCapacity);
         bytes += int64_t(sceneW) * sceneH * 8;
         bytes += int64_t(shadowSize) * shadowSize * 4;
@@ -696,6 +761,7 @@ struct GlBackend::Impl {
             bool joins = last && !it.batch.blend && !last->blend && last->gpu == it.batch.gpu &&
                          last->first == it.batch.first && last->count == it.batch.count &&
                          last->faces == it.batch.faces && last->variant == it.batch.variant &&
+                         last->skin == it.batch.skin &&
                          last->firstInstance + last->instances == GLsizei(instances.size());
             if (!joins) {
                 batches.push_back(it.batch);
@@ -722,7 +788,12 @@ struct GlBackend::Impl {
                               (void*)(base + offsetof(Instance, emissionTiling)));
     }
 
-    void drawBatch(const Batch& b, bool shadowPass) {
+    void drawBatch(const Batch& b, bool shadowPass, GLint bones) {
+        if (b.skin) {
+            const std::vector<glm::mat4>& palette = b.skin->palette();
+            glUniformMatrix4fv(bones, GLsizei(std::min<size_t>(palette.size(), kMaxSkinJoints)), GL_FALSE,
+                               glm::value_ptr(palette[0]));
+        }
         glBindVertexArray(b.gpu->vao);
         pointInstances(b.firstInstance);
         applyFaces(b.faces);
@@ -750,6 +821,20 @@ struct GlBackend::Impl {
                         0,
                         uint32_t(i),
                         instanceOf(d.model)};
+                items.push_back(it);
+            }
+            for (size_t i = 0; i < f.skinnedShadowCasters.size(); ++i) {
+                const SkinnedMeshRenderer* r = f.skinnedShadowCasters[i];
+                MeshGpu* g = skinnedCasterGpu[i];
+                if (!g || !g->skinned || r->palette().empty()) continue;
+                GLsizei total = 0;
+                for (auto& range : g->submeshes) total += range.count;
+                if (total == 0) continue;
+                Item it{{g, 0, total, facesFor(glm::mat4(1), false, false), false, kSkinned},
+                        0,
+                        uint32_t(f.shadowCasters.size() + i),
+                        instanceOf(glm::mat4(1))};
+                it.batch.skin = r;
                 items.push_back(it);
             }
             buildBatches();
@@ -787,6 +872,27 @@ struct GlBackend::Impl {
                 items.push_back(it);
             }
         }
+        // A skinned body is one draw of all its submeshes, coloured per vertex.
+        for (size_t k = 0; k < f.skinned.size(); ++k) {
+            const SkinnedMeshRenderer* r = f.skinned[k];
+            MeshGpu* g = skinnedGpu[k];
+            if (!g || !g->skinned || r->palette().empty()) continue;
+            GLsizei total = 0;
+            for (auto& range : g->submeshes) total += range.count;
+            if (total == 0) continue;
+            Instance in = instanceOf(glm::mat4(1));
+            in.color = toVec4(r->color);
+            in.emissionTiling = vec4(r->emission.r, r->emission.g, r->emission.b, 0);
+            const int receives = shadows && r->receiveShadows ? kShadowed : 0;
+            const int variant = kSkinned | receives | (g->hasNormals ? 0 : kFlatNormals);
+            const float depth = glm::dot(r->worldBounds().center - f.cameraPosition, forward);
+            Item it{{g, 0, total, facesFor(glm::mat4(1), false, true), r->color.a < 1, variant},
+                    depth,
+                    uint32_t((f.meshes.size() + k) * 64),
+                    in};
+            it.batch.skin = r;
+            items.push_back(it);
+        }
         buildBatches();
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         upload(instances, instanceCapacity);
@@ -799,9 +905,17 @@ struct GlBackend::Impl {
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
-        glUseProgram(depthProgram);
-        glUniformMatrix4fv(depthLightViewProj, 1, GL_FALSE, glm::value_ptr(f.lightViewProj));
-        for (size_t i = 0; i < end; ++i) drawBatch(batches[i], true);
+        int program = -1;
+        for (size_t i = 0; i < end; ++i) {
+            const bool skinned = batches[i].skin != nullptr;
+            if (int(skinned) != program) {
+                program = int(skinned);
+                glUseProgram(skinned ? depthSkinnedProgram : depthProgram);
+                glUniformMatrix4fv(skinned ? depthSkinnedLightViewProj : depthLightViewProj, 1, GL_FALSE,
+                                   glm::value_ptr(f.lightViewProj));
+            }
+            drawBatch(batches[i], true, depthSkinnedBones);
+        }
         glDisable(GL_POLYGON_OFFSET_FILL);
         glDisable(GL_CULL_FACE);
     }
@@ -815,7 +929,8 @@ struct GlBackend::Impl {
         if (v & kShadowed) head += "#define SHADOWS\n";
         if (v & kFlatNormals) head += "#define FLAT_NORMALS\n";
         if (v & kSquareFaces) head += "#define SQUARE_FACES\n";
-        mp.program = link(head.c_str(), kMeshVs, kMeshFs, "mesh");
+        if (v & kSkinned) head += "#define SKINNED\n";
+        mp.program = link(head.c_str(), kMeshVs.c_str(), kMeshFs, "mesh");
         auto u = [&](const char* n) { return glGetUniformLocation(mp.program, n); };
         mp.viewProj = u("uViewProj");
         mp.lightViewProj = u("uLightViewProj");
@@ -826,6 +941,7 @@ struct GlBackend::Impl {
         mp.cameraPos = u("uCameraPos");
         mp.shadowDistance = u("uShadowDistance");
         mp.surface = u("uSurface");
+        mp.bones = u("uBones");
         return mp;
     }
 
@@ -866,7 +982,7 @@ struct GlBackend::Impl {
                     glDisable(GL_BLEND);
                 }
             }
-            drawBatch(b, false);
+            drawBatch(b, false, meshProgram(variant).bones);
         }
         glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
@@ -1083,6 +1199,8 @@ struct GlBackend::Impl {
 
         // Each mesh is looked up (and uploaded if new) once for both passes.
         frameGpu.clear();
+        skinnedGpu.clear();
+        skinnedCasterGpu.clear();
         casterGpu.clear();
         colorVerts.clear();
         bool anyMesh = false;
@@ -1092,6 +1210,11 @@ struct GlBackend::Impl {
                 anyMesh = anyMesh || frameGpu.back();
             }
             for (auto& d : f.shadowCasters) casterGpu.push_back(gpuMesh(*d.mesh));
+            for (const SkinnedMeshRenderer* r : f.skinned) {
+                skinnedGpu.push_back(gpuMesh(r->mesh()));
+                anyMesh = anyMesh || skinnedGpu.back();
+            }
+            for (const SkinnedMeshRenderer* r : f.skinnedShadowCasters) skinnedCasterGpu.push_back(gpuMesh(r->mesh()));
             buildEffects(f);
         }
         if (!anyMesh && colorVerts.empty()) {
@@ -1125,7 +1248,8 @@ struct GlBackend::Impl {
         drawnW = sw;
         drawnH = sh;
 
-        const bool shadows = f.hasCamera && f.shadowMapSize > 0 && !f.shadowCasters.empty();
+        const bool shadows = f.hasCamera && f.shadowMapSize > 0 &&
+                             (!f.shadowCasters.empty() || !f.skinnedShadowCasters.empty());
         ensureShadowMap(f.shadowMapSize);
         stats.shadowMapSize = f.shadowMapSize;
         const size_t mainFrom = prepareBatches(f, shadows);

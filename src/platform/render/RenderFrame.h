@@ -12,6 +12,7 @@
 namespace tb {
 
 class MeshRenderer;
+class SkinnedMeshRenderer;
 class LineRenderer;
 class ParticleSystem;
 class TrailRenderer;
@@ -47,6 +48,9 @@ struct RenderFrame {
     };
     std::vector<MeshDraw> meshes;         // inside the camera's view
     std::vector<MeshDraw> shadowCasters;  // casting shadows onto what the camera sees
+    // Skinned meshes, their palettes made for this frame (SkinnedMeshRenderer::palette).
+    std::vector<const SkinnedMeshRenderer*> skinned;
+    std::vector<const SkinnedMeshRenderer*> skinnedShadowCasters;
     // World to the shadow map's clip space; meaningful when shadowCasters is filled.
     glm::mat4 lightViewProj{1};
     int shadowMapSize = 0;  // texels per side, 0 when no shadows are drawn
@@ -84,6 +88,8 @@ struct RenderFrame {
     void clearLists() {
         meshes.clear();
         shadowCasters.clear();
+        skinned.clear();
+        skinnedShadowCasters.clear();
         lines.clear();
         particles.clear();
         trails.clear();

@@ -13,6 +13,7 @@
 #include "platform/render/NullBackend.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/PostProcessVolume.h"
+#include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -171,6 +172,20 @@ void RenderSystem::gatherMeshes(const Camera* cam) {
         swept.encapsulate(world.min() + lightDir * sweep);
         swept.encapsulate(world.max() + lightDir * sweep);
         if (receivers.intersects(swept)) f.shadowCasters.push_back({model, &mesh, r});
+    }
+    // Skinned meshes: their boxes come from the joints, so the pose is made before culling.
+    for (SkinnedMeshRenderer* r : skinned_) {
+        if (!r->mesh()) continue;
+        r->updatePalette();
+        const Bounds& world = r->worldBounds();
+        if (view.intersects(world)) f.skinned.push_back(r);
+        if (!shadows || !r->castShadows || !lightBox.intersects(world)) continue;
+        const float sweep =
+            glm::length(world.center - f.cameraPosition) + distance + glm::length(world.extents);
+        Bounds swept = world;
+        swept.encapsulate(world.min() + lightDir * sweep);
+        swept.encapsulate(world.max() + lightDir * sweep);
+        if (receivers.intersects(swept)) f.skinnedShadowCasters.push_back(r);
     }
 }
 

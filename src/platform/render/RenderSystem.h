@@ -14,6 +14,7 @@ namespace tb {
 class Engine;
 class Camera;
 class MeshRenderer;
+class SkinnedMeshRenderer;
 class LineRenderer;
 class ParticleSystem;
 class TrailRenderer;
@@ -44,6 +45,9 @@ class RenderSystem : public EngineSystem {
     // Live renderers register themselves while enabled.
     void add(MeshRenderer* r) { meshes_.push_back(r); }
     void remove(MeshRenderer* r) { std::erase(meshes_, r); }
+    void add(SkinnedMeshRenderer* r) { skinned_.push_back(r); }
+    void remove(SkinnedMeshRenderer* r) { std::erase(skinned_, r); }
+    const std::vector<SkinnedMeshRenderer*>& skinnedRenderers() const { return skinned_; }
     void add(LineRenderer* r) { lines_.push_back(r); }
     void remove(LineRenderer* r) { std::erase(lines_, r); }
     void add(ParticleSystem* r) { particles_.push_back(r); }
@@ -65,6 +69,7 @@ class RenderSystem : public EngineSystem {
     std::unique_ptr<RenderBackend> backend_;
     RenderFrame frame_;
     std::vector<MeshRenderer*> meshes_;
+    std::vector<SkinnedMeshRenderer*> skinned_;
     std::vector<LineRenderer*> lines_;
     std::vector<ParticleSystem*> particles_;
     std::vector<TrailRenderer*> trails_;
