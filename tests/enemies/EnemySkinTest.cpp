@@ -11,6 +11,8 @@
 #include <map>
 
 #include "enemies/EnemyFixture.h"
+#include "platform/anim/AnimatorController.h"
+#include "platform/data/DataError.h"
 #include "platform/geometry/Model.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GlBackend.h"
@@ -93,6 +95,32 @@ TEST(EnemySkinData, EveryModelHasTheBonesItsHitZonesAndRagdollNameAtTheirPlacesA
         }
         EXPECT_GE(modelClips, 4);
     }
+}
+
+// An animator's model clip that its model file lacks fails the load, naming the animator file, the
+// model and the clip, and listing the clips there are; half a model clip fails too.
+class AnimatorModelClip : public PlayerFixture {};
+
+TEST_F(AnimatorModelClip, MissingFromItsModelIsALoadErrorNamingTheFileTheModelAndTheClip) {
+    auto parse = [&](const char* clip) {
+        const tb::json graph = tb::json::parse(std::string(R"({"clips": {"Run": )") + clip +
+                                               R"(}, "states": [{"name": "Run", "clip": "Run"}]})");
+        try {
+            tb::AnimatorController::parse(engine, graph, "animators/test.json");
+        } catch (const tb::DataError& e) {
+            return std::string(e.what());
+        }
+        return std::string("loaded");
+    };
+    EXPECT_EQ(parse(R"({"model": "models/melee.glb", "modelClip": "Run", "length": 0.7, "loop": true})"), "loaded");
+    const std::string missing = parse(R"({"model": "models/melee.glb", "modelClip": "Runn", "length": 0.7})");
+    for (const char* part : {"animators/test.json", "/clips/Run/modelClip", "models/melee.glb", "\"Runn\"",
+                             "Chop, Hit, Idle, Jump, Run, Slash"})
+        EXPECT_NE(missing.find(part), std::string::npos) << part << " in: " << missing;
+    const std::string half = parse(R"({"modelClip": "Run", "length": 0.7})");
+    EXPECT_NE(half.find("needs both"), std::string::npos) << half;
+    const std::string noFile = parse(R"({"model": "models/nothing.glb", "modelClip": "Run", "length": 0.7})");
+    EXPECT_NE(noFile.find("no model file \"models/nothing.glb\""), std::string::npos) << noFile;
 }
 
 class EnemySkin : public EnemyFixture {
@@ -187,12 +215,16 @@ TEST_F(EnemySkin, ADeadEnemysPoseEasesBackToRestWithoutASnap) {
     EXPECT_LT(degreesBetween(last, rest), 1);
 }
 
-// The body drawn through the GL backend covers the screen where the enemy stands, and nothing of
-// it is left when the skinned renderer is off. TB_SKIN_SHOTS=DIR keeps the pictures.
-TEST_F(EnemySkin, TheGlBackendDrawsTheSkinnedBodyWhereItStands) {
+// The body drawn through the GL backend, with desktop OpenGL or OpenGL ES 3.0 (the browser's
+// dialect), covers the screen where the enemy stands, and nothing of it is left when the skinned
+// renderer is off. TB_SKIN_SHOTS=DIR keeps the pictures (desktop GL), with a run and a death.
+class EnemySkinDrawn : public EnemySkin, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EnemySkinDrawn, TheGlBackendDrawsTheSkinnedBodyWhereItStands) {
     constexpr int kW = 320, kH = 480;
+    const bool gles = GetParam();
     std::string error;
-    auto context = tb::OffscreenContext::create(kW, kH, &error);
+    auto context = tb::OffscreenContext::create(kW, kH, &error, gles);
     if (!context) GTEST_SKIP() << "no EGL device for offscreen GL: " << error;
     context->makeCurrent();
     engine.screenWidth = kW;
@@ -206,7 +238,8 @@ TEST_F(EnemySkin, TheGlBackendDrawsTheSkinnedBodyWhereItStands) {
         tb::Engine& engine;
         ~Release() { engine.system<tb::RenderSystem>().setBackend(nullptr); }
     } release{engine};
-    const char* keep = std::getenv("TB_SKIN_SHOTS");
+    const char* keep = gles ? nullptr : std::getenv("TB_SKIN_SHOTS");
+    EXPECT_EQ(backend->isEs(), gles);
     for (const char* kind : {"enemy_melee", "enemy_gunner"}) {
         SCOPED_TRACE(kind);
         // The player far out of the enemy's sight and put away, so the enemy stands idle where it was
@@ -257,7 +290,31 @@ TEST_F(EnemySkin, TheGlBackendDrawsTheSkinnedBodyWhereItStands) {
         EXPECT_LT(covered(), 20) << "the body was what covered them";
         skin().setEnabled(true);
     }
+    if (!keep) return;
+    // For the pictures only: a melee fighter running across the view, then killed mid-stride.
+    loadLevel({0, 1.05f, 14}, "enemy_melee");
+    for (auto& go : engine.objects())
+        for (tb::Camera* c : go->getComponentsInChildren<tb::Camera>(true)) c->setEnabled(false);
+    tb::GameObject* cam = engine.createObject("TestCamera");
+    cam->tag = "MainCamera";
+    cam->addComponent<tb::Camera>()->backgroundColor = {0.1f, 0.1f, 0.15f, 1};
+    if (tb::GameObject* canvas = engine.findByPath("Player/Canvas")) canvas->setActive(false);
+    cam->transform().setPosition({-4.5f, 1.3f, 7});
+    cam->transform().setEulerAngles({0, 90, 0});
+    tb::GameObject* sun = engine.createObject("TestSun");
+    sun->addComponent<tb::Light>();
+    sun->transform().setEulerAngles({40, 60, 0});
+    for (int i = 0; i < 140; ++i) {
+        if (i == 75) zone("Chest").TakeDamage(1000, part("Chest").transform().position(), vec3(0));
+        frames(1);
+        if (i % 4 == 0 && i >= 40)
+            tb::writePng(std::string(keep) + "/run_" + std::to_string(1000 + i) + ".png", backend->readPixels(kW, kH),
+                         kW, kH);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothApis, EnemySkinDrawn, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "GlEs" : "DesktopGl"); });
 
 }  // namespace
 }  // namespace tbtest
