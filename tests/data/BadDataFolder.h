@@ -38,6 +38,13 @@ class BadDataFolder {
     }
 
     tb::Engine engine;
+    const std::filesystem::path& root() const { return root_; }
+
+    // What `load` throws as a data error (its what()), or "no error".
+    template <class F>
+    static std::string errorOf(F&& load) {
+        return error(std::forward<F>(load));
+    }
 
   private:
     template <class F>

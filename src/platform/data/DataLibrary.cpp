@@ -430,6 +430,10 @@ std::optional<std::string> DataLibrary::pathOf(const std::string& key) const {
     return p->string();
 }
 
+std::string DataLibrary::confinedPath(const std::string& key) const {
+    return dataFilePath(root, key).string();
+}
+
 void DataLibrary::checkTemplate(const std::string& key, ReadPath& at) const {
     if (files_.count(key)) return;  // read already (a scene's reader, an earlier use)
     std::optional<fs::path> inside = underRoot(root, key);

@@ -21,6 +21,8 @@ class DataLibrary {
     // (links are resolved on both sides). Every data file is read through this check. With no
     // data folder (an empty root) a key is a path of its own.
     std::optional<std::string> pathOf(const std::string& key) const;
+    // The same path, or a DataError naming the key (with outsideDataFolder set) when it is outside.
+    std::string confinedPath(const std::string& key) const;
     // Fails through `at` unless `key` names a template file inside the data folder.
     void checkTemplate(const std::string& key, ReadPath& at) const;
     // Parsed JSON of a file under the data folder, cached. A key outside it throws a DataError

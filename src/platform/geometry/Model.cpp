@@ -12,18 +12,18 @@
 
 #include "platform/data/DataError.h"
 #include "platform/data/DataFile.h"
+#include "platform/geometry/Image.h"
 #include "platform/io/PersistentData.h"
 
 // tinygltf's implementation lives here and nowhere else. It gets no file system: a model is read
 // from bytes, and a buffer or image naming another file is an error (see refuseOtherFiles), so a
-// model file is self-contained and cannot make the loader open any path. Textures are PNG.
+// model file is self-contained and cannot make the loader open any path. Textures are PNG, decoded
+// by the engine's one image decoder.
 #define TINYGLTF_IMPLEMENTATION
 #define TINYGLTF_NO_FS
 #define TINYGLTF_NO_EXTERNAL_IMAGE
+#define TINYGLTF_NO_STB_IMAGE
 #define TINYGLTF_NO_STB_IMAGE_WRITE
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
 #include <tiny_gltf.h>
 
 namespace tb {
@@ -43,6 +43,24 @@ float linearToDisplay(double c) {
 
 uint32_t readLe32(const std::vector<unsigned char>& b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// tinygltf's hook for an image held in the model: decoded to RGBA by decodePng, or the reason why not.
+bool decodeModelImage(tinygltf::Image* image, int index, std::string* err, std::string*, int, int,
+                      const unsigned char* bytes, int size, void*) {
+    try {
+        Image decoded = decodePng(bytes, size_t(size), "image");
+        image->width = decoded.width;
+        image->height = decoded.height;
+        image->component = 4;
+        image->bits = 8;
+        image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+        image->image = std::move(decoded.rgba);
+        return true;
+    } catch (const DataError& e) {
+        if (err) *err += "image " + std::to_string(index) + " " + e.message + "\n";
+        return false;
+    }
 }
 
 // The file callbacks tinygltf reaches for a buffer or image stored in another file: that file is
@@ -349,7 +367,8 @@ ModelSkeleton readSkeleton(const tinygltf::Model& m, const std::string& file) {
         for (int child : m.nodes[n].children)
             if (child >= 0 && size_t(child) < m.nodes.size() && jointOfNode[size_t(child)] >= 0) {
                 int& parent = s.parents[size_t(jointOfNode[size_t(child)])];
-                if (parent >= 0 || std::count(m.nodes[n].children.begin(), m.nodes[n].children.end(), child) > 1)
+                if (parent >= 0 ||
+                    std::count(m.nodes[n].children.begin(), m.nodes[n].children.end(), child) > 1)
                     fail(file, "/nodes/" + std::to_string(child), "a joint has two parents");
                 parent = jointOfNode[n];
             }
@@ -502,6 +521,7 @@ Model readModel(const std::vector<unsigned char>& bytes, const std::string& file
 
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks(refuseOtherFiles());
+    loader.SetImageLoader(decodeModelImage, nullptr);
     tinygltf::Model src;
     std::string err, warn;
     const bool ok =
