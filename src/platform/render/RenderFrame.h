@@ -15,6 +15,7 @@ class MeshRenderer;
 class LineRenderer;
 class ParticleSystem;
 class TrailRenderer;
+struct Bitmap;
 
 struct RenderFrame {
     int32_t frameNumber = 0;
@@ -64,6 +65,7 @@ struct RenderFrame {
         // Radial fill: a pie sweeping from the middle of the origin side around the centre.
         bool radial = false;
         bool clockwise = true;
+        const Bitmap* sprite = nullptr;  // sampled over the whole rectangle times the colour
     };
     struct UiText {
         vec2 min, max;
