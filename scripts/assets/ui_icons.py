@@ -206,6 +206,9 @@ def main():
         polygon([(0.52, 0.0), (0.28, 0.3), (0.78, 0.3)]),
         polygon([(-0.52, 0.0), (-0.28, -0.3), (-0.78, -0.3)]),
     ))
+    icon("arrow_right", union(capsule(-0.22, 0.5, 0.3, 0, 0.12), capsule(0.3, 0, -0.22, -0.5, 0.12)))
+    icon("arrow_left", union(capsule(0.22, 0.5, -0.3, 0, 0.12), capsule(-0.3, 0, 0.22, -0.5, 0.12)))
+    icon("check", union(capsule(-0.55, 0.02, -0.18, -0.38, 0.13), capsule(-0.18, -0.38, 0.58, 0.45, 0.13)))
     icon("pause", union(rounded_box(-0.25, 0, 0.12, 0.5, 0.07), rounded_box(0.25, 0, 0.12, 0.5, 0.07)))
     teeth = [rounded_box(0, 0, 0.16, 0.8, 0.05, angle=k * tau / 8) for k in range(4)]
     icon("settings", subtract(union(circle(0, 0, 0.58), *teeth), circle(0, 0, 0.24)))
@@ -228,6 +231,9 @@ def main():
     write_png("joystick_knob", 128, 128, render(128, 128, [
         (circle(0, 0, 0.9), 0.75, 1.0, 0), (ring(0, 0, 0.84, 0.06), 1.0, 1.0, 0),
         (circle(0, 0, 0.35), 0.35, 1.0, 0.3)]))
+    # A hint's marker around the button it speaks of: a bright ring over a soft halo.
+    write_png("marker_ring", 128, 128, render(128, 128, [
+        (ring(0, 0, 0.8, 0.16), 0.35, 1.0, 0.12), (ring(0, 0, 0.8, 0.045), 1.0, 1.0, 0)], outline=False))
     # A soft round glow (aim dot, pickups' sparkle).
     write_png("soft_circle", 64, 64, render(64, 64, [(circle(0, 0, 0.45), 1.0, 1.0, 0.55)], outline=False))
 
