@@ -13,7 +13,7 @@ class PlayerController;
 
 class HitDirectionCue : public Component {
   public:
-    Ref<PlayerController> player;  // whose hits are shown and whose camera gives the view
+    Ref<PlayerController> player;         // whose hits are shown and whose camera gives the view
     Ref<Image> front, back, left, right;  // the edge glows: top, bottom, left and right of the screen
     Color cueColor{0.9f, 0.06f, 0.04f, 0.85f};
     float holdTime = 0.2f;  // seconds at full strength after a hit

@@ -33,7 +33,8 @@ TEST(Sprites, AMissingOrBrokenSpriteIsALoadErrorNamingTheTemplateAndThePicture) 
     };
     tbtest::BadDataFolder data(
         "tb_sprites",
-        {{"build.json", R"({"scenes": ["scenes/a.json", "scenes/b.json", "scenes/c.json", "scenes/ok.json"]})"},
+        {{"build.json",
+          R"({"scenes": ["scenes/a.json", "scenes/b.json", "scenes/c.json", "scenes/ok.json"]})"},
          {"ui/ok.png", shippedPicture("ui/coin.png")},
          {"ui/broken.png", "not a picture"},
          {"templates/missing.json", withSprite("ui/none.png")},
@@ -41,7 +42,8 @@ TEST(Sprites, AMissingOrBrokenSpriteIsALoadErrorNamingTheTemplateAndThePicture) 
          {"templates/ok.json", withSprite("ui/ok.png")},
          {"scenes/a.json", R"({"objects": [{"template": "templates/missing.json"}]})"},
          {"scenes/b.json", R"({"objects": [{"template": "templates/broken.json"}]})"},
-         {"scenes/c.json", R"({"objects": [{"name": "Pad", "components": [{"type": "Image", "sprite": 3}]}]})"},
+         {"scenes/c.json",
+          R"({"objects": [{"name": "Pad", "components": [{"type": "Image", "sprite": 3}]}]})"},
          {"scenes/ok.json", R"({"objects": [{"template": "templates/ok.json"}]})"}});
     const struct {
         int scene;
@@ -65,7 +67,8 @@ TEST(Sprites, AMissingOrBrokenSpriteIsALoadErrorNamingTheTemplateAndThePicture) 
 void collectSprites(const json& v, std::set<std::string>& out) {
     if (v.is_object()) {
         for (auto& [key, value] : v.items()) {
-            if ((key == "sprite" || key == "itemIcon") && value.is_string()) out.insert(value.get<std::string>());
+            if ((key == "sprite" || key == "itemIcon") && value.is_string())
+                out.insert(value.get<std::string>());
             collectSprites(value, out);
         }
     } else if (v.is_array()) {

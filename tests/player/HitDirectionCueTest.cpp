@@ -24,7 +24,9 @@ class HitCue : public PlayerFixture {
     // Alpha of each edge glow: front (top), back (bottom), left, right.
     tb::vec4 edges() {
         auto alpha = [&](const char* edge) {
-            return engine.findByPath(std::string("Player/Canvas/HitCue/") + edge)->getComponent<tb::Image>()->color.a;
+            return engine.findByPath(std::string("Player/Canvas/HitCue/") + edge)
+                ->getComponent<tb::Image>()
+                ->color.a;
         };
         return {alpha("Front"), alpha("Back"), alpha("Left"), alpha("Right")};
     }
@@ -100,7 +102,8 @@ TEST(HitCueWeights, ADiagonalHitLightsBothItsEdgesAndAStraightOneOnlyItsOwn) {
     EXPECT_EQ(diagonal.y + diagonal.w, 0);
     EXPECT_EQ(tb::HitDirectionCue::edgeWeights(ahead, vec3(0, 5, 3)), tb::vec4(1, 0, 0, 0))
         << "height does not matter";
-    EXPECT_EQ(tb::HitDirectionCue::edgeWeights(ahead, vec3(0, 2, 0)), tb::vec4(0)) << "straight above: no side";
+    EXPECT_EQ(tb::HitDirectionCue::edgeWeights(ahead, vec3(0, 2, 0)), tb::vec4(0))
+        << "straight above: no side";
 }
 
 }  // namespace

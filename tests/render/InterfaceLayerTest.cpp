@@ -144,7 +144,10 @@ TEST_F(InterfaceLayer, TextDrawsInsideItsRectangleAtItsAlignment) {
 
 TEST_F(InterfaceLayer, ASpriteImageDrawsItsPictureUprightTimesItsColourAndAPlainOneCarriesNoTexture) {
     // 2 x 2 texels, rows from the top: red, green / blue, white.
-    static const Bitmap picture{"ui/test.png", 2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255},
+    static const Bitmap picture{"ui/test.png",
+                                2,
+                                2,
+                                {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255},
                                 uint64_t(1) << 62};
     GameObject* root = canvas(0);
     element<Image>(root, {20, 20}, {1, 1, 1, 1}, {-70, -50});
