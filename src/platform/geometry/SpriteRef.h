@@ -13,7 +13,6 @@ struct SpriteRef {
     std::string key;                 // path under the data folder, empty for none
     const Bitmap* bitmap = nullptr;  // the image library's picture, alive as long as the engine
 
-    bool empty() const { return bitmap == nullptr; }
     friend bool operator==(const SpriteRef& a, const SpriteRef& b) { return a.key == b.key; }
 };
 
