@@ -104,6 +104,7 @@ void StoreManager::UpdateCurrentItem() {
     setButtonActive(buybutton, !locked && !entry.bought);
     setActive(claimbutton, !locked && entry.bought);
     setText(cuurentitemnametext, entry.item ? entry.item->Name : std::string());
+    if (Image* icon = currentitemicon.get()) icon->sprite = entry.item ? entry.item->itemIcon : SpriteRef{};
     setText(priceText, std::to_string(entry.price));
     if (Text* t = itemAmounttext.get()) t->setEnabled(isStackable(entry));
     showAmount(entry);
@@ -246,6 +247,7 @@ TB_REGISTER(StoreManager) {
     t.field("claimbutton", &StoreManager::claimbutton);
     t.field("requiredleveltext", &StoreManager::requiredleveltext);
     t.field("cuurentitemnametext", &StoreManager::cuurentitemnametext);
+    t.field("currentitemicon", &StoreManager::currentitemicon);
     t.field("priceText", &StoreManager::priceText);
     t.field("itemAmounttext", &StoreManager::itemAmounttext);
     t.field("cantbuyColor", &StoreManager::cantbuyColor);

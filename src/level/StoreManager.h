@@ -16,6 +16,7 @@
 namespace tb {
 
 class GameObject;
+class Image;
 class LoadingManager;
 class LookPad;
 class SaveManager;
@@ -52,6 +53,7 @@ class StoreManager : public Component {
     Ref<GameObject> claimbutton;          // shown when the entry is owned
     Ref<Text> requiredleveltext;
     Ref<Text> cuurentitemnametext;
+    Ref<Image> currentitemicon;  // shows the entry's item picture, optional
     Ref<Text> priceText;
     Ref<Text> itemAmounttext;                    // uses left over maximum, shown for stackable weapons
     Color cantbuyColor{0.55f, 0.25f, 0.25f, 1};  // buy button while the balance is below the price

@@ -173,6 +173,7 @@ TB_REGISTER(PlayerController) {
     t.method("ReleaseGrapple", &PlayerController::ReleaseGrapple);
     t.method("RopePhysics", &PlayerController::RopePhysics);
     t.method("TakeDamage", &PlayerController::TakeDamage);
+    t.method("TakeDamageFrom", &PlayerController::TakeDamageFrom);
     t.method("Die", &PlayerController::Die);
     t.method("ShowHitEffect", &PlayerController::ShowHitEffect);
 }

@@ -148,6 +148,12 @@ class PlayerController : public Component {
     // Every hurt to the player; respawnPoint is where a continued game puts the player if this
     // hit kills, the zero vector meaning at the body.
     void TakeDamage(int damageAmount, vec3 respawnPoint);
+    // A hurt from an attacker at `from` (world point): TakeDamage, and the hit-direction cue
+    // points there.
+    void TakeDamageFrom(int damageAmount, vec3 from);
+    // Hits with a known source so far, and where the latest came from.
+    int sourcedHits() const { return sourcedHits_; }
+    vec3 lastHitFrom() const { return lastHitFrom_; }
     void Die(vec3 respawnPoint);
     // The hit overlay: holds for hitEffectShowTime, then fades over 0.8 s.
     Sequence ShowHitEffect();
@@ -157,6 +163,8 @@ class PlayerController : public Component {
     void onFrame() override;
 
   private:
+    int sourcedHits_ = 0;
+    vec3 lastHitFrom_{0};
     // The crosshair element's rectangle, looked up once per crosshair rather than every frame,
     // with the group that hides it while its target is out of view.
     RectTransform* crossHairRect();

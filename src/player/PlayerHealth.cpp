@@ -34,6 +34,12 @@ void PlayerController::TakeDamage(int damageAmount, vec3 respawnPoint) {
     startSequence(ShowHitEffect());
 }
 
+void PlayerController::TakeDamageFrom(int damageAmount, vec3 from) {
+    ++sourcedHits_;
+    lastHitFrom_ = from;
+    TakeDamage(damageAmount, vec3(0));
+}
+
 void PlayerController::Die(vec3 respawnPoint) {
     LevelEvents::of(engine()).playerDied.invoke(respawnPoint);
     if (GameObject* hands = playerHands.get()) hands->setActive(false);

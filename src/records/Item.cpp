@@ -17,6 +17,7 @@ TB_REGISTER(Item) {
     t.field("itemType", &Item::itemType);
     t.field("stackableType", &Item::stackableType);
     t.field("itemIcon", &Item::itemIcon);
+    t.field("iconTint", &Item::iconTint);
     t.field("weaponType", &Item::weaponType);
     t.field("totalAmount", &Item::totalAmount);
     t.field("maxAmount", &Item::maxAmount);

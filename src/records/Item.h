@@ -8,6 +8,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/data/Record.h"
+#include "platform/geometry/SpriteRef.h"
 #include "records/BodyPartDamage.h"
 #include "records/ItemType.h"
 #include "records/StackableType.h"
@@ -23,7 +24,8 @@ class Item : public Record {
     std::string Name;  // shown by the store
     ItemType itemType = ItemType::Weapon;
     StackableType stackableType = StackableType::NonStackable;
-    Color itemIcon{1, 1, 1, 1};  // the weapon indicator's colour while this weapon is open
+    SpriteRef itemIcon;          // its picture in the weapon indicator and the store (white, tinted)
+    Color iconTint{1, 1, 1, 1};  // the weapon indicator's colour while this weapon is open
     WeaponType weaponType = WeaponType::Melle;
     // For Stackbale Item
     int totalAmount = 10;  // uses left: the live count

@@ -166,7 +166,7 @@ void Destroyable::IntanceDestroy(vec3 pos) {
         }
         if (GameObject* still = target.get())
             if (PlayerController* player = still->getComponent<PlayerController>())
-                player->TakeDamage(playerDamage, vec3(0));
+                player->TakeDamageFrom(playerDamage, centreOfBlast);
     }
 }
 

@@ -33,7 +33,7 @@ void MelleWeapon::MelleDamage(Collider* other) {
             if (PlayerController* player = other->gameObject().getComponent<PlayerController>();
                 player && !playerStruck_) {
                 playerStruck_ = true;
-                player->TakeDamage(playerDamage, vec3(0));
+                player->TakeDamageFrom(playerDamage, transform().position());
             }
             break;
         case Owner::Player:

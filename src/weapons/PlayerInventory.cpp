@@ -69,7 +69,7 @@ void PlayerInventory::OpenDeafaultWeapon() {
     if (!hand) return;
     hand->gameObject().setActive(true);
     hand->OpenHand();
-    if (Image* icon = weaponIcon.get(); icon && hand->item) icon->color = hand->item->itemIcon;
+    if (hand->item) showIcon(*hand->item);
 }
 
 void PlayerInventory::ChangeWeaponLeft() {
@@ -93,12 +93,19 @@ void PlayerInventory::switchBy(int step) {
     if (!hand) return;
     hand->gameObject().setActive(true);
     if (const Item* item = hand->item.get()) {
-        if (Image* icon = weaponIcon.get()) icon->color = item->itemIcon;
+        showIcon(*item);
         if (Text* counter = weaponAmountText.get())
             counter->gameObject().setActive(item->stackableType == StackableType::Stackable);
         setAmountText(item->totalAmount);
     }
     hand->OpenHand();
+}
+
+void PlayerInventory::showIcon(const Item& item) {
+    Image* icon = weaponIcon.get();
+    if (!icon) return;
+    icon->sprite = item.itemIcon;
+    icon->color = item.iconTint;
 }
 
 void PlayerInventory::setAmountText(int amount) {

@@ -14,6 +14,7 @@ namespace tb {
 class DeprecatedSaveSystem;
 class GameObject;
 class Image;
+class Item;
 class PlayerController;
 class PlayerInputs;
 class Text;
@@ -31,7 +32,7 @@ class PlayerInventory : public Component {
     Ref<PlayerController> playerController;
     std::shared_ptr<UpdatedSaveSystem> updatedSave;  // whose owned list builds the hands
     std::shared_ptr<DeprecatedSaveSystem> deprecatedSave;
-    Ref<Image> weaponIcon;       // takes the open weapon's icon colour
+    Ref<Image> weaponIcon;       // takes the open weapon's icon and tint
     Ref<Text> weaponAmountText;  // the open weapon's live count, shown for stackable weapons
 
     // Appends, for each owned entry in order, every rig hand holding that weapon, a stackable
@@ -49,6 +50,8 @@ class PlayerInventory : public Component {
     void OpenHand();
     // The open hand is put away (a grapple caught an enemy).
     void CloseHand();
+    // The indicator shows `item`'s picture in its tint.
+    void showIcon(const Item& item);
     // The counter's text: a count as a plain decimal integer.
     void setAmountText(int amount);
 

@@ -32,7 +32,8 @@ void Projectile::onContactEnter(const Collision& c) {
     GameObject& target = c.collider->gameObject();
     switch (projectileOwner) {
         case Owner::Enemy:
-            enemyHit(target);
+            // A point back along the bullet's path: where it came from.
+            enemyHit(target, transform().position() + c.relativeVelocity);
             break;
         case Owner::Player:
             playerHit(target);
@@ -55,9 +56,9 @@ void Projectile::onTriggerEnter(Collider& other) {
     turntoenemy = true;
 }
 
-void Projectile::enemyHit(GameObject& target) {
+void Projectile::enemyHit(GameObject& target, vec3 from) {
     if (PlayerController* player = target.getComponent<PlayerController>())
-        player->TakeDamage(playerDamage, vec3(0));
+        player->TakeDamageFrom(playerDamage, from);
     gameObject().setActive(false);
 }
 

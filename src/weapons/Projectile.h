@@ -43,7 +43,7 @@ class Projectile : public Component {
     void onTriggerEnter(Collider& other) override;
 
   private:
-    void enemyHit(GameObject& target);
+    void enemyHit(GameObject& target, vec3 from);
     void playerHit(GameObject& target);
 
     bool spun_ = false;   // the spin is added once, not again on each return from the pool

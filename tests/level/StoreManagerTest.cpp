@@ -73,6 +73,9 @@ TEST_F(StoreManagerTest, EachEntryShowsItsMarkersTextsAndBuyColourWhenBrowsedTo)
         EXPECT_EQ(run.shown(kBuy), r.buy);
         EXPECT_EQ(run.shown("InfoPanel/RequiredLevelMarker"), r.locked);
         EXPECT_EQ(run.text("InfoPanel/ItemName"), r.name);
+        const tb::SpriteRef& icon = run.ui("InfoPanel/ItemIcon")->getComponent<tb::Image>()->sprite;
+        EXPECT_EQ(icon.bitmap, store.storeItems[r.entry].item->itemIcon.bitmap);
+        EXPECT_NE(icon.bitmap, nullptr);
         EXPECT_EQ(run.text("InfoPanel/PriceText"), r.price);
         EXPECT_EQ(run.ui("InfoPanel/ItemAmountText")->getComponent<tb::Text>()->enabled(), r.amountShown);
         if (r.amountShown) {

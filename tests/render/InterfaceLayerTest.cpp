@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/geometry/Bitmap.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
@@ -138,6 +140,37 @@ TEST_F(InterfaceLayer, TextDrawsInsideItsRectangleAtItsAlignment) {
         EXPECT_EQ(outside, 0);
         EXPECT_EQ(leftHalf > inside / 2, leftHeavy) << "alignment " << int(alignment);
     }
+}
+
+TEST_F(InterfaceLayer, ASpriteImageDrawsItsPictureUprightTimesItsColourAndAPlainOneCarriesNoTexture) {
+    // 2 x 2 texels, rows from the top: red, green / blue, white.
+    static const Bitmap picture{"ui/test.png",
+                                2,
+                                2,
+                                {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255},
+                                uint64_t(1) << 62};
+    GameObject* root = canvas(0);
+    element<Image>(root, {20, 20}, {1, 1, 1, 1}, {-70, -50});
+    Image* sprite = element<Image>(root, {100, 60}, {1, 1, 1, 1});
+    sprite->sprite = SpriteRef{"ui/test.png", &picture};
+    std::vector<uint8_t> px = render();
+
+    const auto& rects = engine.system<RenderSystem>().frame().uiRects;
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[0].sprite, nullptr);
+    EXPECT_EQ(rects[1].sprite, &picture);
+    // The rectangle spans x 30..130 and y 30..90; each texel's centre lands on a quadrant's.
+    EXPECT_TRUE(isRed(at(px, 55, 75)));
+    EXPECT_TRUE(isGreen(at(px, 105, 75)));
+    Rgba blue = at(px, 55, 45), white = at(px, 105, 45);
+    EXPECT_TRUE(blue.b > 200 && blue.r < 30 && blue.g < 30);
+    EXPECT_TRUE(white.r > 200 && white.g > 200 && white.b > 200);
+
+    // The colour multiplies the picture: white through a green tint reads green.
+    sprite->color = {0, 1, 0, 1};
+    px = render();
+    EXPECT_TRUE(isGreen(at(px, 105, 45)));
+    EXPECT_LT(int(at(px, 55, 75).r), 30) << "red through a green tint is dark";
 }
 
 }  // namespace

@@ -5,7 +5,16 @@
 namespace tbtest {
 namespace {
 
-using Inventory = WeaponFixture;
+class Inventory : public WeaponFixture {
+  protected:
+    // The indicator shows the open weapon's own picture in its tint.
+    void expectIconOf(const std::string& name) {
+        const tb::Item& open = item(name);
+        ASSERT_NE(open.itemIcon.bitmap, nullptr);
+        EXPECT_EQ(inventory->weaponIcon->sprite.bitmap, open.itemIcon.bitmap);
+        EXPECT_EQ(inventory->weaponIcon->color, open.iconTint);
+    }
+};
 
 constexpr const char* kRigGunSwordKnives =
     R"({".": {"PlayerInventory": {"hands": ["Camera/Hands/GunHand", "Camera/Hands/BladeHand", "Camera/Hands/KnifeHand"]}}})";
@@ -19,7 +28,7 @@ TEST_F(Inventory, UsableOrderFollowsTheOwnedListThenTheRigAndTheFirstOpensWithTh
     EXPECT_EQ(open(), blade);
     EXPECT_EQ(inventory->handindex, 0);
     EXPECT_FALSE(counterShown());
-    EXPECT_EQ(inventory->weaponIcon->color, item("blade").itemIcon);
+    expectIconOf("blade");
     // Only the open hand is shown, and only its animator runs.
     EXPECT_TRUE(blade->gameObject().activeSelf());
     EXPECT_TRUE(blade->ani->enabled());
@@ -97,11 +106,11 @@ TEST_F(Inventory, TheCounterShowsTheLiveCountOfStackableWeaponsOnly) {
     EXPECT_EQ(open(), &hand("KnifeHand"));
     EXPECT_TRUE(counterShown());
     EXPECT_EQ(counter().text, "7");
-    EXPECT_EQ(inventory->weaponIcon->color, item("knives").itemIcon);
+    expectIconOf("knives");
     tapNext();
     EXPECT_EQ(open(), &hand("BladeHand"));
     EXPECT_FALSE(counterShown());
-    EXPECT_EQ(inventory->weaponIcon->color, item("blade").itemIcon);
+    expectIconOf("blade");
 }
 
 TEST_F(Inventory, WithNoUsableHandNothingOpensAndFireAndSwitchesDoNothing) {

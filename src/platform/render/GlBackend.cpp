@@ -11,6 +11,7 @@
 
 #include "platform/render/FontAtlas.h"
 #include "platform/render/GlApi.h"
+#include "platform/render/GlTextures.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
@@ -234,14 +235,19 @@ void main() {
 }
 )";
 
+// aTextured: 0 a plain colour, 1 a glyph's coverage from the font atlas, 2 a sprite times the colour.
 const char* const kUiFs = R"(in vec2 vUv;
 in vec4 vColor;
 in float vTextured;
 uniform sampler2D uAtlas;
+uniform sampler2D uSprite;
 out vec4 oColor;
 void main() {
-    float coverage = mix(1.0, texture(uAtlas, vUv).r, vTextured);
-    oColor = vec4(vColor.rgb, vColor.a * coverage);
+    float glyph = texture(uAtlas, vUv).r;
+    vec4 sprite = texture(uSprite, vUv);
+    float coverage = vTextured > 0.5 && vTextured < 1.5 ? glyph : 1.0;
+    vec4 tint = vTextured > 1.5 ? sprite : vec4(1.0);
+    oColor = vec4(vColor.rgb * tint.rgb, vColor.a * coverage * tint.a);
 }
 )";
 
@@ -380,7 +386,7 @@ struct GlBackend::Impl {
     };
     MeshProgram meshPrograms[kMeshVariants];
     GLint depthLightViewProj = -1, colorViewProj = -1, postScene = -1, postAberration = -1, uiScreen = -1,
-          uiAtlas = -1;
+          uiAtlas = -1, uiSprite = -1;
 
     GLuint colorVao = 0, colorVbo = 0;
     size_t colorCapacity = 0;
@@ -400,10 +406,17 @@ struct GlBackend::Impl {
 
     FontAtlas font;
     GLuint fontTex = 0;
+    GlTextures textures;  // pictures from image files, uploaded on first use
 
     std::unordered_map<const Mesh*, MeshGpu> meshes;
     std::vector<ColorVertex> colorVerts;
     std::vector<UiVertex> uiVerts;
+    // The interface is one draw per run of vertices sharing a sprite texture (0: none yet).
+    struct UiBatch {
+        size_t first;
+        GLuint sprite;
+    };
+    std::vector<UiBatch> uiBatches;
     std::vector<FontAtlas::Quad> quads;
     std::vector<const Mesh*> expired;
     std::vector<MeshGpu*> frameGpu;   // uploaded copy per draw of the frame, or nullptr
@@ -449,6 +462,7 @@ struct GlBackend::Impl {
         postAberration = glGetUniformLocation(postProgram, "uAberration");
         uiScreen = glGetUniformLocation(uiProgram, "uScreen");
         uiAtlas = glGetUniformLocation(uiProgram, "uAtlas");
+        uiSprite = glGetUniformLocation(uiProgram, "uSprite");
 
         glGenVertexArrays(1, &colorVao);
         glGenBuffers(1, &colorVbo);
@@ -686,6 +700,7 @@ struct GlBackend::Impl {
         bytes += int64_t(shadowSize) * shadowSize * 4;
         bytes += int64_t(kSurfaceSize) * kSurfaceSize * 4 / 3;
         bytes += int64_t(std::max(font.width, 1)) * std::max(font.height, 1);
+        bytes += textures.bytes();
         stats.gpuBytes = bytes;
     }
 
@@ -1089,12 +1104,28 @@ struct GlBackend::Impl {
                                        {{a.x, b.y}, {uvA.x, uvB.y}, c, textured}});
     }
 
+    // Texture coordinates of a point of a sprite's rectangle: the picture's rows run top down.
+    static vec2 spriteUv(const RenderFrame::UiRect& r, vec2 p) {
+        vec2 size = glm::max(r.max - r.min, vec2(1e-6f));
+        return {(p.x - r.min.x) / size.x, (r.max.y - p.y) / size.y};
+    }
+
+    // Sets the sprite texture of the vertices that follow, opening a new batch only when it changes.
+    void useSprite(GLuint texture) {
+        if (uiBatches.empty() || (uiBatches.back().sprite != 0 && uiBatches.back().sprite != texture))
+            uiBatches.push_back({uiVerts.size(), texture});
+        else
+            uiBatches.back().sprite = texture;
+    }
+
     void uiRect(const RenderFrame::UiRect& r) {
         float fill = std::clamp(r.fill, 0.0f, 1.0f);
         if (fill <= 0 || r.color.a <= 0) return;
         vec4 c = toVec4(r.color);
+        const float textured = r.sprite ? 2.0f : 0.0f;
+        if (r.sprite) useSprite(textures.texture(*r.sprite, false));
         if (r.radial) {
-            radialFill(r, fill, c);
+            radialFill(r, fill, c, textured);
             return;
         }
         vec2 a = r.min, b = r.max;
@@ -1112,11 +1143,11 @@ struct GlBackend::Impl {
                 a.y = b.y - (b.y - a.y) * fill;
                 break;
         }
-        quad(a, b, vec2(0), vec2(0), c, 0);
+        quad(a, b, spriteUv(r, a), spriteUv(r, b), c, textured);
     }
 
     // A pie of the rectangle: from the origin side's middle, sweeping `fill` of a turn.
-    void radialFill(const RenderFrame::UiRect& r, float fill, vec4 c) {
+    void radialFill(const RenderFrame::UiRect& r, float fill, vec4 c, float textured) {
         constexpr float kPi = 3.14159265f;
         vec2 centre = (r.min + r.max) * 0.5f, half = (r.max - r.min) * 0.5f;
         if (half.x <= 0 || half.y <= 0) return;
@@ -1129,8 +1160,9 @@ struct GlBackend::Impl {
         auto emit = [&](float a0, float a1) {
             vec2 p0 = rectBoundary(centre, half, start + sign * a0),
                  p1 = rectBoundary(centre, half, start + sign * a1);
-            uiVerts.insert(uiVerts.end(),
-                           {{centre, vec2(0), c, 0}, {p0, vec2(0), c, 0}, {p1, vec2(0), c, 0}});
+            uiVerts.insert(uiVerts.end(), {{centre, spriteUv(r, centre), c, textured},
+                                           {p0, spriteUv(r, p0), c, textured},
+                                           {p1, spriteUv(r, p1), c, textured}});
         };
         float corner[4];
         for (int k = 0; k < 4; ++k) {
@@ -1160,6 +1192,8 @@ struct GlBackend::Impl {
 
     void drawInterface(const RenderFrame& f) {
         uiVerts.clear();
+        uiBatches.clear();
+        uiBatches.push_back({0, 0});
         for (auto& item : f.uiOrder) {
             if (item.isText) {
                 if (item.index < f.uiTexts.size()) uiText(f.uiTexts[item.index]);
@@ -1171,6 +1205,7 @@ struct GlBackend::Impl {
         glUseProgram(uiProgram);
         glUniform2f(uiScreen, float(f.width), float(f.height));
         glUniform1i(uiAtlas, 0);
+        glUniform1i(uiSprite, 1);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, fontTex);
         glBindVertexArray(uiVao);
@@ -1178,10 +1213,18 @@ struct GlBackend::Impl {
         upload(uiVerts, uiCapacity);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(uiVerts.size()));
-        ++stats.drawCalls;
+        glActiveTexture(GL_TEXTURE1);
+        for (size_t i = 0; i < uiBatches.size(); ++i) {
+            size_t end = i + 1 < uiBatches.size() ? uiBatches[i + 1].first : uiVerts.size();
+            // A batch without a sprite still needs a texture on the unit; the atlas serves.
+            glBindTexture(GL_TEXTURE_2D, uiBatches[i].sprite ? uiBatches[i].sprite : fontTex);
+            glDrawArrays(GL_TRIANGLES, GLint(uiBatches[i].first), GLsizei(end - uiBatches[i].first));
+            ++stats.drawCalls;
+        }
         stats.triangles += int64_t(uiVerts.size() / 3);
         glDisable(GL_BLEND);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, 0);
     }
 

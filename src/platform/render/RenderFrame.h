@@ -16,6 +16,7 @@ class SkinnedMeshRenderer;
 class LineRenderer;
 class ParticleSystem;
 class TrailRenderer;
+struct Bitmap;
 
 struct RenderFrame {
     int32_t frameNumber = 0;
@@ -68,6 +69,7 @@ struct RenderFrame {
         // Radial fill: a pie sweeping from the middle of the origin side around the centre.
         bool radial = false;
         bool clockwise = true;
+        const Bitmap* sprite = nullptr;  // sampled over the whole rectangle times the colour
     };
     struct UiText {
         vec2 min, max;

@@ -227,6 +227,7 @@ void RenderSystem::gatherGraphics(GameObject& go) {
             }
             if (auto* img = dynamic_cast<const Image*>(g)) {
                 RenderFrame::UiRect u{r.min, r.max, color};
+                u.sprite = img->sprite.bitmap;
                 if (img->type == ImageType::Filled) {
                     u.fill = img->fillAmount();
                     switch (img->fillMethod) {

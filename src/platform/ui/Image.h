@@ -1,7 +1,6 @@
 #pragma once
 // A coloured rectangle, optionally textured by a sprite and filled only in part (bars, timers).
-#include <string>
-
+#include "platform/geometry/SpriteRef.h"
 #include "platform/ui/Graphic.h"
 
 namespace tb {
@@ -11,7 +10,7 @@ enum class FillMethod { Horizontal, Vertical, Radial360 };
 
 class Image : public Graphic {
   public:
-    std::string sprite;  // image file under data/, empty for a plain colour
+    SpriteRef sprite;  // image file under data/, multiplied by the colour; empty for a plain colour
     ImageType type = ImageType::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
     int fillOrigin = 0;         // Horizontal: 0 left, 1 right; Vertical: 0 bottom, 1 top; Radial: 0 bottom,
