@@ -190,7 +190,8 @@ def fist(part, frame):
     part.add(box((0.072, 0.058, 0.08), 0.014), "glove", frame @ at(0.004, 0.004, -0.004))
     for z in (-0.028, -0.008, 0.012, 0.032):
         part.add(box((0.036, 0.036, 0.018), 0.007), "glove", frame @ at(-0.024, -0.016, z))
-    part.add(box((0.05, 0.012, 0.07), 0.004), "glove_pad", frame @ at(0.012, 0.034, 0.006))
+    for z in (-0.026, -0.006, 0.014, 0.034):  # knuckle pads
+        part.add(box((0.026, 0.01, 0.015), 0.003), "glove_pad", frame @ at(0.014, 0.034, z))
     part.add(box((0.024, 0.022, 0.05), 0.007), "glove", frame @ at(-0.028, 0.026, 0.026))
 
 
@@ -215,12 +216,13 @@ def blade():
 
     edge = Part("Blade", rig_pose("BladeHand", "Blade", scaled=True))
     # Spine at -x, flats on both faces, a honed bevel down to the edge at +x; the point rises to
-    # the spine. Within the hit volume: 0.05 wide, 0.012 thick, 0.52 long.
+    # the spine. As long as the hit volume (0.52), a little broader than it so it reads at a
+    # phone's size.
     def section(z, w=1.0):
-        return [(-0.025, 0.006 * w, z), (0.002, 0.006 * w, z), (0.025, 0, z), (0.002, -0.006 * w, z),
-                (-0.025, -0.006 * w, z)]
+        return [(-0.03, 0.007 * w, z), (0.004, 0.007 * w, z), (0.032, 0, z), (0.004, -0.007 * w, z),
+                (-0.03, -0.007 * w, z)]
 
-    tip = [(-0.02, 0, 0.26)]
+    tip = [(-0.024, 0, 0.26)]
     edge.add(loft([section(-0.26), section(0.16), section(0.215, 0.8), tip], [0, 1, 1, 0, 2]),
              ["blade", "blade_edge", "steel"], frame)
 

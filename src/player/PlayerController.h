@@ -157,6 +157,8 @@ class PlayerController : public Component {
     void onFrame() override;
 
   private:
+    // The rope from the fire point to `aim`, straight.
+    void drawRope(vec3 aim);
     // The crosshair element's rectangle, looked up once per crosshair rather than every frame,
     // with the group that hides it while its target is out of view.
     RectTransform* crossHairRect();
