@@ -179,7 +179,8 @@ def along(origin, direction, up=(0, 1, 0)):
 
 def sleeve(part, frame):
     """Jacket sleeve and gauntlet cuff along +z of `frame`, the wrist at its origin."""
-    part.add(lathe([(0.045, -0.32), (0.05, -0.11), (0.047, -0.055)], 8), "sleeve", frame)
+    # Long enough that its end stays off screen at the pull's wide field of view.
+    part.add(lathe([(0.056, -0.7), (0.05, -0.11), (0.047, -0.055)], 8), "sleeve", frame)
     part.add(lathe([(0.054, -0.075), (0.054, -0.048)], 8), "sleeve_trim", frame)
     part.add(lathe([(0.05, -0.06), (0.047, -0.022), (0.039, 0.0), (0.03, 0.014)], 8), "glove", frame)
 

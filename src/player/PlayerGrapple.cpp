@@ -132,7 +132,8 @@ void PlayerController::drawRope(vec3 aim) {
     LineRenderer* rope = grappleLine.get();
     if (!rope) return;
     rope->setPositionCount(2);
-    rope->setPosition(0, GrappleFirePoint ? GrappleFirePoint->transform().position() : transform().position());
+    rope->setPosition(0,
+                      GrappleFirePoint ? GrappleFirePoint->transform().position() : transform().position());
     rope->setPosition(1, aim);
 }
 

@@ -19,7 +19,9 @@ class GrappleClaw : public PlayerFixture {
              {0, 1.05f, 0});
         frames(60);  // landed, the bar is full and the crosshair is on the target
     }
-    tb::Transform& claw() { return engine.findByPath("Player/Camera/Hands/HookHand/Model/Tip/Claw")->transform(); }
+    tb::Transform& claw() {
+        return engine.findByPath("Player/Camera/Hands/HookHand/Model/Tip/Claw")->transform();
+    }
 };
 
 TEST_F(GrappleClaw, RidesTheRopesEndThroughThePullAndComesBackToTheTip) {

@@ -80,9 +80,9 @@ TEST_P(WeaponModelFault, IsALoadErrorNamingTheTemplateTheModelAndTheNode) {
     std::ifstream in(std::filesystem::path(defaultDataRoot()) / "models/hands.glb", std::ios::binary);
     const std::string hands{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_GT(hands.size(), 1000u);
-    tbtest::BadDataFolder data("tb_weapon_models", {{"build.json", R"({"scenes": []})"},
-                                                    {"models/hands.glb", hands},
-                                                    {c.templateKey, c.text}});
+    tbtest::BadDataFolder data(
+        "tb_weapon_models",
+        {{"build.json", R"({"scenes": []})"}, {"models/hands.glb", hands}, {c.templateKey, c.text}});
     try {
         instantiate(data.engine, TemplateRef{c.templateKey}, vec3(0));
         FAIL() << "loaded without error";
@@ -96,19 +96,19 @@ TEST_P(WeaponModelFault, IsALoadErrorNamingTheTemplateTheModelAndTheNode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Templates, WeaponModelFault,
-    ::testing::Values(
-        MissingNode{"ThrownKnife", "templates/knife.json",
-                    R"({"name": "ThrownKnife", "children": [{"name": "Model", "components": [
+    ::testing::Values(MissingNode{"ThrownKnife", "templates/knife.json",
+                                  R"({"name": "ThrownKnife", "children": [{"name": "Model", "components": [
                           {"type": "MeshFilter", "model": "models/hands.glb", "node": "Kinfe"},
                           {"type": "MeshRenderer"}]}]})",
-                    "/children/0/components/0/node"},
-        MissingNode{"PlayerHand", "templates/player.json",
-                    R"({"name": "Player", "children": [{"name": "Camera", "children": [
+                                  "/children/0/components/0/node"},
+                      MissingNode{
+                          "PlayerHand", "templates/player.json",
+                          R"({"name": "Player", "children": [{"name": "Camera", "children": [
                           {"name": "Hands", "children": [{"name": "KnifeHand", "children": [
                             {"name": "Model", "children": [{"name": "Knife", "components": [
                               {"type": "MeshRenderer"},
                               {"type": "MeshFilter", "model": "models/hands.glb", "node": "Kinfe"}]}]}]}]}]}]})",
-                    "/children/0/children/0/children/0/children/0/children/0/components/1/node"}),
+                          "/children/0/children/0/children/0/children/0/children/0/components/1/node"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
