@@ -165,16 +165,6 @@ def at(x, y, z):
     return Matrix.Translation((x, y, z))
 
 
-def along(origin, direction, up=(0, 1, 0)):
-    """A frame at `origin` whose +z runs along `direction`, +y as close to `up` as it can."""
-    z = Vector(direction).normalized()
-    x = Vector(up).cross(z).normalized()
-    y = z.cross(x)
-    m = Matrix((x, y, z)).transposed().to_4x4()
-    m.translation = origin
-    return m
-
-
 # Hands.
 
 def sleeve(part, frame):
@@ -211,7 +201,6 @@ def weapon_arm():
 def blade():
     frame = rig_pose("BladeHand", "Blade")
     base = frame @ Vector((0, 0, -0.26))
-    axis = (frame.to_3x3() @ Vector((0, 0, 1))).normalized()
     # Hilt and guard line up with the blade, whatever their objects' own poses.
     hilt = Matrix.Translation(base) @ frame.to_3x3().to_4x4()
 
