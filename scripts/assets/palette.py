@@ -14,6 +14,14 @@ PALETTE = {
     "warning":      (0.96, 0.76, 0.16),  # hazard stripes
     "steel_dark":   (0.20, 0.22, 0.25),  # hoops, rims, bolts
     "steel":        (0.50, 0.53, 0.57),  # lids, bare metal
+    "blade":        (0.70, 0.76, 0.83),  # blade flats
+    "blade_edge":   (0.93, 0.97, 1.00),  # honed bevels, lighter so an edge reads at a glance
+    "sleeve":       (0.22, 0.29, 0.42),  # the player's jacket
+    "sleeve_trim":  (0.13, 0.16, 0.24),  # cuffs and straps on it
+    "glove":        (0.56, 0.36, 0.21),  # the player's leather gloves
+    "glove_pad":    (0.27, 0.18, 0.12),  # knuckle pads and grip wraps
+    "glow":         (0.20, 0.95, 1.00),  # energy cells; the game tints it at run time
+    "hook_orange":  (0.95, 0.55, 0.15),  # the grapple's claw, the colour of what it can catch
     "gold":         (1.00, 0.78, 0.12),  # pickups
     "gold_deep":    (0.80, 0.52, 0.06),  # emblems and rims on pickups
     "wood":         (0.72, 0.47, 0.24),  # planks

@@ -165,6 +165,8 @@ class PlayerController : public Component {
   private:
     int sourcedHits_ = 0;
     vec3 lastHitFrom_{0};
+    // The rope from the fire point to `aim`, straight.
+    void drawRope(vec3 aim);
     // The crosshair element's rectangle, looked up once per crosshair rather than every frame,
     // with the group that hides it while its target is out of view.
     RectTransform* crossHairRect();

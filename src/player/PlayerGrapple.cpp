@@ -81,11 +81,7 @@ void PlayerController::GrappleHandler() {
             const vec3 aim = target->transform().position();
             const vec3 here = transform().position();
             grappleDir = normalizedOrZero(aim - here) * grappleSpeed;
-            if (LineRenderer* rope = grappleLine.get()) {
-                rope->setPositionCount(2);
-                rope->setPosition(0, GrappleFirePoint ? GrappleFirePoint->transform().position() : here);
-                rope->setPosition(1, aim);
-            }
+            drawRope(aim);
             if (glm::distance(here, aim) < kArrivalDistance) {
                 slideDir.y = 0;
                 ReleaseGrapple();
@@ -115,11 +111,13 @@ RectTransform* PlayerController::crossHairRect() {
 
 void PlayerController::Grapple() {
     isGrappling = true;
+    Collider* target = grappleCollider.get();
     if (LineRenderer* rope = grappleLine.get()) rope->setEnabled(true);
+    // Drawn now, so the frame the hook fires shows no rope left from the last pull.
+    if (target) drawRope(target->transform().position());
     // Also ends a field-of-view change under way and the hit overlay's fade.
     stopAllSequences();
     if (CameraController* view = cameraController.get()) startSequence(view->SetGrapplingFov());
-    Collider* target = grappleCollider.get();
     if (target && target->gameObject().compareTag("Enemy")) {
         if (BodyPart* zone = target->gameObject().getComponent<BodyPart>()) zone->DisableAi();
         // The weapon is put away while an enemy is pulled in.
@@ -128,6 +126,15 @@ void PlayerController::Grapple() {
     isJumping = false;
     if (AudioSource* air = onairad.get()) air->play();
     if (AudioSource* rope = grapplead.get()) rope->play();
+}
+
+void PlayerController::drawRope(vec3 aim) {
+    LineRenderer* rope = grappleLine.get();
+    if (!rope) return;
+    rope->setPositionCount(2);
+    rope->setPosition(0,
+                      GrappleFirePoint ? GrappleFirePoint->transform().position() : transform().position());
+    rope->setPosition(1, aim);
 }
 
 void PlayerController::ReleaseGrapple() {
