@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Writes tests/scenarios/LEVEL_complete.scenario.json by extending its touches chunk by chunk from sim dumps.
+"""Writes the level scenes, and tests/scenarios/LEVEL_complete.scenario.json by extending its touches chunk by
+chunk from sim dumps.
 
-Usage: author_level.py level1|level2|level3|level1_flow (needs the release build's tetherblade).
+Usage: author_level.py scene LEVEL writes data/scenes/LEVEL.json from its layout in this file;
+author_level.py level1|level2|level3|level1_flow writes the scenario (needs the release build's tetherblade).
 level1_flow starts in scene 0, loads level 1 through the loading manager and plays on past the end menu
 (tests/scenarios/level1_flow.scenario.json).
 """
@@ -57,7 +59,7 @@ LEVELS = {
     "level2": {"scene": 3, "enemies": ["Melee0", "Melee1", "Gunner0", "Gunner1"], "hook": "Melee0", "walk": [],
                "aim": "Chest"},
     "level3": {"scene": 4, "hook": "Melee0", "walk": [],
-               "enemies": ["Melee0", "Melee1", "Melee2", "Gunner0", "Gunner1", "Gunner2", "Gunner3"]},
+               "enemies": ["Melee0", "Melee1", "Melee2", "Melee3", "Gunner0", "Gunner1", "Gunner3"]},
     "level1_flow": {"scene": 2, "enemies": ["Gunner", "Meller"], "hook": None, "walk": [(10.5, 18), (10.5, 38)],
                     "from_menu": True, "out": "level1_flow"},
 }
@@ -141,9 +143,164 @@ def angles(v):
     return yaw, pitch
 
 
+# ---- Level scenes: `author_level.py scene levelN` writes data/scenes/levelN.json from the layouts below. ----
+# World units are metres, y up, z forward; the player starts at the origin looking down +z.
+
+def box(name, pos, scale, mat, rot=None, layer=None, platform=False):
+    """A static cube: floor, wall, ramp or hook target (layer 10 is what the hook catches)."""
+    o = {"name": name, "position": pos}
+    if rot:
+        o["rotation"] = rot
+    o["scale"] = scale
+    if layer is not None:
+        o["layer"] = layer
+    o["components"] = [{"type": "MeshFilter", "mesh": "cube"},
+                       {"type": "MeshRenderer", "materials": ["records/materials/%s.json" % mat]},
+                       {"type": "BoxCollider", "size": [1, 1, 1]}]
+    if platform:
+        o["components"].append({"type": "Platform", "boundSize": scale})
+    return o
+
+
+def put(template, name, pos, rot=None, overrides=None):
+    o = {"template": "templates/%s.json" % template, "name": name, "position": pos}
+    if rot:
+        o["rotation"] = rot
+    if overrides:
+        o["overrides"] = overrides
+    return o
+
+
+def hook_target(name, pos):
+    return box(name, pos, [0.8, 0.8, 0.8], "grapple_target", layer=10)
+
+
+def link(start, end):
+    """A jump over a gap for the enemies' navigation, both ways."""
+    return {"start": start, "end": end, "radius": 0.6, "bidirectional": True}
+
+
+def scene(objects, sun=([50, -30, 0], [1, 0.96, 0.88], 1.1), links=(), sky=None, spawn=(0, 1.05, 0), spawn_yaw=0):
+    """The objects every level has around its own: rules, sun, post-processing, navigation, the fall
+    volume under it, the settings button and the player (its camera's background is the sky)."""
+    rot, color, intensity = sun
+    head = [{"name": "GameManager", "components": [{"type": "GameManager", "sceneLayout": "records/scene_layout.json"}]},
+            {"name": "Sun", "rotation": rot,
+             "components": [{"type": "Light", "color": color, "intensity": intensity, "shadows": True}]},
+            {"name": "PostProcess", "components": [{"type": "PostProcessVolume",
+                                                    "profile": "records/postprocess/level.json", "isGlobal": True}]},
+            {"name": "Navigation", "components": [{"type": "NavMeshSettings", "agentRadius": 0.4, "agentHeight": 1.8,
+                                                   "agentClimb": 0.4, "agentMaxSlope": 45, "jumpLinks": list(links)}]}]
+    player = put("player", "Player", list(spawn), rot=[0, spawn_yaw, 0] if spawn_yaw else None)
+    if sky:
+        player["overrides"] = {"Camera": {"Camera": {"backgroundColor": sky}}}
+    tail = [put("fall_volume", "FallVolume", list(spawn)),
+            {"template": "templates/level_settings.json", "name": "SettingsCanvas"},
+            player]
+    return head + objects + tail
+
+
+def level2():
+    # A walled yard about knives and barrels: a deck with a gunner, a perch joined to the deck by a
+    # bridge, barrels by the melee fighters and a timed charge on the deck that goes off early, to
+    # show what a blast does. A screen in front of the start keeps both gunners' fire off it.
+    return scene([
+        box("Ground", [0, -0.5, 15], [40, 1, 50], "level_ground"),
+        box("WallLeft", [-20.25, 2, 15], [0.5, 4, 50], "level_wall"),
+        box("WallRight", [20.25, 2, 15], [0.5, 4, 50], "level_wall"),
+        box("WallBack", [0, 4, 40.25], [40, 8, 0.5], "level_wall", layer=10),
+        box("WallFront", [0, 2, -10.25], [40, 4, 0.5], "level_wall"),
+        box("StartScreen", [-2, 1.5, 5], [8, 3, 0.6], "level_wall"),
+        box("Deck", [0, 1.5, 26], [7, 3, 10], "level_ramp", platform=True),
+        box("DeckRamp", [0, 1.32, 18.4], [4, 0.4, 6.8], "level_ramp", rot=[-26, 0, 0]),
+        box("PerchBridge", [-6.75, 3.93, 27], [7.6, 0.4, 2.4], "level_ramp", rot=[0, 0, -19]),
+        box("CoverA", [-6, 0.6, 10], [3, 1.2, 0.6], "level_wall"),
+        box("CoverB", [6, 0.6, 12], [3, 1.2, 0.6], "level_wall"),
+        box("CoverC", [-10, 0.6, 20], [0.6, 1.2, 3], "level_wall"),
+        box("PillarLeft", [-17, 5, 24], [1.2, 10, 1.2], "grapple_target", layer=10),
+        box("PillarRight", [12, 5, 28], [1.2, 10, 1.2], "grapple_target", layer=10),
+        box("Perch", [-12.5, 5, 27], [5, 0.5, 7], "level_ramp", platform=True),
+        hook_target("PerchTarget", [-13, 8.5, 28.5]),
+        put("enemy_melee", "Melee0", [-5, 0, 16]),
+        put("enemy_melee", "Melee1", [7, 0, 20]),
+        put("enemy_gunner", "Gunner0", [-1.5, 3, 28], rot=[0, 180, 0]),
+        put("enemy_gunner", "Gunner1", [-12.5, 5.25, 27], rot=[0, 180, 0]),
+        put("barrel", "Barrel0", [4, 0.45, 16]),
+        put("barrel", "Barrel1", [6.5, 0.45, 17.5]),
+        put("barrel", "Barrel2", [8.5, 0.45, 19.8]),
+        put("charge", "Charge", [2.2, 3.1, 29.5], overrides={".": {"Destroyable": {"detonateTime": 4}}}),
+        put("crate", "Crate0", [-7, 0.4, 8]),
+        put("crate", "Crate1", [-6.2, 0.4, 8.6]),
+        put("crate", "Crate2", [9, 0.4, 9]),
+        put("coin", "Coin0", [2.5, 0.6, 6]),
+        put("coin", "Coin1", [-12.5, 5.9, 25]),
+        put("coin", "Coin2", [0, 3.6, 30]),
+        put("coin", "Coin3", [14, 0.6, 34]),
+    ], links=[link([2.8, 3, 24], [6, 0, 24]), link([-2.8, 3, 24], [-6, 0, 24])])
+
+
+def level3():
+    # Platforms over a void: a start pad, a middle yard with side pads over jumps, a ramp up to the far
+    # pad and a ledge on its tower, reached by a ramp or the hook, whose parapet hides its gunner from below. A screen on the start pad keeps the
+    # gunners' fire off the start.
+    return scene([
+        box("StartPad", [0, -0.5, 2], [10, 1, 16], "level_ground"),
+        box("StartScreen", [-1.5, 1.5, 6], [6, 3, 0.6], "level_wall"),
+        box("Middle", [0, -0.5, 22], [12, 1, 19], "level_ground"),
+        box("EastPad", [14, -0.5, 22], [8, 1, 12], "level_ground"),
+        box("WestPad", [-14, -0.5, 22], [8, 1, 12], "level_ground"),
+        box("FarPad", [0, 2.5, 44], [14, 1, 12], "level_ground"),
+        box("FarRamp", [0, 1.32, 34.6], [4, 0.4, 7.4], "level_ramp", rot=[-24, 0, 0]),
+        box("Tower", [0, 6, 50.5], [6, 12, 1], "level_wall", layer=10),
+        box("EastMast", [17, 5, 26], [1, 10, 1], "grapple_target", layer=10),
+        box("WestMast", [-17, 5, 26], [1, 10, 1], "grapple_target", layer=10),
+        box("TowerLedge", [1.5, 5, 48], [9, 0.5, 4], "level_ramp"),
+        box("LedgeRamp", [4.8, 3.94, 42.9], [2.4, 0.4, 7.2], "level_ramp", rot=[-20, 0, 0]),
+        box("LedgeParapet", [-0.3, 5.85, 46.2], [5.4, 1.2, 0.4], "level_wall"),
+        hook_target("LedgeTarget", [2.6, 8.1, 49.6]),
+        box("CoverA", [-3, 0.6, 20], [3, 1.2, 0.6], "level_wall"),
+        box("CoverB", [3, 0.6, 25], [3, 1.2, 0.6], "level_wall"),
+        box("FarCover", [0, 3.6, 41], [5, 1.2, 0.6], "level_wall"),
+        put("enemy_melee", "Melee0", [-2, 0, 18]),
+        put("enemy_melee", "Melee1", [3, 0, 22]),
+        put("enemy_melee", "Melee2", [14, 0, 22]),
+        put("enemy_gunner", "Gunner0", [-14, 0, 24], rot=[0, 180, 0]),
+        put("enemy_gunner", "Gunner1", [-3, 3, 45], rot=[0, 180, 0]),
+        put("enemy_melee", "Melee3", [-5, 3, 43]),
+        put("enemy_gunner", "Gunner3", [0, 5.25, 48], rot=[0, 180, 0]),
+        put("barrel", "Barrel0", [-1.5, 0.45, 27]),
+        put("barrel", "Barrel1", [1, 0.45, 28.5]),
+        put("barrel", "Barrel2", [-2, 3.45, 46.5]),
+        put("barrel", "Barrel3", [0.5, 3.45, 44.5]),
+        put("crate", "Crate0", [4, 0.4, 6]),
+        put("crate", "Crate1", [4.8, 0.4, 6.6]),
+        put("crate", "Crate2", [-13, 0.4, 19]),
+        put("coin", "Coin0", [0, 0.6, 11]),
+        put("coin", "Coin1", [14, 0.6, 25]),
+        put("coin", "Coin2", [-14, 0.6, 19]),
+        put("coin", "Coin3", [0, 5.9, 47]),
+    ], links=[link([0, 0, 9.0], [0, 0, 13.2]), link([5.2, 0, 22], [10.8, 0, 22]), link([-5.2, 0, 22], [-10.8, 0, 22])])
+
+
+SCENES = {"level2": level2, "level3": level3}
+
+
+def write_scene(name):
+    objects = SCENES[name]()
+    path = os.path.join(ROOT, "data/scenes", name + ".json")
+    with open(path, "w") as f:
+        f.write('{\n  "objects": [\n')
+        f.write(",\n".join("    " + json.dumps(o) for o in objects))
+        f.write("\n  ]\n}\n")
+    print("wrote", path, len(objects), "objects")
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "scene" and sys.argv[2] in SCENES:
+        write_scene(sys.argv[2])
+        return
     if len(sys.argv) != 2 or sys.argv[1] not in LEVELS:
-        sys.exit("usage: author_level.py " + "|".join(LEVELS))
+        sys.exit("usage: author_level.py " + "|".join(LEVELS) + " | scene " + "|".join(SCENES))
     name = sys.argv[1]
     level = LEVELS[name]
     out_path = os.path.join(ROOT, "tests/scenarios", level.get("out", name + "_complete") + ".scenario.json")
