@@ -56,9 +56,10 @@ GRANT_GUN = [{'frame': 0,
 LEVELS = {
     "level1": {"scene": 2, "enemies": ["Gunner", "Meller"], "hook": None, "walk": [(10.5, 18), (10.5, 38)]},
     # The hook's pull carries the player up onto the gunners' deck, where the chest is the surer aim.
+    # Levels 2 and 3 are played by the bot (`tetherblade bot N --record`), whose touches the scenario replays.
     "level2": {"scene": 3, "enemies": ["Melee0", "Melee1", "Gunner0", "Gunner1"], "hook": "Melee0", "walk": [],
-               "aim": "Chest"},
-    "level3": {"scene": 4, "hook": "Melee0", "walk": [],
+               "aim": "Chest", "bot": 2},
+    "level3": {"scene": 4, "hook": "Melee0", "walk": [], "bot": 3,
                "enemies": ["Melee0", "Melee1", "Melee2", "Melee3", "Gunner0", "Gunner1", "Gunner3"]},
     "level1_flow": {"scene": 2, "enemies": ["Gunner", "Meller"], "hook": None, "walk": [(10.5, 18), (10.5, 38)],
                     "from_menu": True, "out": "level1_flow"},
@@ -282,7 +283,120 @@ def level3():
     ], links=[link([0, 0, 9.0], [0, 0, 13.2]), link([5.2, 0, 22], [10.8, 0, 22]), link([-5.2, 0, 22], [-10.8, 0, 22])])
 
 
-SCENES = {"level2": level2, "level3": level3}
+def level4():
+    # The timber hall: the blade against melee fighters, one room at a time. Doorways in the two
+    # cross walls are half blocked by crates to cut through; a gunner on a dais ends it.
+    crates, n = [], 0
+    for z in (16, 32):
+        for x in (-1.6, -0.8, 1.6, 2.4):
+            crates.append(put("crate", "Crate%d" % n, [x, 0.4, z + 0.6]))
+            n += 1
+    for x, z in ((-7, 8), (-6.2, 8.6), (7, 24), (6.2, 24.8), (-7, 40), (7.5, 44)):
+        crates.append(put("crate", "Crate%d" % n, [x, 0.4, z]))
+        n += 1
+    return scene([
+        box("Floor", [0, -0.5, 22], [24, 1, 62], "hall_floor"),
+        box("WallLeft", [-12.25, 2.5, 22], [0.5, 5, 62], "hall_wall"),
+        box("WallRight", [12.25, 2.5, 22], [0.5, 5, 62], "hall_wall"),
+        box("WallFront", [0, 2.5, -9.25], [24, 5, 0.5], "hall_wall"),
+        box("WallBack", [0, 2.5, 53.25], [24, 5, 0.5], "hall_wall", layer=10),
+        box("CrossA1", [-7.25, 2.5, 16], [9.5, 5, 0.6], "hall_wall"),
+        box("CrossA2", [7.25, 2.5, 16], [9.5, 5, 0.6], "hall_wall"),
+        box("CrossB1", [-7.25, 2.5, 32], [9.5, 5, 0.6], "hall_wall"),
+        box("CrossB2", [7.25, 2.5, 32], [9.5, 5, 0.6], "hall_wall"),
+        box("Beam0", [0, 4.6, 8], [24, 0.4, 0.4], "hall_wall", layer=10),
+        box("Beam1", [0, 4.6, 24], [24, 0.4, 0.4], "hall_wall", layer=10),
+        box("Beam2", [0, 4.6, 40], [24, 0.4, 0.4], "hall_wall", layer=10),
+        box("Dais", [0, 0.35, 48], [8, 0.7, 5], "level_ramp", platform=True),
+        box("PillarA", [-5, 1.5, 38], [1, 3, 1], "hall_wall"),
+        box("PillarB", [5, 1.5, 42], [1, 3, 1], "hall_wall"),
+        put("enemy_melee", "Melee0", [-4, 0, 22]),
+        put("enemy_melee", "Melee1", [5, 0, 27]),
+        put("enemy_melee", "Melee2", [-5, 0, 36]),
+        put("enemy_gunner", "Gunner0", [0, 0.7, 49], rot=[0, 180, 0]),
+        put("barrel", "Barrel0", [9.5, 0.45, 36]),
+        put("barrel", "Barrel1", [10, 0.45, 37.2]),
+    ] + crates + [
+        put("coin", "Coin0", [0, 0.6, 10]),
+        put("coin", "Coin1", [-9, 0.6, 26]),
+        put("coin", "Coin2", [9, 0.6, 46]),
+    ], sun=([40, 60, 0], [1, 0.78, 0.55], 0.95), sky=[0.22, 0.14, 0.1, 1])
+
+
+def level5():
+    # Sky platforms: pads over a void too far apart to jump, each a step lower than the one before,
+    # crossed by hooking the enemy or the hook target on the next pad. Each pad holds a fighter or
+    # two; the last one a gunner pair under a spire.
+    pads = [("Pad0", 0, 4, 0, [10, 12]), ("Pad1", 0, 3, 17, [9, 9]), ("Pad2", -10, 2, 33, [9, 9]),
+            ("Pad3", 4, 1, 49, [9, 9]), ("Pad4", 0, 0, 67, [14, 12])]
+    objects = [box(n, [x, top - 0.5, z], [w, 1, d], "sky_platform") for n, x, top, z, (w, d) in pads]
+    objects += [box("Rim%d" % i, [x, top + 0.05, z + d / 2 - 0.15], [w, 0.1, 0.3], "sky_edge")
+                for i, (n, x, top, z, (w, d)) in enumerate(pads)]
+    objects += [hook_target("Hook%d" % i, [x, top + 4, z + 1]) for i, (n, x, top, z, _) in enumerate(pads) if i]
+    objects += [
+        box("StartScreen", [-3, 5.5, 4.5], [4, 3, 0.6], "sky_edge"),
+        box("Spire", [-3, 5, 72.5], [2, 10, 1], "sky_edge", layer=10),
+        put("enemy_melee", "Melee0", [0, 3, 18]),
+        put("enemy_melee", "Melee1", [-10, 2, 34]),
+        put("enemy_gunner", "Gunner0", [-12, 2, 35], rot=[0, 180, 0]),
+        put("enemy_melee", "Melee2", [4, 1, 50]),
+        put("enemy_gunner", "Gunner1", [-3, 0, 69], rot=[0, 180, 0]),
+        put("enemy_gunner", "Gunner2", [3, 0, 70], rot=[0, 180, 0]),
+        put("barrel", "Barrel0", [5.5, 1.45, 52]),
+        put("crate", "Crate0", [3, 4.4, -3]),
+        put("coin", "Coin0", [2, 3.6, 20]),
+        put("coin", "Coin1", [-11, 2.6, 31]),
+        put("coin", "Coin2", [0, 0.6, 63]),
+    ]
+    return scene(objects, sun=([35, -60, 0], [0.85, 0.92, 1], 1.2), sky=[0.45, 0.62, 0.85, 1], spawn=(0, 5.05, 0))
+
+
+def level6():
+    # The arena: everything at once in a walled ring with a raised centre, pillars to hook, barrels
+    # and crates; the start is a gate passage with a screen, so nothing sees the player come in.
+    return scene([
+        box("Floor", [0, -0.5, 24], [40, 1, 40], "arena_floor"),
+        box("Gate", [0, -0.5, 0], [6, 1, 8], "arena_floor"),
+        box("GateLeft", [-3.25, 2, 0], [0.5, 4, 8], "arena_wall"),
+        box("GateRight", [3.25, 2, 0], [0.5, 4, 8], "arena_wall"),
+        box("GateBack", [0, 2, -4.25], [6, 4, 0.5], "arena_wall"),
+        box("WallFrontL", [-11.5, 3, 4.25], [17, 6, 0.5], "arena_wall"),
+        box("WallFrontR", [11.5, 3, 4.25], [17, 6, 0.5], "arena_wall"),
+        box("WallLeft", [-20.25, 3, 24], [0.5, 6, 40], "arena_wall"),
+        box("WallRight", [20.25, 3, 24], [0.5, 6, 40], "arena_wall"),
+        box("WallBack", [0, 3, 44.25], [40, 6, 0.5], "arena_wall", layer=10),
+        box("GateScreen", [0, 1.5, 8.5], [6, 3, 0.6], "arena_wall"),
+        box("Centre", [0, 0.75, 28], [10, 1.5, 10], "level_ramp", platform=True),
+        box("CentreRampS", [0, 0.6, 20.6], [3, 0.4, 5.4], "level_ramp", rot=[-17, 0, 0]),
+        box("CentreRampN", [0, 0.6, 35.4], [3, 0.4, 5.4], "level_ramp", rot=[17, 0, 0]),
+        box("PillarNW", [-12, 4, 36], [1.2, 8, 1.2], "grapple_target", layer=10),
+        box("PillarNE", [12, 4, 36], [1.2, 8, 1.2], "grapple_target", layer=10),
+        box("PillarSW", [-12, 4, 14], [1.2, 8, 1.2], "grapple_target", layer=10),
+        box("PillarSE", [12, 4, 14], [1.2, 8, 1.2], "grapple_target", layer=10),
+        box("CoverW", [-8, 0.6, 22], [0.6, 1.2, 4], "arena_wall"),
+        box("CoverE", [8, 0.6, 30], [0.6, 1.2, 4], "arena_wall"),
+        put("enemy_melee", "Melee0", [-8, 0, 26]),
+        put("enemy_melee", "Melee1", [9, 0, 24]),
+        put("enemy_melee", "Melee2", [-14, 0, 38]),
+        put("enemy_gunner", "Gunner0", [0, 1.5, 30], rot=[0, 180, 0]),
+        put("enemy_gunner", "Gunner1", [-16, 0, 42], rot=[0, 180, 0]),
+        put("barrel", "Barrel0", [-3, 1.95, 31]),
+        put("barrel", "Barrel1", [3, 1.95, 31]),
+        put("barrel", "Barrel2", [-15, 0.45, 30]),
+        put("barrel", "Barrel3", [15, 0.45, 18]),
+        put("charge", "Charge", [0, 1.6, 32], overrides={".": {"Destroyable": {"detonateTime": 30}}}),
+        put("crate", "Crate0", [-5, 0.4, 12]),
+        put("crate", "Crate1", [-4.2, 0.4, 12.6]),
+        put("crate", "Crate2", [5, 0.4, 14]),
+        put("crate", "Crate3", [16, 0.4, 28]),
+        put("coin", "Coin0", [0, 2.1, 26]),
+        put("coin", "Coin1", [-17, 0.6, 20]),
+        put("coin", "Coin2", [17, 0.6, 34]),
+    ], sun=([60, 20, 0], [1, 0.86, 0.7], 1.25), sky=[0.55, 0.38, 0.3, 1])
+
+
+SCENES = {"level2": level2, "level3": level3, "level4": level4, "level5": level5, "level6": level6}
+
 
 
 def write_scene(name):
@@ -295,6 +409,21 @@ def write_scene(name):
     print("wrote", path, len(objects), "objects")
 
 
+def write_bot_scenario(level, out_path):
+    """The bot's run of the level as a scenario: its touches, its seed, and the dumps the level test reads."""
+    rec = "/tmp/level_author_bot_%d.json" % level["scene"]
+    out = subprocess.run([SIM, "bot", str(level["bot"]), "--record", rec], capture_output=True, text=True)
+    if out.returncode != 0:
+        sys.exit("the bot did not complete the level:\n" + out.stdout + out.stderr)
+    played = json.load(open(rec))
+    final = scenario(level, played["steps"], played["frames"] + 30, 10)
+    final["seed"] = played["seed"]
+    final["dump"] = [d for d in final["dump"]
+                     if "/" not in d["object"] and d["object"] != "tag:MainCamera" and d["field"] != "isGrounded"]
+    json.dump(final, open(out_path, "w"), indent=2)
+    print("wrote", out_path, "frames", final["frames"])
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "scene" and sys.argv[2] in SCENES:
         write_scene(sys.argv[2])
@@ -304,6 +433,9 @@ def main():
     name = sys.argv[1]
     level = LEVELS[name]
     out_path = os.path.join(ROOT, "tests/scenarios", level.get("out", name + "_complete") + ".scenario.json")
+    if level.get("bot"):
+        write_bot_scenario(level, out_path)
+        return
     start = LEVEL_START if level.get("from_menu") else 0
     enemies = level["enemies"]
     walk = list(level["walk"])
