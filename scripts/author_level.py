@@ -211,7 +211,7 @@ def level2():
         box("WallRight", [20.25, 2, 15], [0.5, 4, 50], "level_wall"),
         box("WallBack", [0, 4, 40.25], [40, 8, 0.5], "level_wall", layer=10),
         box("WallFront", [0, 2, -10.25], [40, 4, 0.5], "level_wall"),
-        box("StartScreen", [-2, 1.5, 5], [8, 3, 0.6], "level_wall"),
+        box("StartScreen", [-4.2, 1.5, 5], [8, 3, 0.6], "level_wall"),
         box("Deck", [0, 1.5, 26], [7, 3, 10], "level_ramp", platform=True),
         box("DeckRamp", [0, 1.32, 18.4], [4, 0.4, 6.8], "level_ramp", rot=[-26, 0, 0]),
         box("PerchBridge", [-6.75, 3.93, 27], [7.6, 0.4, 2.4], "level_ramp", rot=[0, 0, -19]),
@@ -246,7 +246,7 @@ def level3():
     # gunners' fire off the start.
     return scene([
         box("StartPad", [0, -0.5, 2], [10, 1, 16], "level_ground"),
-        box("StartScreen", [-1.5, 1.5, 6], [6, 3, 0.6], "level_wall"),
+        box("StartScreen", [-2.1, 1.5, 6], [4.8, 3, 0.6], "level_wall"),
         box("Middle", [0, -0.5, 22], [12, 1, 19], "level_ground"),
         box("EastPad", [14, -0.5, 22], [8, 1, 12], "level_ground"),
         box("WestPad", [-14, -0.5, 22], [8, 1, 12], "level_ground"),
@@ -261,7 +261,7 @@ def level3():
         hook_target("LedgeTarget", [2.6, 8.1, 49.6]),
         box("CoverA", [-3, 0.6, 20], [3, 1.2, 0.6], "level_wall"),
         box("CoverB", [3, 0.6, 25], [3, 1.2, 0.6], "level_wall"),
-        box("FarCover", [0, 3.6, 41], [5, 1.2, 0.6], "level_wall"),
+        box("FarCover", [-5, 3.6, 40.5], [3, 1.2, 0.6], "level_wall"),
         put("enemy_melee", "Melee0", [-2, 0, 18]),
         put("enemy_melee", "Melee1", [3, 0, 22]),
         put("enemy_melee", "Melee2", [14, 0, 22]),
@@ -285,11 +285,12 @@ def level3():
 
 def level4():
     # The timber hall: the blade against melee fighters, one room at a time. Doorways in the two
-    # cross walls are half blocked by crates to cut through; a gunner on a dais ends it.
+    # cross walls, out of line with each other, are half blocked by crates to cut through; a gunner
+    # on a dais ends it.
     crates, n = [], 0
-    for z in (16, 32):
-        for x in (-1.6, -0.8, 1.6, 2.4):
-            crates.append(put("crate", "Crate%d" % n, [x, 0.4, z + 0.6]))
+    for door, z in ((0, 16), (4, 32)):
+        for dx in (-2, -1.2, 1.2, 2):
+            crates.append(put("crate", "Crate%d" % n, [door + dx, 0.4, z + 0.6]))
             n += 1
     for x, z in ((-7, 8), (-6.2, 8.6), (7, 24), (6.2, 24.8), (-7, 40), (7.5, 44)):
         crates.append(put("crate", "Crate%d" % n, [x, 0.4, z]))
@@ -302,8 +303,8 @@ def level4():
         box("WallBack", [0, 2.5, 53.25], [24, 5, 0.5], "hall_wall", layer=10),
         box("CrossA1", [-7.25, 2.5, 16], [9.5, 5, 0.6], "hall_wall"),
         box("CrossA2", [7.25, 2.5, 16], [9.5, 5, 0.6], "hall_wall"),
-        box("CrossB1", [-7.25, 2.5, 32], [9.5, 5, 0.6], "hall_wall"),
-        box("CrossB2", [7.25, 2.5, 32], [9.5, 5, 0.6], "hall_wall"),
+        box("CrossB1", [-5.2, 2.5, 32], [13.6, 5, 0.6], "hall_wall"),
+        box("CrossB2", [9.2, 2.5, 32], [5.6, 5, 0.6], "hall_wall"),
         box("Beam0", [0, 4.6, 8], [24, 0.4, 0.4], "hall_wall", layer=10),
         box("Beam1", [0, 4.6, 24], [24, 0.4, 0.4], "hall_wall", layer=10),
         box("Beam2", [0, 4.6, 40], [24, 0.4, 0.4], "hall_wall", layer=10),
@@ -352,23 +353,26 @@ def level5():
 
 
 def level6():
-    # The arena: everything at once in a walled ring with a raised centre, pillars to hook, barrels
-    # and crates; the start is a gate passage with a screen, so nothing sees the player come in.
+    # The arena: everything at once in a walled ring with a raised centre (railed along its sides, so
+    # it is entered by its ramps), pillars to hook, barrels and crates; the start is a narrow gate
+    # passage with a screen before it, so nothing sees the player come in.
     return scene([
         box("Floor", [0, -0.5, 24], [40, 1, 40], "arena_floor"),
-        box("Gate", [0, -0.5, 0], [6, 1, 8], "arena_floor"),
-        box("GateLeft", [-3.25, 2, 0], [0.5, 4, 8], "arena_wall"),
-        box("GateRight", [3.25, 2, 0], [0.5, 4, 8], "arena_wall"),
-        box("GateBack", [0, 2, -4.25], [6, 4, 0.5], "arena_wall"),
-        box("WallFrontL", [-11.5, 3, 4.25], [17, 6, 0.5], "arena_wall"),
-        box("WallFrontR", [11.5, 3, 4.25], [17, 6, 0.5], "arena_wall"),
+        box("Gate", [0, -0.5, 0], [4, 1, 8], "arena_floor"),
+        box("GateLeft", [-2.25, 2, 0], [0.5, 4, 8], "arena_wall"),
+        box("GateRight", [2.25, 2, 0], [0.5, 4, 8], "arena_wall"),
+        box("GateBack", [0, 2, -4.25], [4, 4, 0.5], "arena_wall"),
+        box("WallFrontL", [-11, 3, 4.25], [18, 6, 0.5], "arena_wall"),
+        box("WallFrontR", [11, 3, 4.25], [18, 6, 0.5], "arena_wall"),
         box("WallLeft", [-20.25, 3, 24], [0.5, 6, 40], "arena_wall"),
         box("WallRight", [20.25, 3, 24], [0.5, 6, 40], "arena_wall"),
         box("WallBack", [0, 3, 44.25], [40, 6, 0.5], "arena_wall", layer=10),
-        box("GateScreen", [0, 1.5, 8.5], [6, 3, 0.6], "arena_wall"),
+        box("GateScreen", [0, 1.5, 8.5], [2.4, 3, 0.6], "arena_wall"),
         box("Centre", [0, 0.75, 28], [10, 1.5, 10], "level_ramp", platform=True),
-        box("CentreRampS", [0, 0.6, 20.6], [3, 0.4, 5.4], "level_ramp", rot=[-17, 0, 0]),
-        box("CentreRampN", [0, 0.6, 35.4], [3, 0.4, 5.4], "level_ramp", rot=[17, 0, 0]),
+        box("CentreRampS", [0, 0.6, 20.6], [10, 0.4, 5.4], "level_ramp", rot=[-17, 0, 0]),
+        box("CentreRampN", [0, 0.6, 35.4], [10, 0.4, 5.4], "level_ramp", rot=[17, 0, 0]),
+        box("CentreRailW", [-5.15, 1.25, 28], [0.3, 2.5, 21], "arena_wall"),
+        box("CentreRailE", [5.15, 1.25, 28], [0.3, 2.5, 21], "arena_wall"),
         box("PillarNW", [-12, 4, 36], [1.2, 8, 1.2], "grapple_target", layer=10),
         box("PillarNE", [12, 4, 36], [1.2, 8, 1.2], "grapple_target", layer=10),
         box("PillarSW", [-12, 4, 14], [1.2, 8, 1.2], "grapple_target", layer=10),
@@ -378,8 +382,9 @@ def level6():
         put("enemy_melee", "Melee0", [-8, 0, 26]),
         put("enemy_melee", "Melee1", [9, 0, 24]),
         put("enemy_melee", "Melee2", [-14, 0, 38]),
+        put("enemy_melee", "Melee3", [14, 0, 40]),
         put("enemy_gunner", "Gunner0", [0, 1.5, 30], rot=[0, 180, 0]),
-        put("enemy_gunner", "Gunner1", [-16, 0, 42], rot=[0, 180, 0]),
+        put("enemy_gunner", "Gunner1", [-17, 0, 40], rot=[0, 180, 0]),
         put("barrel", "Barrel0", [-3, 1.95, 31]),
         put("barrel", "Barrel1", [3, 1.95, 31]),
         put("barrel", "Barrel2", [-15, 0.45, 30]),
@@ -392,7 +397,7 @@ def level6():
         put("coin", "Coin0", [0, 2.1, 26]),
         put("coin", "Coin1", [-17, 0.6, 20]),
         put("coin", "Coin2", [17, 0.6, 34]),
-    ], sun=([60, 20, 0], [1, 0.86, 0.7], 1.25), sky=[0.55, 0.38, 0.3, 1])
+    ], sun=([60, 20, 0], [1, 0.86, 0.7], 1.25), sky=[0.55, 0.38, 0.3, 1], spawn=(0, 1.05, -2))
 
 
 SCENES = {"level2": level2, "level3": level3, "level4": level4, "level5": level5, "level6": level6}

@@ -96,8 +96,8 @@ TEST_P(Level2Perch, TheHookSearchCatchesThePerchTargetAndThePullLandsThePlayerOn
 }
 
 INSTANTIATE_TEST_SUITE_P(Spots, Level2Perch,
-                         ::testing::Values(Spot{"Spawn", {0, 1.05f, 0}}, Spot{"SpawnRight", {3, 1.05f, 4}},
-                                           Spot{"MidYard", {-4, 1.05f, 12}}, Spot{"Deck", {-2, 4.05f, 24}}),
+                         ::testing::Values(Spot{"YardRight", {4, 1.05f, 8}}, Spot{"MidYard", {-4, 1.05f, 12}},
+                                           Spot{"Deck", {-2, 4.05f, 24}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

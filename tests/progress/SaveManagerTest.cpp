@@ -126,10 +126,10 @@ TEST_F(SaveManagerTest,
 TEST_F(SaveManagerTest, CoinAndLevelTextsFollowEveryChangeAndTheStoreKeepsTheUnclampedBalanceThatReadsBackAsNoCoins) {
     newRun();
     prefs().setInt("Coin", 10);
-    prefs().setInt("Level", 1);
+    prefs().setInt("Level", 4);
     SaveManager& save = startWithTexts();
     EXPECT_EQ(coinText(), "10");
-    EXPECT_EQ(levelText(), "2");
+    EXPECT_EQ(levelText(), "5");
 
     struct Step {
         const char* what;
@@ -153,14 +153,14 @@ TEST_F(SaveManagerTest, CoinAndLevelTextsFollowEveryChangeAndTheStoreKeepsTheUnc
         EXPECT_EQ(save.currentCoinamount, s.current);
     }
 
-    ASSERT_EQ(save.maxLevel, 3);
+    ASSERT_EQ(save.maxLevel, 6);
     save.IncreaseLevel();
-    EXPECT_EQ(levelText(), "3(MAX)");
-    EXPECT_EQ(prefs().getInt("Level", 99), 2);
+    EXPECT_EQ(levelText(), "6(MAX)");
+    EXPECT_EQ(prefs().getInt("Level", 99), 5);
     save.IncreaseLevel();  // at the top already
-    EXPECT_EQ(save.currentLevel, 3);
-    EXPECT_EQ(levelText(), "3(MAX)");
-    EXPECT_EQ(prefs().getInt("Level", 99), 2);
+    EXPECT_EQ(save.currentLevel, 6);
+    EXPECT_EQ(levelText(), "6(MAX)");
+    EXPECT_EQ(prefs().getInt("Level", 99), 5);
 }
 
 TEST_F(SaveManagerTest, EachActiveSceneChangeRebindsTheTextsAndAMissingCoinTextSkipsTheLevelText) {
@@ -349,7 +349,7 @@ TEST_F(SaveManagerTest, ADamagedSaveFileIsSetAsideAndItsLastGoodCopyLoadsElseItS
         // Coins and level live in the preferences, and the start goes on to the texts.
         EXPECT_EQ(save.currentCoinamount, 42);
         EXPECT_EQ(coinText(), "42");
-        EXPECT_EQ(levelText(), "3(MAX)");
+        EXPECT_EQ(levelText(), "3");
 
         // Both files were written anew: the next start reads them without a word.
         const size_t before = logged.size();
@@ -395,7 +395,7 @@ TEST_F(SaveManagerTest, StoredValuesReadBackWithinTheirRanges) {
          std::numeric_limits<int>::max(), 1, 10},
         {"2^40 coins", [&] { ASSERT_TRUE(writeStore(R"({"Coin": 1099511627776, "Version": 0.1})")); },
          std::numeric_limits<int>::max(), 1, 10},
-        {"a level past the last", [&] { prefs().setInt("Level", 98); }, 0, 3, 10},
+        {"a level past the last", [&] { prefs().setInt("Level", 98); }, 0, 6, 10},
         {"a level below the first", [&] { prefs().setInt("Level", -7); }, 0, 1, 10},
         {"a turn far past the slider", [&] { settings().senstivity = 1e6f, manager().Save(); }, 0, 1, 30},
         {"a turn below the slider", [&] { settings().senstivity = -3, manager().Save(); }, 0, 1, 1},
