@@ -1,11 +1,11 @@
 #include "BotCommand.h"
 
-#include <charconv>
 #include <unistd.h>
+#include <charconv>
 
 #include <algorithm>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -215,7 +215,8 @@ int botCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (!record.empty()) {
         options.prepare = [&, shotsPrepare = options.prepare](Engine& engine) {
             if (shotsPrepare) shotsPrepare(engine);
-            engine.system<TouchInput>().setListener([&](const TouchEvent& e) { recorder.record(framesRun, e); });
+            engine.system<TouchInput>().setListener(
+                [&](const TouchEvent& e) { recorder.record(framesRun, e); });
         };
         options.afterFrame = [&, shotsAfter = options.afterFrame](Engine& engine, int frame) {
             framesRun = frame;

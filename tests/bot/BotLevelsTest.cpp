@@ -38,7 +38,7 @@ TEST_P(BotLevels, CompletesTheLevelInTimeWithHealthLeft) {
     tb::BotRunOptions options;
     options.level = c.level;
     options.persistentDir = freshFolder(c.name);
-    options.seed = 0;  // as `tetherblade bot` plays
+    options.seed = 0;                // as `tetherblade bot` plays
     const float recordAimError = 3;  // data/records/bot.json
     options.aimError = recordAimError * c.aimErrorScale;
     tb::BotRunResult r = tb::runBotLevel(options);

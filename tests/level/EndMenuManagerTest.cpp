@@ -53,7 +53,8 @@ TEST_F(EndMenuTest, TheFailedPanelsButtonsLieClearOfTheLookPadAndALookDragNeverP
     int id = 0;
     for (const char* name : {"AdButton", "RetryButton", "MainMenuButton"}) {
         SCOPED_TRACE(name);
-        GameObject* button = engine->findByPath(std::string("EndMenuManager/EndMenuCanvas/LevelFailedPanel/Window/") + name);
+        GameObject* button =
+            engine->findByPath(std::string("EndMenuManager/EndMenuCanvas/LevelFailedPanel/Window/") + name);
         ASSERT_NE(button, nullptr);
         int clicks = 0;
         auto counted = button->getComponent<UIButton>()->OnClick.subscribe(*menu, [&] { ++clicks; });

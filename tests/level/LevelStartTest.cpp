@@ -3,16 +3,14 @@
 // its find range) with a clear line of fire to the player's eye, and a fall volume under the level.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-#include <filesystem>
 #include <string>
 
 #include "enemies/EnemyAI.h"
+#include "level/GameDataFixture.h"
 #include "level/OnPlayerFall.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/data/DataLibrary.h"
-#include "platform/io/Storage.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "records/EnemyConfig.h"
 #include "records/EnemyType.h"
@@ -33,18 +31,9 @@ LayerMask shotBlockers() {
     return m;
 }
 
-class LevelStart : public ::testing::TestWithParam<int> {
+class LevelStart : public GameDataFixture<::testing::TestWithParam<int>> {
   protected:
-    std::filesystem::path folder =
-        std::filesystem::path(::testing::TempDir()) / ("tb_level_start_" + std::to_string(::getpid()));
-    Engine engine;
-
-    void SetUp() override {
-        std::filesystem::remove_all(folder);
-        installData(engine, defaultDataRoot());
-        setPersistentFolder(engine, folder.string());
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    LevelStart() : GameDataFixture("tb_level_start") {}
 };
 
 TEST_P(LevelStart, NoEnemyIsNearTheStartOrHasALineOfFireToItAndAFallVolumeIsUnderTheLevel) {

@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <tuple>
 
 #include "level/GameManager.h"
@@ -123,7 +123,8 @@ TEST_F(SaveManagerTest,
     }
 }
 
-TEST_F(SaveManagerTest, CoinAndLevelTextsFollowEveryChangeAndTheStoreKeepsTheUnclampedBalanceThatReadsBackAsNoCoins) {
+TEST_F(SaveManagerTest,
+       CoinAndLevelTextsFollowEveryChangeAndTheStoreKeepsTheUnclampedBalanceThatReadsBackAsNoCoins) {
     newRun();
     prefs().setInt("Coin", 10);
     prefs().setInt("Level", 4);
@@ -325,7 +326,8 @@ TEST_F(SaveManagerTest, ADamagedSaveFileIsSetAsideAndItsLastGoodCopyLoadsElseItS
         const fs::path damaged = c.progress ? progressFile() : settingsFile();
         const std::string good = bytesOf(damaged);
         std::ofstream(damaged, std::ios::binary | std::ios::trunc) << c.bytes;
-        if (!c.lastGood) std::ofstream(damaged.string() + ".last", std::ios::binary | std::ios::trunc) << c.bytes;
+        if (!c.lastGood)
+            std::ofstream(damaged.string() + ".last", std::ios::binary | std::ios::trunc) << c.bytes;
 
         SaveManager& save = startWithTexts();
         ASSERT_EQ(logged.size(), c.lastGood ? 1u : 2u);
@@ -391,7 +393,8 @@ TEST_F(SaveManagerTest, StoredValuesReadBackWithinTheirRanges) {
         float senstivity;
     } cases[] = {
         {"a debt", [&] { prefs().setInt("Coin", -5); }, 0, 1, 10},
-        {"one past the 32-bit range", [&] { ASSERT_TRUE(writeStore(R"({"Coin": 2147483648, "Version": 0.1})")); },
+        {"one past the 32-bit range",
+         [&] { ASSERT_TRUE(writeStore(R"({"Coin": 2147483648, "Version": 0.1})")); },
          std::numeric_limits<int>::max(), 1, 10},
         {"2^40 coins", [&] { ASSERT_TRUE(writeStore(R"({"Coin": 1099511627776, "Version": 0.1})")); },
          std::numeric_limits<int>::max(), 1, 10},
@@ -433,8 +436,10 @@ TEST_F(SaveManagerTest, WhatCouldNotBeStoredIsReportedAndShownOnceAndTheFilesSta
             errno = e;
             return -1;
         };
-        if (c.openFails) ops.open = [fail](const char*, int, mode_t) { return fail(); };
-        else ops.write = [fail](int, const void*, size_t) -> ssize_t { return fail(); };
+        if (c.openFails)
+            ops.open = [fail](const char*, int, mode_t) { return fail(); };
+        else
+            ops.write = [fail](int, const void*, size_t) -> ssize_t { return fail(); };
         {
             ScopedFileOps seam(ops);
             save.GetCoins();
@@ -444,7 +449,8 @@ TEST_F(SaveManagerTest, WhatCouldNotBeStoredIsReportedAndShownOnceAndTheFilesSta
             save.Save();
             EXPECT_NE(save.lastFailure().find("progress not saved: " + folder.string()), std::string::npos)
                 << save.lastFailure();
-            EXPECT_NE(save.lastFailure().find(std::strerror(c.error)), std::string::npos) << save.lastFailure();
+            EXPECT_NE(save.lastFailure().find(std::strerror(c.error)), std::string::npos)
+                << save.lastFailure();
         }
         EXPECT_EQ(logged.size(), 3u);
         // One message on screen for the three failures, up for three real seconds even while paused.

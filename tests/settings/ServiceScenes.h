@@ -14,13 +14,15 @@ namespace tbtest {
 
 class ServiceScenes {
   public:
-    explicit ServiceScenes(tb::Engine& engine, int count = 6)
+    // As many scenes as the shipped build list, so the shipped scene layout fits it.
+    explicit ServiceScenes(tb::Engine& engine)
         : engine_(engine),
           shippedList_(engine.scenes.buildList),
           shippedPrepare_(engine.scenes.prepare),
-          objects_(size_t(count), "[]") {
+          objects_(shippedList_.size(), "[]") {
         engine.scenes.buildList.clear();
-        for (int i = 0; i < count; ++i) engine.scenes.buildList.push_back("scene" + std::to_string(i));
+        for (size_t i = 0; i < shippedList_.size(); ++i)
+            engine.scenes.buildList.push_back("scene" + std::to_string(i));
         engine.scenes.prepare = [this](const std::string& path) -> std::unique_ptr<tb::SceneContent> {
             const auto& list = engine_.scenes.buildList;
             size_t i = 0;
