@@ -181,6 +181,37 @@ def link(start, end):
     return {"start": start, "end": end, "radius": 0.6, "bidirectional": True}
 
 
+# Screen markers a hint can point at: the corner anchor, offset and size of the control, in canvas units.
+MARKERS = {"NextMarker": ([1, 1], [-110, -110], [170, 170]),
+           "GrappleMarker": ([1, 0], [-150, 360], [180, 180]),
+           "FireMarker": ([1, 0], [-340, 190], [220, 220])}
+
+
+def hint_canvas():
+    """The text a level's hints show, and the markers that light up the control they are about."""
+    text = {"name": "HintText", "layer": 5, "active": False,
+            "components": [{"type": "RectTransform", "anchorMin": [0.15, 0.62], "anchorMax": [0.85, 0.74],
+                            "sizeDelta": [0, 0]},
+                           {"type": "Text", "text": "", "fontSize": 34, "alignment": "MiddleCenter",
+                            "color": [1, 0.95, 0.8, 1], "raycastTarget": False}]}
+    markers = [{"name": n, "layer": 5, "active": False,
+                "components": [{"type": "RectTransform", "anchorMin": a, "anchorMax": a, "anchoredPosition": at,
+                                "sizeDelta": size},
+                               {"type": "Image", "color": [1, 0.85, 0.2, 0.25], "raycastTarget": False}]}
+               for n, (a, at, size) in MARKERS.items()]
+    return {"name": "HintCanvas", "layer": 5, "components": [{"type": "Canvas", "sortingOrder": 20}],
+            "children": [text] + markers}
+
+
+def hint(name, pos, size, hint_id, message, pointer=None):
+    """Shown once to a player who walks into its box."""
+    h = {"type": "Hint", "hintId": hint_id, "message": message, "hintText": "HintCanvas/HintText"}
+    if pointer:
+        h["pointer"] = "HintCanvas/" + pointer
+    return {"name": name, "position": pos,
+            "components": [{"type": "BoxCollider", "isTrigger": True, "size": size}, h]}
+
+
 def scene(objects, sun=([50, -30, 0], [1, 0.96, 0.88], 1.1), links=(), sky=None, spawn=(0, 1.05, 0), spawn_yaw=0):
     """The objects every level has around its own: rules, sun, post-processing, navigation, the fall
     volume under it, the settings button and the player (its camera's background is the sky)."""
@@ -237,6 +268,11 @@ def level2():
         put("coin", "Coin1", [-14, 5.9, 25]),
         put("coin", "Coin2", [0, 3.6, 30]),
         put("coin", "Coin3", [14, 0.6, 34]),
+        hint_canvas(),
+        hint("HintKnives", [0, 1, 0], [4, 3, 4], "level2.knives",
+             "Tap NEXT for the knives: a thrown knife sets off a barrel", "NextMarker"),
+        hint("HintCharge", [0, 1, 12], [12, 3, 3], "level2.charge",
+             "The charge on the deck blows up: barrels and charges hurt enemies and you alike"),
     ], links=[link([2.8, 3, 24], [6, 0, 24]), link([-2.8, 3, 24], [-6, 0, 24])])
 
 
@@ -305,22 +341,26 @@ def level4():
         box("CrossA2", [7.25, 2.5, 16], [9.5, 5, 0.6], "hall_wall"),
         box("CrossB1", [-5.2, 2.5, 32], [13.6, 5, 0.6], "hall_wall"),
         box("CrossB2", [9.2, 2.5, 32], [5.6, 5, 0.6], "hall_wall"),
-        box("Beam0", [0, 4.6, 8], [24, 0.4, 0.4], "hall_wall", layer=10),
-        box("Beam1", [0, 4.6, 24], [24, 0.4, 0.4], "hall_wall", layer=10),
-        box("Beam2", [0, 4.6, 40], [24, 0.4, 0.4], "hall_wall", layer=10),
-        box("Dais", [0, 0.35, 48], [8, 0.7, 5], "level_ramp", platform=True),
+        box("Beam0", [0, 4.6, 8], [24, 0.4, 0.4], "hall_wall"),
+        box("Beam1", [0, 4.6, 24], [24, 0.4, 0.4], "hall_wall"),
+        box("Beam2", [0, 4.6, 40], [24, 0.4, 0.4], "hall_wall"),
+        box("Dais", [0, 0.15, 48], [8, 0.3, 5], "level_ramp", platform=True),
         box("PillarA", [-5, 1.5, 38], [1, 3, 1], "hall_wall"),
         box("PillarB", [5, 1.5, 42], [1, 3, 1], "hall_wall"),
         put("enemy_melee", "Melee0", [-4, 0, 22]),
         put("enemy_melee", "Melee1", [5, 0, 27]),
         put("enemy_melee", "Melee2", [-5, 0, 36]),
-        put("enemy_gunner", "Gunner0", [0, 0.7, 49], rot=[0, 180, 0]),
+        put("enemy_melee", "Melee3", [-6, 0, 46]),
+        put("enemy_gunner", "Gunner0", [0, 0.3, 49], rot=[0, 180, 0]),
         put("barrel", "Barrel0", [9.5, 0.45, 36]),
         put("barrel", "Barrel1", [10, 0.45, 37.2]),
     ] + crates + [
         put("coin", "Coin0", [0, 0.6, 10]),
         put("coin", "Coin1", [-9, 0.6, 26]),
         put("coin", "Coin2", [9, 0.6, 46]),
+        hint_canvas(),
+        hint("HintCrates", [0, 1, 12], [8, 3, 4], "level4.crates",
+             "Swing the blade through the crates to clear a doorway", "FireMarker"),
     ], sun=([40, 60, 0], [1, 0.78, 0.55], 0.95), sky=[0.22, 0.14, 0.1, 1])
 
 
@@ -348,6 +388,9 @@ def level5():
         put("coin", "Coin0", [2, 3.6, 20]),
         put("coin", "Coin1", [-11, 2.6, 31]),
         put("coin", "Coin2", [0, 0.6, 63]),
+        hint_canvas(),
+        hint("HintCross", [0, 5, 0], [6, 3, 6], "level5.cross",
+             "Too far to jump: aim at the next pad's hook or its enemy and tap HOOK", "GrappleMarker"),
     ]
     return scene(objects, sun=([35, -60, 0], [0.85, 0.92, 1], 1.2), sky=[0.45, 0.62, 0.85, 1], spawn=(0, 5.05, 0))
 
