@@ -3,6 +3,7 @@
 // scenes, 2 and up levels. Each scene is a JSON list of objects, loaded through the real scene
 // manager, so creation steps, scene starts and the active-scene-changed notification run as in
 // the game. A scene can instead be the shipped one at its index, read by the installed loader.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,14 +15,15 @@ namespace tbtest {
 
 class ServiceScenes {
   public:
-    // As many scenes as the shipped build list, so the shipped scene layout fits it.
+    // As many scenes as the shipped build list, so the shipped scene layout fits it, and six at least
+    // (two menus and four levels) for an engine without the shipped data.
     explicit ServiceScenes(tb::Engine& engine)
         : engine_(engine),
           shippedList_(engine.scenes.buildList),
           shippedPrepare_(engine.scenes.prepare),
-          objects_(shippedList_.size(), "[]") {
+          objects_(std::max<size_t>(shippedList_.size(), 6), "[]") {
         engine.scenes.buildList.clear();
-        for (size_t i = 0; i < shippedList_.size(); ++i)
+        for (size_t i = 0; i < objects_.size(); ++i)
             engine.scenes.buildList.push_back("scene" + std::to_string(i));
         engine.scenes.prepare = [this](const std::string& path) -> std::unique_ptr<tb::SceneContent> {
             const auto& list = engine_.scenes.buildList;
