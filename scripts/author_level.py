@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Writes tests/scenarios/LEVEL_complete.scenario.json by extending its touches chunk by chunk from sim dumps.
+"""Writes the level scenes, and tests/scenarios/LEVEL_complete.scenario.json by extending its touches chunk by
+chunk from sim dumps.
 
-Usage: author_level.py level1|level2|level3|level1_flow (needs the release build's tetherblade).
+Usage: author_level.py scene LEVEL writes data/scenes/LEVEL.json from its layout in this file;
+author_level.py level1|level2|level3|level1_flow writes the scenario (needs the release build's tetherblade).
 level1_flow starts in scene 0, loads level 1 through the loading manager and plays on past the end menu
 (tests/scenarios/level1_flow.scenario.json).
 """
@@ -54,10 +56,11 @@ GRANT_GUN = [{'frame': 0,
 LEVELS = {
     "level1": {"scene": 2, "enemies": ["Gunner", "Meller"], "hook": None, "walk": [(10.5, 18), (10.5, 38)]},
     # The hook's pull carries the player up onto the gunners' deck, where the chest is the surer aim.
+    # Levels 2 and 3 are played by the bot (`tetherblade bot N --record`), whose touches the scenario replays.
     "level2": {"scene": 3, "enemies": ["Melee0", "Melee1", "Gunner0", "Gunner1"], "hook": "Melee0", "walk": [],
-               "aim": "Chest"},
-    "level3": {"scene": 4, "hook": "Melee0", "walk": [],
-               "enemies": ["Melee0", "Melee1", "Melee2", "Gunner0", "Gunner1", "Gunner2", "Gunner3"]},
+               "aim": "Chest", "bot": 2},
+    "level3": {"scene": 4, "hook": "Melee0", "walk": [], "bot": 3,
+               "enemies": ["Melee0", "Melee1", "Melee2", "Melee3", "Gunner0", "Gunner1", "Gunner3"]},
     "level1_flow": {"scene": 2, "enemies": ["Gunner", "Meller"], "hook": None, "walk": [(10.5, 18), (10.5, 38)],
                     "from_menu": True, "out": "level1_flow"},
 }
@@ -141,12 +144,346 @@ def angles(v):
     return yaw, pitch
 
 
+# ---- Level scenes: `author_level.py scene levelN` writes data/scenes/levelN.json from the layouts below. ----
+# World units are metres, y up, z forward; the player starts at the origin looking down +z.
+
+def box(name, pos, scale, mat, rot=None, layer=None, platform=False):
+    """A static cube: floor, wall, ramp or hook target (layer 10 is what the hook catches)."""
+    o = {"name": name, "position": pos}
+    if rot:
+        o["rotation"] = rot
+    o["scale"] = scale
+    if layer is not None:
+        o["layer"] = layer
+    o["components"] = [{"type": "MeshFilter", "mesh": "cube"},
+                       {"type": "MeshRenderer", "materials": ["records/materials/%s.json" % mat]},
+                       {"type": "BoxCollider", "size": [1, 1, 1]}]
+    if platform:
+        o["components"].append({"type": "Platform", "boundSize": scale})
+    return o
+
+
+def put(template, name, pos, rot=None, overrides=None):
+    o = {"template": "templates/%s.json" % template, "name": name, "position": pos}
+    if rot:
+        o["rotation"] = rot
+    if overrides:
+        o["overrides"] = overrides
+    return o
+
+
+def hook_target(name, pos):
+    return box(name, pos, [0.8, 0.8, 0.8], "grapple_target", layer=10)
+
+
+def link(start, end):
+    """A jump over a gap for the enemies' navigation, both ways."""
+    return {"start": start, "end": end, "radius": 0.6, "bidirectional": True}
+
+
+# Screen markers a hint can point at: the corner anchor, offset and size of the control, in canvas units.
+MARKERS = {"NextMarker": ([1, 1], [-110, -110], [170, 170]),
+           "GrappleMarker": ([1, 0], [-150, 360], [180, 180]),
+           "FireMarker": ([1, 0], [-340, 190], [220, 220])}
+
+
+def hint_canvas():
+    """The text a level's hints show, and the markers that light up the control they are about."""
+    text = {"name": "HintText", "layer": 5, "active": False,
+            "components": [{"type": "RectTransform", "anchorMin": [0.15, 0.62], "anchorMax": [0.85, 0.74],
+                            "sizeDelta": [0, 0]},
+                           {"type": "Text", "text": "", "fontSize": 34, "alignment": "MiddleCenter",
+                            "color": [1, 0.95, 0.8, 1], "raycastTarget": False}]}
+    markers = [{"name": n, "layer": 5, "active": False,
+                "components": [{"type": "RectTransform", "anchorMin": a, "anchorMax": a, "anchoredPosition": at,
+                                "sizeDelta": size},
+                               {"type": "Image", "color": [1, 0.85, 0.2, 0.25], "raycastTarget": False}]}
+               for n, (a, at, size) in MARKERS.items()]
+    return {"name": "HintCanvas", "layer": 5, "components": [{"type": "Canvas", "sortingOrder": 20}],
+            "children": [text] + markers}
+
+
+def hint(name, pos, size, hint_id, message, pointer=None):
+    """Shown once to a player who walks into its box."""
+    h = {"type": "Hint", "hintId": hint_id, "message": message, "hintText": "HintCanvas/HintText"}
+    if pointer:
+        h["pointer"] = "HintCanvas/" + pointer
+    return {"name": name, "position": pos,
+            "components": [{"type": "BoxCollider", "isTrigger": True, "size": size}, h]}
+
+
+def scene(objects, sun=([50, -30, 0], [1, 0.96, 0.88], 1.1), links=(), sky=None, spawn=(0, 1.05, 0), spawn_yaw=0):
+    """The objects every level has around its own: rules, sun, post-processing, navigation, the fall
+    volume under it, the settings button and the player (its camera's background is the sky)."""
+    rot, color, intensity = sun
+    head = [{"name": "GameManager", "components": [{"type": "GameManager", "sceneLayout": "records/scene_layout.json"}]},
+            {"name": "Sun", "rotation": rot,
+             "components": [{"type": "Light", "color": color, "intensity": intensity, "shadows": True}]},
+            {"name": "PostProcess", "components": [{"type": "PostProcessVolume",
+                                                    "profile": "records/postprocess/level.json", "isGlobal": True}]},
+            {"name": "Navigation", "components": [{"type": "NavMeshSettings", "agentRadius": 0.4, "agentHeight": 1.8,
+                                                   "agentClimb": 0.4, "agentMaxSlope": 45, "jumpLinks": list(links)}]}]
+    player = put("player", "Player", list(spawn), rot=[0, spawn_yaw, 0] if spawn_yaw else None)
+    if sky:
+        player["overrides"] = {"Camera": {"Camera": {"backgroundColor": sky}}}
+    tail = [put("fall_volume", "FallVolume", list(spawn)),
+            {"template": "templates/level_settings.json", "name": "SettingsCanvas"},
+            player]
+    return head + objects + tail
+
+
+def level2():
+    # A walled yard about knives and barrels: a deck with a gunner, a perch joined to the deck by a
+    # bridge, barrels by the melee fighters and a timed charge on the deck that goes off early, to
+    # show what a blast does. A screen in front of the start keeps both gunners' fire off it.
+    return scene([
+        box("Ground", [0, -0.5, 15], [40, 1, 50], "level_ground"),
+        box("WallLeft", [-20.25, 2, 15], [0.5, 4, 50], "level_wall"),
+        box("WallRight", [20.25, 2, 15], [0.5, 4, 50], "level_wall"),
+        box("WallBack", [0, 4, 40.25], [40, 8, 0.5], "level_wall", layer=10),
+        box("WallFront", [0, 2, -10.25], [40, 4, 0.5], "level_wall"),
+        box("StartScreen", [-4.2, 1.5, 5], [8, 3, 0.6], "level_wall"),
+        box("Deck", [0, 1.5, 26], [7, 3, 10], "level_ramp", platform=True),
+        box("DeckRamp", [0, 1.32, 18.4], [4, 0.4, 6.8], "level_ramp", rot=[-26, 0, 0]),
+        box("PerchBridge", [-6.75, 3.93, 27], [7.6, 0.4, 2.4], "level_ramp", rot=[0, 0, -19]),
+        box("CoverA", [-6, 0.6, 10], [3, 1.2, 0.6], "level_wall"),
+        box("CoverB", [6, 0.6, 12], [3, 1.2, 0.6], "level_wall"),
+        box("CoverC", [-10, 0.6, 20], [0.6, 1.2, 3], "level_wall"),
+        box("PillarLeft", [-17, 5, 19], [1.2, 10, 1.2], "grapple_target", layer=10),
+        box("PillarRight", [12, 5, 28], [1.2, 10, 1.2], "grapple_target", layer=10),
+        box("Perch", [-15, 5, 27], [10, 0.5, 7], "level_ramp", platform=True),
+        hook_target("PerchTarget", [-12, 8.5, 25.5]),
+        put("enemy_melee", "Melee0", [-5, 0, 16]),
+        put("enemy_melee", "Melee1", [7, 0, 20]),
+        put("enemy_gunner", "Gunner0", [-1.5, 3, 28], rot=[0, 180, 0]),
+        put("enemy_gunner", "Gunner1", [-13, 5.25, 27], rot=[0, 180, 0]),
+        put("barrel", "Barrel0", [4, 0.45, 16]),
+        put("barrel", "Barrel1", [6.5, 0.45, 17.5]),
+        put("barrel", "Barrel2", [8.5, 0.45, 19.8]),
+        put("charge", "Charge", [2.2, 3.1, 29.5], overrides={".": {"Destroyable": {"detonateTime": 4}}}),
+        put("crate", "Crate0", [-7, 0.4, 8]),
+        put("crate", "Crate1", [-6.2, 0.4, 8.6]),
+        put("crate", "Crate2", [9, 0.4, 9]),
+        put("coin", "Coin0", [2.5, 0.6, 6]),
+        put("coin", "Coin1", [-14, 5.9, 25]),
+        put("coin", "Coin2", [0, 3.6, 30]),
+        put("coin", "Coin3", [14, 0.6, 34]),
+        hint_canvas(),
+        hint("HintKnives", [0, 1, 0], [4, 3, 4], "level2.knives",
+             "Tap NEXT for the knives: a thrown knife sets off a barrel", "NextMarker"),
+        hint("HintCharge", [0, 1, 12], [12, 3, 3], "level2.charge",
+             "The charge on the deck blows up: barrels and charges hurt enemies and you alike"),
+    ], links=[link([2.8, 3, 24], [6, 0, 24]), link([-2.8, 3, 24], [-6, 0, 24])])
+
+
+def level3():
+    # Platforms over a void: a start pad, a middle yard with side pads over jumps, a ramp up to the far
+    # pad and a ledge on its tower, reached by a ramp or the hook, whose parapet hides its gunner from below. A screen on the start pad keeps the
+    # gunners' fire off the start.
+    return scene([
+        box("StartPad", [0, -0.5, 2], [10, 1, 16], "level_ground"),
+        box("StartScreen", [-2.1, 1.5, 6], [4.8, 3, 0.6], "level_wall"),
+        box("Middle", [0, -0.5, 22], [12, 1, 19], "level_ground"),
+        box("EastPad", [14, -0.5, 22], [8, 1, 12], "level_ground"),
+        box("WestPad", [-14, -0.5, 22], [8, 1, 12], "level_ground"),
+        box("FarPad", [0, 2.5, 44], [14, 1, 12], "level_ground"),
+        box("FarRamp", [0, 1.32, 34.6], [4, 0.4, 7.4], "level_ramp", rot=[-24, 0, 0]),
+        box("Tower", [0, 6, 50.5], [6, 12, 1], "level_wall", layer=10),
+        box("EastMast", [17, 5, 26], [1, 10, 1], "grapple_target", layer=10),
+        box("WestMast", [-17, 5, 26], [1, 10, 1], "grapple_target", layer=10),
+        box("TowerLedge", [1.5, 5, 48], [9, 0.5, 4], "level_ramp"),
+        box("LedgeRamp", [4.8, 3.94, 42.9], [2.4, 0.4, 7.2], "level_ramp", rot=[-20, 0, 0]),
+        box("LedgeParapet", [-0.3, 5.85, 46.2], [5.4, 1.2, 0.4], "level_wall"),
+        hook_target("LedgeTarget", [2.6, 8.1, 49.6]),
+        box("CoverA", [-3, 0.6, 20], [3, 1.2, 0.6], "level_wall"),
+        box("CoverB", [3, 0.6, 25], [3, 1.2, 0.6], "level_wall"),
+        box("FarCover", [-5, 3.6, 40.5], [3, 1.2, 0.6], "level_wall"),
+        put("enemy_melee", "Melee0", [-2, 0, 18]),
+        put("enemy_melee", "Melee1", [3, 0, 22]),
+        put("enemy_melee", "Melee2", [14, 0, 22]),
+        put("enemy_gunner", "Gunner0", [-14, 0, 24], rot=[0, 180, 0]),
+        put("enemy_gunner", "Gunner1", [-3, 3, 45], rot=[0, 180, 0]),
+        put("enemy_melee", "Melee3", [-5, 3, 43]),
+        put("enemy_gunner", "Gunner3", [0, 5.25, 48], rot=[0, 180, 0]),
+        put("barrel", "Barrel0", [-1.5, 0.45, 27]),
+        put("barrel", "Barrel1", [1, 0.45, 28.5]),
+        put("barrel", "Barrel2", [-2, 3.45, 46.5]),
+        put("barrel", "Barrel3", [0.5, 3.45, 44.5]),
+        put("crate", "Crate0", [4, 0.4, 6]),
+        put("crate", "Crate1", [4.8, 0.4, 6.6]),
+        put("crate", "Crate2", [-13, 0.4, 19]),
+        put("coin", "Coin0", [0, 0.6, 11]),
+        put("coin", "Coin1", [14, 0.6, 25]),
+        put("coin", "Coin2", [-14, 0.6, 19]),
+        put("coin", "Coin3", [0, 5.9, 47]),
+    ], links=[link([0, 0, 9.0], [0, 0, 13.2]), link([5.2, 0, 22], [10.8, 0, 22]), link([-5.2, 0, 22], [-10.8, 0, 22])])
+
+
+def level4():
+    # The timber hall: the blade against melee fighters, one room at a time. Doorways in the two
+    # cross walls, out of line with each other, are half blocked by crates to cut through; a gunner
+    # on a dais ends it.
+    crates, n = [], 0
+    for door, z in ((0, 16), (4, 32)):
+        for dx in (-2, -1.2, 1.2, 2):
+            crates.append(put("crate", "Crate%d" % n, [door + dx, 0.4, z + 0.6]))
+            n += 1
+    for x, z in ((-7, 8), (-6.2, 8.6), (7, 24), (6.2, 24.8), (-7, 40), (7.5, 44)):
+        crates.append(put("crate", "Crate%d" % n, [x, 0.4, z]))
+        n += 1
+    return scene([
+        box("Floor", [0, -0.5, 22], [24, 1, 62], "hall_floor"),
+        box("WallLeft", [-12.25, 2.5, 22], [0.5, 5, 62], "hall_wall"),
+        box("WallRight", [12.25, 2.5, 22], [0.5, 5, 62], "hall_wall"),
+        box("WallFront", [0, 2.5, -9.25], [24, 5, 0.5], "hall_wall"),
+        box("WallBack", [0, 2.5, 53.25], [24, 5, 0.5], "hall_wall", layer=10),
+        box("CrossA1", [-7.25, 2.5, 16], [9.5, 5, 0.6], "hall_wall"),
+        box("CrossA2", [7.25, 2.5, 16], [9.5, 5, 0.6], "hall_wall"),
+        box("CrossB1", [-5.2, 2.5, 32], [13.6, 5, 0.6], "hall_wall"),
+        box("CrossB2", [9.2, 2.5, 32], [5.6, 5, 0.6], "hall_wall"),
+        box("Beam0", [0, 4.6, 8], [24, 0.4, 0.4], "hall_wall"),
+        box("Beam1", [0, 4.6, 24], [24, 0.4, 0.4], "hall_wall"),
+        box("Beam2", [0, 4.6, 40], [24, 0.4, 0.4], "hall_wall"),
+        box("Dais", [0, 0.15, 48], [8, 0.3, 5], "level_ramp", platform=True),
+        box("PillarA", [-5, 1.5, 38], [1, 3, 1], "hall_wall"),
+        box("PillarB", [5, 1.5, 42], [1, 3, 1], "hall_wall"),
+        put("enemy_melee", "Melee0", [-4, 0, 22]),
+        put("enemy_melee", "Melee1", [5, 0, 27]),
+        put("enemy_melee", "Melee2", [-5, 0, 36]),
+        put("enemy_melee", "Melee3", [-6, 0, 46]),
+        put("enemy_gunner", "Gunner0", [0, 0.3, 49], rot=[0, 180, 0]),
+        put("barrel", "Barrel0", [9.5, 0.45, 36]),
+        put("barrel", "Barrel1", [10, 0.45, 37.2]),
+    ] + crates + [
+        put("coin", "Coin0", [0, 0.6, 10]),
+        put("coin", "Coin1", [-9, 0.6, 26]),
+        put("coin", "Coin2", [9, 0.6, 46]),
+        hint_canvas(),
+        hint("HintCrates", [0, 1, 12], [8, 3, 4], "level4.crates",
+             "Swing the blade through the crates to clear a doorway", "FireMarker"),
+    ], sun=([40, 60, 0], [1, 0.78, 0.55], 0.95), sky=[0.22, 0.14, 0.1, 1])
+
+
+def level5():
+    # Sky platforms: pads over a void too far apart to jump, each a step lower than the one before,
+    # crossed by hooking the enemy or the hook target on the next pad. Each pad holds a fighter or
+    # two; the last one a gunner pair under a spire.
+    pads = [("Pad0", 0, 4, 0, [10, 12]), ("Pad1", 0, 3, 17, [9, 9]), ("Pad2", -10, 2, 33, [9, 9]),
+            ("Pad3", 4, 1, 49, [9, 9]), ("Pad4", 0, 0, 67, [14, 12])]
+    objects = [box(n, [x, top - 0.5, z], [w, 1, d], "sky_platform") for n, x, top, z, (w, d) in pads]
+    objects += [box("Rim%d" % i, [x, top + 0.05, z + d / 2 - 0.15], [w, 0.1, 0.3], "sky_edge")
+                for i, (n, x, top, z, (w, d)) in enumerate(pads)]
+    objects += [hook_target("Hook%d" % i, [x, top + 4, z + 1]) for i, (n, x, top, z, _) in enumerate(pads) if i]
+    objects += [
+        box("StartScreen", [-3, 5.5, 4.5], [4, 3, 0.6], "sky_edge"),
+        box("Spire", [-3, 5, 72.5], [2, 10, 1], "sky_edge", layer=10),
+        put("enemy_melee", "Melee0", [0, 3, 18]),
+        put("enemy_melee", "Melee1", [-10, 2, 34]),
+        put("enemy_gunner", "Gunner0", [-12, 2, 35], rot=[0, 180, 0]),
+        put("enemy_melee", "Melee2", [4, 1, 50]),
+        put("enemy_gunner", "Gunner1", [-3, 0, 69], rot=[0, 180, 0]),
+        put("enemy_gunner", "Gunner2", [3, 0, 70], rot=[0, 180, 0]),
+        put("barrel", "Barrel0", [5.5, 1.45, 52]),
+        put("crate", "Crate0", [3, 4.4, -3]),
+        put("coin", "Coin0", [2, 3.6, 20]),
+        put("coin", "Coin1", [-11, 2.6, 31]),
+        put("coin", "Coin2", [0, 0.6, 63]),
+        hint_canvas(),
+        hint("HintCross", [0, 5, 0], [6, 3, 6], "level5.cross",
+             "Too far to jump: aim at the next pad's hook or its enemy and tap HOOK", "GrappleMarker"),
+    ]
+    return scene(objects, sun=([35, -60, 0], [0.85, 0.92, 1], 1.2), sky=[0.45, 0.62, 0.85, 1], spawn=(0, 5.05, 0))
+
+
+def level6():
+    # The arena: everything at once in a walled ring with a raised centre (railed along its sides, so
+    # it is entered by its ramps), pillars to hook, barrels and crates; the start is a narrow gate
+    # passage with a screen before it, so nothing sees the player come in.
+    return scene([
+        box("Floor", [0, -0.5, 24], [40, 1, 40], "arena_floor"),
+        box("Gate", [0, -0.5, 0], [4, 1, 8], "arena_floor"),
+        box("GateLeft", [-2.25, 2, 0], [0.5, 4, 8], "arena_wall"),
+        box("GateRight", [2.25, 2, 0], [0.5, 4, 8], "arena_wall"),
+        box("GateBack", [0, 2, -4.25], [4, 4, 0.5], "arena_wall"),
+        box("WallFrontL", [-11, 3, 4.25], [18, 6, 0.5], "arena_wall"),
+        box("WallFrontR", [11, 3, 4.25], [18, 6, 0.5], "arena_wall"),
+        box("WallLeft", [-20.25, 3, 24], [0.5, 6, 40], "arena_wall"),
+        box("WallRight", [20.25, 3, 24], [0.5, 6, 40], "arena_wall"),
+        box("WallBack", [0, 3, 44.25], [40, 6, 0.5], "arena_wall", layer=10),
+        box("GateScreen", [0, 1.5, 8.5], [2.4, 3, 0.6], "arena_wall"),
+        box("Centre", [0, 0.75, 28], [10, 1.5, 10], "level_ramp", platform=True),
+        box("CentreRampS", [0, 0.6, 20.6], [10, 0.4, 5.4], "level_ramp", rot=[-17, 0, 0]),
+        box("CentreRampN", [0, 0.6, 35.4], [10, 0.4, 5.4], "level_ramp", rot=[17, 0, 0]),
+        box("CentreRailW", [-5.15, 1.25, 28], [0.3, 2.5, 21], "arena_wall"),
+        box("CentreRailE", [5.15, 1.25, 28], [0.3, 2.5, 21], "arena_wall"),
+        box("PillarNW", [-12, 4, 36], [1.2, 8, 1.2], "grapple_target", layer=10),
+        box("PillarNE", [12, 4, 36], [1.2, 8, 1.2], "grapple_target", layer=10),
+        box("PillarSW", [-12, 4, 14], [1.2, 8, 1.2], "grapple_target", layer=10),
+        box("PillarSE", [12, 4, 14], [1.2, 8, 1.2], "grapple_target", layer=10),
+        box("CoverW", [-8, 0.6, 22], [0.6, 1.2, 4], "arena_wall"),
+        box("CoverE", [8, 0.6, 30], [0.6, 1.2, 4], "arena_wall"),
+        put("enemy_melee", "Melee0", [-8, 0, 26]),
+        put("enemy_melee", "Melee1", [9, 0, 24]),
+        put("enemy_melee", "Melee2", [-14, 0, 38]),
+        put("enemy_melee", "Melee3", [14, 0, 40]),
+        put("enemy_gunner", "Gunner0", [0, 1.5, 30], rot=[0, 180, 0]),
+        put("enemy_gunner", "Gunner1", [-17, 0, 40], rot=[0, 180, 0]),
+        put("barrel", "Barrel0", [-3, 1.95, 31]),
+        put("barrel", "Barrel1", [3, 1.95, 31]),
+        put("barrel", "Barrel2", [-15, 0.45, 30]),
+        put("barrel", "Barrel3", [15, 0.45, 18]),
+        put("charge", "Charge", [0, 1.6, 32], overrides={".": {"Destroyable": {"detonateTime": 30}}}),
+        put("crate", "Crate0", [-5, 0.4, 12]),
+        put("crate", "Crate1", [-4.2, 0.4, 12.6]),
+        put("crate", "Crate2", [5, 0.4, 14]),
+        put("crate", "Crate3", [16, 0.4, 28]),
+        put("coin", "Coin0", [0, 2.1, 26]),
+        put("coin", "Coin1", [-17, 0.6, 20]),
+        put("coin", "Coin2", [17, 0.6, 34]),
+    ], sun=([60, 20, 0], [1, 0.86, 0.7], 1.25), sky=[0.55, 0.38, 0.3, 1], spawn=(0, 1.05, -2))
+
+
+SCENES = {"level2": level2, "level3": level3, "level4": level4, "level5": level5, "level6": level6}
+
+
+
+def write_scene(name):
+    objects = SCENES[name]()
+    path = os.path.join(ROOT, "data/scenes", name + ".json")
+    with open(path, "w") as f:
+        f.write('{\n  "objects": [\n')
+        f.write(",\n".join("    " + json.dumps(o) for o in objects))
+        f.write("\n  ]\n}\n")
+    print("wrote", path, len(objects), "objects")
+
+
+def write_bot_scenario(level, out_path):
+    """The bot's run of the level as a scenario: its touches, its seed, and the dumps the level test reads."""
+    rec = "/tmp/level_author_bot_%d.json" % level["scene"]
+    out = subprocess.run([SIM, "bot", str(level["bot"]), "--record", rec], capture_output=True, text=True)
+    if out.returncode != 0:
+        sys.exit("the bot did not complete the level:\n" + out.stdout + out.stderr)
+    played = json.load(open(rec))
+    final = scenario(level, played["steps"], played["frames"] + 30, 10)
+    final["seed"] = played["seed"]
+    final["dump"] = [d for d in final["dump"]
+                     if "/" not in d["object"] and d["object"] != "tag:MainCamera" and d["field"] != "isGrounded"]
+    json.dump(final, open(out_path, "w"), indent=2)
+    print("wrote", out_path, "frames", final["frames"])
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "scene" and sys.argv[2] in SCENES:
+        write_scene(sys.argv[2])
+        return
     if len(sys.argv) != 2 or sys.argv[1] not in LEVELS:
-        sys.exit("usage: author_level.py " + "|".join(LEVELS))
+        sys.exit("usage: author_level.py " + "|".join(LEVELS) + " | scene " + "|".join(SCENES))
     name = sys.argv[1]
     level = LEVELS[name]
     out_path = os.path.join(ROOT, "tests/scenarios", level.get("out", name + "_complete") + ".scenario.json")
+    if level.get("bot"):
+        write_bot_scenario(level, out_path)
+        return
     start = LEVEL_START if level.get("from_menu") else 0
     enemies = level["enemies"]
     walk = list(level["walk"])

@@ -1,10 +1,11 @@
 #include "BotCommand.h"
 
-#include <charconv>
 #include <unistd.h>
+#include <charconv>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -14,6 +15,8 @@
 #include "platform/render/GlBackend.h"
 #include "platform/render/Offscreen.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/sim/ScenarioTouches.h"
+#include "platform/ui/TouchInput.h"
 
 namespace tb {
 
@@ -27,9 +30,10 @@ constexpr int kThumbWidth = 320, kThumbHeight = 180;  // pixels of one picture o
 constexpr int kSheetColumns = 4, kSheetMost = 12;     // pictures per row, pictures on the sheet
 
 const char* const kUsage =
-    "usage: tetherblade bot LEVEL [--data-dir DIR] [--aim-error DEG] [--shots DIR]\n"
+    "usage: tetherblade bot LEVEL [--data-dir DIR] [--aim-error DEG] [--shots DIR] [--record FILE]\n"
     "plays level LEVEL (1 is the first) by touch, prints its timeline; exits 0 when the level was\n"
-    "completed, 1 when the bot died out of lives or ran out of time\n";
+    "completed, 1 when the bot died out of lives or ran out of time; --record writes its touches\n"
+    "as a scenario that replays the run\n";
 
 // A box-filtered copy of a bottom-row-first RGBA frame.
 std::vector<uint8_t> thumbnail(const std::vector<uint8_t>& px) {
@@ -98,7 +102,7 @@ std::optional<float> number(const std::string& v) {
 
 int botCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     BotRunOptions options;
-    std::string level, shots;
+    std::string level, shots, record;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> std::optional<std::string> {
@@ -108,7 +112,7 @@ int botCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         if (a == "--help" || a == "-h") {
             out << kUsage;
             return 0;
-        } else if (a == "--data-dir" || a == "--shots" || a == "--aim-error") {
+        } else if (a == "--data-dir" || a == "--shots" || a == "--aim-error" || a == "--record") {
             std::optional<std::string> v = value();
             if (!v) {
                 err << a << " needs a value\n";
@@ -118,6 +122,8 @@ int botCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                 options.persistentDir = *v;
             else if (a == "--shots")
                 shots = *v;
+            else if (a == "--record")
+                record = *v;
             else {
                 std::optional<float> deg = number(*v);
                 if (!deg || !(*deg >= 0 && *deg < 90)) {
@@ -203,6 +209,21 @@ int botCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         };
     }
 
+    // Touches are recorded with the number of the frame they follow, as the scenario runner applies them.
+    ScenarioRecorder recorder;
+    int framesRun = 0;
+    if (!record.empty()) {
+        options.prepare = [&, shotsPrepare = options.prepare](Engine& engine) {
+            if (shotsPrepare) shotsPrepare(engine);
+            engine.system<TouchInput>().setListener(
+                [&](const TouchEvent& e) { recorder.record(framesRun, e); });
+        };
+        options.afterFrame = [&, shotsAfter = options.afterFrame](Engine& engine, int frame) {
+            framesRun = frame;
+            if (shotsAfter) shotsAfter(engine, frame);
+        };
+    }
+
     BotRunResult result;
     try {
         result = runBotLevel(options);
@@ -214,6 +235,16 @@ int botCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         return 3;
     }
     printBotRun(result, out);
+    if (!record.empty()) {
+        json scenario = recorder.toScenario(result.buildIndex, result.frames, options.frameTime);
+        scenario["seed"] = options.seed;
+        std::ofstream file(record);
+        file << scenario.dump(2) << '\n';
+        if (!file) {
+            err << "bot: cannot write the recorded scenario " << record << '\n';
+            return 1;
+        }
+    }
     if (!shots.empty() && !shotFailed) {
         const std::string sheet = "bot_level" + std::to_string(options.level) + "_sheet.png";
         if (!writeContactSheet((shotDir / sheet).string(), thumbs)) {

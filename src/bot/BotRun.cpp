@@ -87,6 +87,7 @@ BotRunResult runBotLevel(const BotRunOptions& options) {
         }
     }
     result.frames = frame;
+    result.buildIndex = index;
     result.hitsTaken = timeline.hitsTaken();
     result.damageTaken = timeline.damageTaken();
     const char* end = result.end == BotRunResult::End::Completed ? "level completed"

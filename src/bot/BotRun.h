@@ -35,6 +35,7 @@ struct BotRunResult {
     End end = End::TimedOut;
     double time = 0;  // game seconds when it ended
     int frames = 0;
+    int buildIndex = 0;  // of the level played
     int health = 0;
     int kills = 0, enemies = 0, coins = 0, hitsTaken = 0, damageTaken = 0;
     std::vector<BotTimeline::Entry> timeline;

@@ -9,6 +9,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Material.h"
 #include "platform/render/Slice.h"
+#include "weapons/AutoDeActivated.h"
 
 namespace tb {
 
@@ -43,11 +44,21 @@ void PlayerSlicer::AddComponenetoSliceObj(GameObject* obj) {
     if (auto* filter = obj->getComponent<MeshFilter>(); filter && filter->mesh())
         box->fitToMesh(*filter->mesh());
     obj->addComponent<Rigidbody>();
+    // A long fight leaves no pile of pieces behind; the time is set before the piece is shown.
+    auto removal = Component::make<AutoDeActivated>();
+    removal->deactiveType = DeactiveType::Destroy;
+    removal->deactivatetime = debrisLifetime;
+    obj->addComponent(std::move(removal));
 }
 
 TB_REGISTER(PlayerSlicer) {
     t.field("CutLayer", &PlayerSlicer::CutLayer);
     t.field("SliceMat", &PlayerSlicer::SliceMat);
+    t.field("debrisLifetime", &PlayerSlicer::debrisLifetime);
+    t.check([](const PlayerSlicer& s, ReadContext& ctx) {
+        ReadContext::Scope at(ctx, "debrisLifetime");
+        if (!(s.debrisLifetime > 0)) ctx.fail("must be more than 0 s");
+    });
     t.method("CutObject", &PlayerSlicer::CutObject);
     t.method("AddComponenetoSliceObj", &PlayerSlicer::AddComponenetoSliceObj);
 }

@@ -18,6 +18,7 @@ class PlayerSlicer : public Component {
   public:
     LayerMask CutLayer{};                // only objects on these layers are cut
     std::shared_ptr<Material> SliceMat;  // drawn on the faces a cut exposes
+    float debrisLifetime = 20;           // seconds a cut piece lies about before it is removed
 
     static constexpr float kUpperPartPush = 10;  // world-up impulse on the upper piece, newton-seconds
 
@@ -26,7 +27,7 @@ class PlayerSlicer : public Component {
     void CutObject(Collider* other, GameObject* plane);
     // The two parts of `obj`'s mesh cut by `plane`; nothing when the plane misses it.
     std::optional<SliceResult> SliceObject(GameObject* obj, GameObject* plane, std::shared_ptr<Material> mat);
-    // A rigid body and a box collider fitted to the object's mesh.
+    // A rigid body, a box collider fitted to the object's mesh, and its removal after debrisLifetime.
     void AddComponenetoSliceObj(GameObject* obj);
 };
 

@@ -31,7 +31,7 @@ TEST(BotCommand, ABadCommandLineExitsOneWithAMessage) {
     for (const Case& c :
          {Case{"", "usage: tetherblade bot LEVEL"}, Case{"0", "LEVEL must be a level number"},
           Case{"one", "LEVEL must be a level number"}, Case{"inf", "LEVEL must be a level number"},
-          Case{"1e10", "LEVEL must be a level number"}, Case{"9", "no level 9: the game has levels 1 to 3"},
+          Case{"1e10", "LEVEL must be a level number"}, Case{"9", "no level 9: the game has levels 1 to 6"},
           Case{"1 --aim-error", "--aim-error needs a value"},
           Case{"1 --aim-error 95", "--aim-error needs degrees"},
           Case{"1 2", "usage: tetherblade bot LEVEL"}}) {

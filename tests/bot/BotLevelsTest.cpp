@@ -30,14 +30,15 @@ void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
 
 class BotLevels : public ::testing::TestWithParam<LevelCase> {};
 
-// Levels 2 and 3 are not here: the bot does not finish them today (see the bot's notes in
-// docs/bot.md); a test that expected their failure would only pin a fault.
+// Every level of the build list, and the first two with a clumsier aim: a level that only a
+// perfect hand finishes is not one a first-time player finishes. Run them alone with
+// `ctest -R BotLevels`.
 TEST_P(BotLevels, CompletesTheLevelInTimeWithHealthLeft) {
     const LevelCase& c = GetParam();
     tb::BotRunOptions options;
     options.level = c.level;
     options.persistentDir = freshFolder(c.name);
-    options.seed = 1;
+    options.seed = 0;                // as `tetherblade bot` plays
     const float recordAimError = 3;  // data/records/bot.json
     options.aimError = recordAimError * c.aimErrorScale;
     tb::BotRunResult r = tb::runBotLevel(options);
@@ -50,20 +51,23 @@ TEST_P(BotLevels, CompletesTheLevelInTimeWithHealthLeft) {
     EXPECT_LT(r.time, 180) << story.str();  // the record's time limit
 }
 
-INSTANTIATE_TEST_SUITE_P(Today, BotLevels,
-                         ::testing::Values(LevelCase{"Level1", 1, 1},
-                                           LevelCase{"Level1WithDoubleAimError", 1, 2}),
+INSTANTIATE_TEST_SUITE_P(EveryLevel, BotLevels,
+                         ::testing::Values(LevelCase{"Level1", 1, 1}, LevelCase{"Level2", 2, 1},
+                                           LevelCase{"Level3", 3, 1}, LevelCase{"Level4", 4, 1},
+                                           LevelCase{"Level5", 5, 1}, LevelCase{"Level6", 6, 1},
+                                           LevelCase{"Level1WithDoubleAimError", 1, 2},
+                                           LevelCase{"Level2WithDoubleAimError", 2, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BotRun, ALevelThatIsNotThereIsAnErrorNamingTheLevels) {
     tb::BotRunOptions options;
-    options.level = 9;
+    options.level = 7;
     options.persistentDir = freshFolder("missing");
     try {
         tb::runBotLevel(options);
-        FAIL() << "level 9 ran";
+        FAIL() << "level 7 ran";
     } catch (const tb::BotRunError& e) {
-        EXPECT_STREQ(e.what(), "no level 9: the game has levels 1 to 3");
+        EXPECT_STREQ(e.what(), "no level 7: the game has levels 1 to 6");
     }
 }
 

@@ -43,43 +43,52 @@ bool overlap(const Rect& a, const Rect& b) {
     return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
 }
 
-TEST_F(EndMenuTest, TheContinueButtonOfTheFailedPanelLiesClearOfTheLookPadAndALookDragNeverClicksIt) {
+// Continue, retry and main menu: the look thumb lives on the right, so every button of the failed
+// panel sits left of the look-pad, and a look drag that began there never presses one.
+TEST_F(EndMenuTest, TheFailedPanelsButtonsLieClearOfTheLookPadAndALookDragNeverPressesOne) {
     playLevel();
     GameObject* pad = engine->findByPath("Player/Canvas/InputPanel/LookPad");
-    GameObject* ad = engine->findByPath("EndMenuManager/EndMenuCanvas/LevelFailedPanel/Window/AdButton");
     ASSERT_NE(pad, nullptr);
-    ASSERT_NE(ad, nullptr);
-    int clicks = 0;
-    auto counted = ad->getComponent<UIButton>()->OnClick.subscribe(*menu, [&] { ++clicks; });
     auto& touches = engine->system<TouchInput>();
     int id = 0;
-    for (ScreenSize size : kPhoneScreens) {
-        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-        engine->screenWidth = size.width;
-        engine->screenHeight = size.height;
-        Rect padRect = pad->getComponent<RectTransform>()->screenRect();
-        Rect adRect = ad->getComponent<RectTransform>()->screenRect();
-        EXPECT_FALSE(overlap(padRect, adRect));
-        // The look-pad point nearest the button: a thumb reaching for the view over it.
-        vec2 start = glm::clamp(adRect.centre(), padRect.min, padRect.max - vec2(1));
-        ASSERT_TRUE(padRect.contains(start));
+    for (const char* name : {"AdButton", "RetryButton", "MainMenuButton"}) {
+        SCOPED_TRACE(name);
+        GameObject* button =
+            engine->findByPath(std::string("EndMenuManager/EndMenuCanvas/LevelFailedPanel/Window/") + name);
+        ASSERT_NE(button, nullptr);
+        int clicks = 0;
+        auto counted = button->getComponent<UIButton>()->OnClick.subscribe(*menu, [&] { ++clicks; });
+        for (ScreenSize size : kPhoneScreens) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+            engine->screenWidth = size.width;
+            engine->screenHeight = size.height;
+            Rect padRect = pad->getComponent<RectTransform>()->screenRect();
+            Rect buttonRect = button->getComponent<RectTransform>()->screenRect();
+            EXPECT_FALSE(overlap(padRect, buttonRect));
+            // The look-pad point nearest the button: a thumb reaching for the view over it.
+            vec2 start = glm::clamp(buttonRect.centre(), padRect.min, padRect.max - vec2(1));
+            ASSERT_TRUE(padRect.contains(start));
 
-        // A drag begun while the panel shows, and one begun in play that the panel interrupts.
-        for (bool panelFirst : {true, false}) {
-            SCOPED_TRACE(panelFirst ? "panel shown, then the drag" : "drag, then the panel");
-            if (panelFirst) menu->LevelFailed();
-            touches.down(++id, start);
-            engine->frame(kFrame);
-            if (!panelFirst) menu->LevelFailed();
-            ASSERT_TRUE(failedShown());
-            touches.move(id, adRect.centre());
-            engine->frame(kFrame);
-            touches.up(id, adRect.centre());
-            engine->frame(kFrame);
-            EXPECT_EQ(clicks, 0);
-            EXPECT_TRUE(failedShown());
-            menu->levelFailedPanel->setActive(false);
-            engine->frame(kFrame);
+            // A drag begun while the panel shows, and one begun in play that the panel interrupts;
+            // the drag ends once the late buttons are there.
+            for (bool panelFirst : {true, false}) {
+                SCOPED_TRACE(panelFirst ? "panel shown, then the drag" : "drag, then the panel");
+                if (panelFirst) menu->LevelFailed();
+                touches.down(++id, start);
+                engine->frame(kFrame);
+                if (!panelFirst) menu->LevelFailed();
+                ASSERT_TRUE(failedShown());
+                seconds(2.1f);
+                ASSERT_TRUE(button->activeInHierarchy());
+                touches.move(id, buttonRect.centre());
+                engine->frame(kFrame);
+                touches.up(id, buttonRect.centre());
+                engine->frame(kFrame);
+                EXPECT_EQ(clicks, 0);
+                EXPECT_TRUE(failedShown());
+                menu->levelFailedPanel->setActive(false);
+                engine->frame(kFrame);
+            }
         }
     }
 }
@@ -196,8 +205,9 @@ TEST_F(EndMenuTest, LeavingActionsSaveHideAndLoadTheirScene) {
     const Case cases[] = {
         {"main menu", &EndMenuManager::GoToMainMenu, 2, 0},
         {"next level", &EndMenuManager::GoToNextLevel, 2, 3},
-        // Level 3 is the last level; the build list goes on with the physics demo, no level.
-        {"next level from the last level", &EndMenuManager::GoToNextLevel, 4, 4},
+        {"next level from level 3", &EndMenuManager::GoToNextLevel, 4, 5},
+        // Level 6 is the last level; the build list goes on with the physics demo, no level.
+        {"next level from the last level", &EndMenuManager::GoToNextLevel, 7, 7},
         {"retry", &EndMenuManager::Retry, 3, 3},
     };
     for (const Case& c : cases) {

@@ -1,16 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-#include <filesystem>
-#include <string>
-
 #include "level/Coin.h"
+#include "level/GameDataFixture.h"
 #include "level/GameManager.h"
 #include "level/OnPlayerFall.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
-#include "platform/data/DataLibrary.h"
-#include "platform/io/Storage.h"
 #include "player/PlayerController.h"
 #include "weapons/Destroyable.h"
 
@@ -20,20 +15,15 @@ namespace {
 using namespace tb;
 
 // Level 1 as the game loads it: its barrels, coins and the fall volume under it.
-class Level1Props : public ::testing::Test {
+class Level1Props : public GameDataFixture<> {
   protected:
-    std::filesystem::path folder =
-        std::filesystem::path(::testing::TempDir()) / ("tb_props_l1_" + std::to_string(::getpid()));
-    Engine engine;
+    Level1Props() : GameDataFixture("tb_props_l1") {}
 
     void SetUp() override {
-        std::filesystem::remove_all(folder);
-        installData(engine, defaultDataRoot());
-        setPersistentFolder(engine, folder.string());
+        GameDataFixture::SetUp();
         engine.scenes.loadScene(2);
         engine.frame(1 / 60.0f);
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
     void seconds(float s) {
         for (int i = 0; i < int(s * 60 + 0.5f); ++i) engine.frame(1 / 60.0f);
     }

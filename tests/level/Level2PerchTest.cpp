@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <cmath>
-#include <filesystem>
 #include <string>
 
 #include "enemies/EnemyAI.h"
+#include "level/GameDataFixture.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
-#include "platform/data/DataLibrary.h"
-#include "platform/io/Storage.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/RectTransform.h"
@@ -31,22 +28,17 @@ struct Spot {
 // deck. The search keeps running during the pull: nothing else on the hook layer may lie near the
 // line of sight before the target or behind it. A coin's pickup sphere on the way is not ground:
 // the pull goes on through it, and the perch is large enough to catch the player it carries over.
-class Level2Perch : public ::testing::TestWithParam<Spot> {
+class Level2Perch : public GameDataFixture<::testing::TestWithParam<Spot>> {
   protected:
-    std::filesystem::path folder =
-        std::filesystem::path(::testing::TempDir()) / ("tb_perch_l2_" + std::to_string(::getpid()));
-    Engine engine;
+    Level2Perch() : GameDataFixture("tb_perch_l2") {}
 
     void SetUp() override {
-        std::filesystem::remove_all(folder);
-        installData(engine, defaultDataRoot());
-        setPersistentFolder(engine, folder.string());
+        GameDataFixture::SetUp();
         engine.scenes.loadScene(3);
         engine.frame(1 / 60.0f);
         for (EnemyAI* e : engine.findComponents<EnemyAI>()) engine.destroy(&e->gameObject());
         engine.frame(1 / 60.0f);
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine.frame(1 / 60.0f);
     }
@@ -96,8 +88,8 @@ TEST_P(Level2Perch, TheHookSearchCatchesThePerchTargetAndThePullLandsThePlayerOn
 }
 
 INSTANTIATE_TEST_SUITE_P(Spots, Level2Perch,
-                         ::testing::Values(Spot{"Spawn", {0, 1.05f, 0}}, Spot{"SpawnRight", {3, 1.05f, 4}},
-                                           Spot{"MidYard", {-4, 1.05f, 12}}, Spot{"Deck", {-2, 4.05f, 24}}),
+                         ::testing::Values(Spot{"YardRight", {4, 1.05f, 8}}, Spot{"MidYard", {-4, 1.05f, 12}},
+                                           Spot{"Deck", {-2, 4.05f, 24}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -170,14 +170,14 @@ TEST_F(LoadingManagerTest, AFailedLoadOrABadIndexRemovesTheScreenAndKeepsTheScen
     EXPECT_NE(logged[0].find("scenes/missing.json"), std::string::npos) << logged[0];
 
     logged.clear();
-    for (int index : {-1, 6}) {
+    for (int index : {-1, 9}) {
         loading->LoadScene(index);
         seconds(0.1f);
         EXPECT_FALSE(loading->loadingCanvas->activeSelf());
         EXPECT_EQ(activeScene(), 0);
     }
     ASSERT_EQ(logged.size(), 2u);
-    EXPECT_NE(logged[1].find("no scene at build index 6"), std::string::npos) << logged[1];
+    EXPECT_NE(logged[1].find("no scene at build index 9"), std::string::npos) << logged[1];
 }
 
 TEST_F(LoadingManagerTest, OneMadeByItsAccessorLoadsWithoutALoadingScreen) {

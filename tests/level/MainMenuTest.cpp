@@ -39,15 +39,15 @@ TEST_F(MainMenuScene, LevelButtonsAreUsableUpToTheHighestLevelReached) {
     struct Case {
         int storedLevel;  // -1: a first start, nothing stored
         int usable;
-    } cases[] = {{-1, 1}, {0, 1}, {1, 2}, {2, 3}, {9, 3}};
+    } cases[] = {{-1, 1}, {0, 1}, {1, 2}, {2, 3}, {5, 6}, {6, 6}, {9, 6}};
     for (Case c : cases) {
         SCOPED_TRACE(c.storedLevel);
         engine.reset();
         std::filesystem::remove_all(folder);
         launch(c.storedLevel);
         auto& buttons = menu().allsceneButton;
-        ASSERT_EQ(buttons.size(), 3u);
-        for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(buttons.size(), 6u);
+        for (int i = 0; i < 6; ++i) {
             SCOPED_TRACE(i);
             UIButton* b = buttons[size_t(i)].get();
             EXPECT_EQ(b->Interactable(), i < c.usable);
@@ -56,7 +56,7 @@ TEST_F(MainMenuScene, LevelButtonsAreUsableUpToTheHighestLevelReached) {
         tap("Canvas/MainPanel/PlayButton");
         ASSERT_TRUE(shown("Canvas/LevelSelect"));
         EXPECT_FALSE(shown("Canvas/LevelSelect/LockedMessage"));
-        if (c.usable < 3) {
+        if (c.usable < 6) {
             // A locked button loads nothing; pressing it says which level to finish.
             const int locked = c.usable + 1;
             tap("Canvas/LevelSelect/Level" + std::to_string(locked) + "Button");

@@ -83,10 +83,10 @@ TEST(Navigation, AWalkThroughEveryMenuKeepsCoinsLevelsWeaponsAndSettingsAcrossAR
     EXPECT_EQ(engine.findByPath("Canvas/CoinPanel/CurrentCoinText")->getComponent<Text>()->text, "100");
     EXPECT_EQ(engine.findByPath("Canvas/LevelPanel/LevelText")->getComponent<Text>()->text, "2");
     auto& buttons = engine.findByPath("Canvas")->getComponent<MainMenuManager>()->allsceneButton;
-    ASSERT_EQ(buttons.size(), 3u);
+    ASSERT_EQ(buttons.size(), 6u);
     EXPECT_TRUE(buttons[0]->Interactable());
     EXPECT_TRUE(buttons[1]->Interactable());
-    EXPECT_FALSE(buttons[2]->Interactable());
+    for (size_t i = 2; i < buttons.size(); ++i) EXPECT_FALSE(buttons[i]->Interactable()) << i;
     EXPECT_TRUE(owns(save.updatedSaveSystem->boughtitems, "records/items/gun.json"));
     EXPECT_TRUE(owns(save.deprecatedSaveSystem->boughtitems, "records/items/gun.json"));
     EXPECT_FALSE(owns(save.updatedSaveSystem->boughtitems, "records/items/rapid_gun.json"));

@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         LevelRun{"level1_complete.scenario.json", {"Gunner", "Meller"}, false, 30},
         LevelRun{"level2_complete.scenario.json", {"Melee0", "Melee1", "Gunner0", "Gunner1"}, true, 10},
         LevelRun{"level3_complete.scenario.json",
-                 {"Melee0", "Melee1", "Melee2", "Gunner0", "Gunner1", "Gunner2", "Gunner3"},
+                 {"Melee0", "Melee1", "Melee2", "Melee3", "Gunner0", "Gunner1", "Gunner3"},
                  true,
                  10}),
     [](const auto& info) { return std::string(info.param.scenario).substr(0, 6); });

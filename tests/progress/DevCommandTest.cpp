@@ -21,13 +21,13 @@ TEST(DevCommands, EachCommandRunsOnTheSavedProgressAndLeavesItForTheNextRun) {
         std::string says;
     };
     const Step steps[] = {
-        {"GetCoins", 0, "GetCoins: coins 5, level 1 of 3"},
-        {"GetCoins", 0, "GetCoins: coins 10, level 1 of 3"},
-        {"IncreaseLevel", 0, "IncreaseLevel: coins 10, level 2 of 3"},
-        {"Save", 0, "Save: coins 10, level 2 of 3"},
-        {"Load", 0, "Load: coins 10, level 2 of 3"},
-        {"Reset", 0, "Reset: coins 10, level 2 of 3"},  // the running values stay
-        {"Load", 0, "Load: coins 0, level 1 of 3"},     // a first start again
+        {"GetCoins", 0, "GetCoins: coins 5, level 1 of 6"},
+        {"GetCoins", 0, "GetCoins: coins 10, level 1 of 6"},
+        {"IncreaseLevel", 0, "IncreaseLevel: coins 10, level 2 of 6"},
+        {"Save", 0, "Save: coins 10, level 2 of 6"},
+        {"Load", 0, "Load: coins 10, level 2 of 6"},
+        {"Reset", 0, "Reset: coins 10, level 2 of 6"},  // the running values stay
+        {"Load", 0, "Load: coins 0, level 1 of 6"},     // a first start again
         {"Spend", 1, "the commands are Save, Load, IncreaseLevel, GetCoins, Reset"},
     };
     for (const Step& s : steps) {

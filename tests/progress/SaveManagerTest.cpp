@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <tuple>
 
 #include "level/GameManager.h"
@@ -123,13 +123,14 @@ TEST_F(SaveManagerTest,
     }
 }
 
-TEST_F(SaveManagerTest, CoinAndLevelTextsFollowEveryChangeAndTheStoreKeepsTheUnclampedBalanceThatReadsBackAsNoCoins) {
+TEST_F(SaveManagerTest,
+       CoinAndLevelTextsFollowEveryChangeAndTheStoreKeepsTheUnclampedBalanceThatReadsBackAsNoCoins) {
     newRun();
     prefs().setInt("Coin", 10);
-    prefs().setInt("Level", 1);
+    prefs().setInt("Level", 4);
     SaveManager& save = startWithTexts();
     EXPECT_EQ(coinText(), "10");
-    EXPECT_EQ(levelText(), "2");
+    EXPECT_EQ(levelText(), "5");
 
     struct Step {
         const char* what;
@@ -153,14 +154,14 @@ TEST_F(SaveManagerTest, CoinAndLevelTextsFollowEveryChangeAndTheStoreKeepsTheUnc
         EXPECT_EQ(save.currentCoinamount, s.current);
     }
 
-    ASSERT_EQ(save.maxLevel, 3);
+    ASSERT_EQ(save.maxLevel, 6);
     save.IncreaseLevel();
-    EXPECT_EQ(levelText(), "3(MAX)");
-    EXPECT_EQ(prefs().getInt("Level", 99), 2);
+    EXPECT_EQ(levelText(), "6(MAX)");
+    EXPECT_EQ(prefs().getInt("Level", 99), 5);
     save.IncreaseLevel();  // at the top already
-    EXPECT_EQ(save.currentLevel, 3);
-    EXPECT_EQ(levelText(), "3(MAX)");
-    EXPECT_EQ(prefs().getInt("Level", 99), 2);
+    EXPECT_EQ(save.currentLevel, 6);
+    EXPECT_EQ(levelText(), "6(MAX)");
+    EXPECT_EQ(prefs().getInt("Level", 99), 5);
 }
 
 TEST_F(SaveManagerTest, EachActiveSceneChangeRebindsTheTextsAndAMissingCoinTextSkipsTheLevelText) {
@@ -325,7 +326,8 @@ TEST_F(SaveManagerTest, ADamagedSaveFileIsSetAsideAndItsLastGoodCopyLoadsElseItS
         const fs::path damaged = c.progress ? progressFile() : settingsFile();
         const std::string good = bytesOf(damaged);
         std::ofstream(damaged, std::ios::binary | std::ios::trunc) << c.bytes;
-        if (!c.lastGood) std::ofstream(damaged.string() + ".last", std::ios::binary | std::ios::trunc) << c.bytes;
+        if (!c.lastGood)
+            std::ofstream(damaged.string() + ".last", std::ios::binary | std::ios::trunc) << c.bytes;
 
         SaveManager& save = startWithTexts();
         ASSERT_EQ(logged.size(), c.lastGood ? 1u : 2u);
@@ -349,7 +351,7 @@ TEST_F(SaveManagerTest, ADamagedSaveFileIsSetAsideAndItsLastGoodCopyLoadsElseItS
         // Coins and level live in the preferences, and the start goes on to the texts.
         EXPECT_EQ(save.currentCoinamount, 42);
         EXPECT_EQ(coinText(), "42");
-        EXPECT_EQ(levelText(), "3(MAX)");
+        EXPECT_EQ(levelText(), "3");
 
         // Both files were written anew: the next start reads them without a word.
         const size_t before = logged.size();
@@ -391,11 +393,12 @@ TEST_F(SaveManagerTest, StoredValuesReadBackWithinTheirRanges) {
         float senstivity;
     } cases[] = {
         {"a debt", [&] { prefs().setInt("Coin", -5); }, 0, 1, 10},
-        {"one past the 32-bit range", [&] { ASSERT_TRUE(writeStore(R"({"Coin": 2147483648, "Version": 0.1})")); },
+        {"one past the 32-bit range",
+         [&] { ASSERT_TRUE(writeStore(R"({"Coin": 2147483648, "Version": 0.1})")); },
          std::numeric_limits<int>::max(), 1, 10},
         {"2^40 coins", [&] { ASSERT_TRUE(writeStore(R"({"Coin": 1099511627776, "Version": 0.1})")); },
          std::numeric_limits<int>::max(), 1, 10},
-        {"a level past the last", [&] { prefs().setInt("Level", 98); }, 0, 3, 10},
+        {"a level past the last", [&] { prefs().setInt("Level", 98); }, 0, 6, 10},
         {"a level below the first", [&] { prefs().setInt("Level", -7); }, 0, 1, 10},
         {"a turn far past the slider", [&] { settings().senstivity = 1e6f, manager().Save(); }, 0, 1, 30},
         {"a turn below the slider", [&] { settings().senstivity = -3, manager().Save(); }, 0, 1, 1},
@@ -433,8 +436,10 @@ TEST_F(SaveManagerTest, WhatCouldNotBeStoredIsReportedAndShownOnceAndTheFilesSta
             errno = e;
             return -1;
         };
-        if (c.openFails) ops.open = [fail](const char*, int, mode_t) { return fail(); };
-        else ops.write = [fail](int, const void*, size_t) -> ssize_t { return fail(); };
+        if (c.openFails)
+            ops.open = [fail](const char*, int, mode_t) { return fail(); };
+        else
+            ops.write = [fail](int, const void*, size_t) -> ssize_t { return fail(); };
         {
             ScopedFileOps seam(ops);
             save.GetCoins();
@@ -444,7 +449,8 @@ TEST_F(SaveManagerTest, WhatCouldNotBeStoredIsReportedAndShownOnceAndTheFilesSta
             save.Save();
             EXPECT_NE(save.lastFailure().find("progress not saved: " + folder.string()), std::string::npos)
                 << save.lastFailure();
-            EXPECT_NE(save.lastFailure().find(std::strerror(c.error)), std::string::npos) << save.lastFailure();
+            EXPECT_NE(save.lastFailure().find(std::strerror(c.error)), std::string::npos)
+                << save.lastFailure();
         }
         EXPECT_EQ(logged.size(), 3u);
         // One message on screen for the three failures, up for three real seconds even while paused.

@@ -3,6 +3,7 @@
 // scenes, 2 and up levels. Each scene is a JSON list of objects, loaded through the real scene
 // manager, so creation steps, scene starts and the active-scene-changed notification run as in
 // the game. A scene can instead be the shipped one at its index, read by the installed loader.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,13 +15,16 @@ namespace tbtest {
 
 class ServiceScenes {
   public:
-    explicit ServiceScenes(tb::Engine& engine, int count = 6)
+    // As many scenes as the shipped build list, so the shipped scene layout fits it, and six at least
+    // (two menus and four levels) for an engine without the shipped data.
+    explicit ServiceScenes(tb::Engine& engine)
         : engine_(engine),
           shippedList_(engine.scenes.buildList),
           shippedPrepare_(engine.scenes.prepare),
-          objects_(size_t(count), "[]") {
+          objects_(std::max<size_t>(shippedList_.size(), 6), "[]") {
         engine.scenes.buildList.clear();
-        for (int i = 0; i < count; ++i) engine.scenes.buildList.push_back("scene" + std::to_string(i));
+        for (size_t i = 0; i < objects_.size(); ++i)
+            engine.scenes.buildList.push_back("scene" + std::to_string(i));
         engine.scenes.prepare = [this](const std::string& path) -> std::unique_ptr<tb::SceneContent> {
             const auto& list = engine_.scenes.buildList;
             size_t i = 0;

@@ -315,7 +315,7 @@ TEST_F(ScenarioFiles, EveryKeyIsCheckedBeforeTheRunAndAnErrorNamesItsJsonPath) {
         {"frames beyond 32 bits", R"({"scene": 5, "frames": 4294967306})", "/frames"},
         {"negative frames", R"({"scene": 5, "frames": -1})", "/frames"},
         {"scene index beyond 32 bits", R"({"scene": 4294967298, "frames": 1})", "/scene"},
-        {"scene index past the build list", R"({"scene": 6, "frames": 1})", "/scene"},
+        {"scene index past the build list", R"({"scene": 9, "frames": 1})", "/scene"},
         {"missing scene file", R"({"scene": "scenes/nothing.json", "frames": 1})", "/scene"},
         {"scene outside the data folder", R"({"scene": "../../etc/passwd", "frames": 1})", "/scene"},
         {"scene that climbs out and back", R"({"scene": "scenes/../../data/scenes/demo.json", "frames": 1})",

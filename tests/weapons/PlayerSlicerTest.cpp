@@ -81,6 +81,18 @@ TEST_F(Slicer, ACrateOnTheCutLayerBecomesTwoClosedLoosePiecesOnLayerZeroAndTheUp
     EXPECT_NEAR(lower->transform().position().y, 0.4f, 0.05f) << "the lower piece stays down";
 }
 
+TEST_F(Slicer, CutPiecesAreRemovedOnceTheirLifetimeIsUp) {
+    start({{"blade", 0}}, kCrate);
+    slicer().debrisLifetime = 1;
+    slicer().CutObject(&crateBox(), &plane(crate().transform().position()));
+    frames(50);  // 0.83 s
+    EXPECT_NE(live("Crate upper"), nullptr);
+    EXPECT_NE(live("Crate lower"), nullptr);
+    frames(15);
+    EXPECT_EQ(live("Crate upper"), nullptr);
+    EXPECT_EQ(live("Crate lower"), nullptr);
+}
+
 TEST_F(Slicer, AnObjectOffTheCutLayerOrClearOfThePlaneStaysWhole) {
     start({{"blade", 0}}, kCrate);
     struct Case {

@@ -9,6 +9,7 @@
 #include "platform/physics/SphereCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/TrailRenderer.h"
+#include "weapons/AutoDeActivated.h"
 #include "weapons/CombatFixture.h"
 
 namespace tbtest {
@@ -71,6 +72,20 @@ TEST_F(Thrown, AThrowSetsTheLaunchVelocityAndTheSpinAndFliesWithoutAllocating) {
     EXPECT_EQ(count.allocations(), 0);
     EXPECT_GT(knife.trailRenderer->pointCount(), 3);
     EXPECT_GT(knife.transform().position().z, 8) << "still in flight, nothing hit";
+}
+
+// A long fight must not pile knives up: the template removes each one its set time after the throw.
+TEST_F(Thrown, AThrownKnifeIsRemovedOnceItsTimeIsUp) {
+    start({{"knives", 3}});
+    tb::Projectile& knife = throwKnife();
+    auto* removal = knife.gameObject().getComponent<tb::AutoDeActivated>();
+    ASSERT_NE(removal, nullptr);
+    EXPECT_EQ(removal->deactiveType, tb::DeactiveType::Destroy);
+    const int lifetime = int(removal->deactivatetime * 60);
+    frames(lifetime - 10);
+    EXPECT_NE(live("ThrownKnife"), nullptr);
+    frames(20);
+    EXPECT_EQ(live("ThrownKnife"), nullptr);
 }
 
 TEST_F(Thrown, AKnifePassingAnEnemyVolumeTurnsAtItOnceWithItsLaunchSpeed) {
