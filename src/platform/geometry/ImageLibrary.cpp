@@ -6,13 +6,13 @@ namespace tb {
 
 ImageLibrary& imageLibrary(Engine& engine) { return engine.extension<ImageLibrary>(); }
 
-const Image& ImageLibrary::image(Engine& engine, const std::string& key) {
+const Bitmap& ImageLibrary::image(Engine& engine, const std::string& key) {
     if (auto it = images_.find(key); it != images_.end()) return it->second;
     const std::string path = dataLibrary(engine).confinedPath(key);
     return images_.emplace(key, loadImage(path, key)).first->second;
 }
 
-const Image* ImageLibrary::cached(const std::string& key) const {
+const Bitmap* ImageLibrary::cached(const std::string& key) const {
     auto it = images_.find(key);
     return it == images_.end() ? nullptr : &it->second;
 }

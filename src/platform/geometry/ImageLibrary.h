@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/core/Engine.h"
-#include "platform/geometry/Image.h"
+#include "platform/geometry/Bitmap.h"
 
 namespace tb {
 
@@ -15,12 +15,12 @@ class ImageLibrary {
   public:
     // The image under `key`, read on first use. Throws DataError naming the file for a missing,
     // unreadable or broken one (and reads it again next time: nothing is cached for it).
-    const Image& image(Engine& engine, const std::string& key);
+    const Bitmap& image(Engine& engine, const std::string& key);
     // An image read already, or nullptr.
-    const Image* cached(const std::string& key) const;
+    const Bitmap* cached(const std::string& key) const;
 
   private:
-    std::map<std::string, Image, std::less<>> images_;
+    std::map<std::string, Bitmap, std::less<>> images_;
 };
 
 ImageLibrary& imageLibrary(Engine& engine);

@@ -12,7 +12,7 @@
 
 #include "platform/data/DataError.h"
 #include "platform/data/DataFile.h"
-#include "platform/geometry/Image.h"
+#include "platform/geometry/Bitmap.h"
 #include "platform/io/PersistentData.h"
 
 // tinygltf's implementation lives here and nowhere else. It gets no file system: a model is read
@@ -49,7 +49,7 @@ uint32_t readLe32(const std::vector<unsigned char>& b, size_t at) {
 bool decodeModelImage(tinygltf::Image* image, int index, std::string* err, std::string*, int, int,
                       const unsigned char* bytes, int size, void*) {
     try {
-        Image decoded = decodePng(bytes, size_t(size), "image");
+        Bitmap decoded = decodePng(bytes, size_t(size), "image");
         image->width = decoded.width;
         image->height = decoded.height;
         image->component = 4;

@@ -11,7 +11,7 @@ GlTextures::~GlTextures() {
     }
 }
 
-unsigned GlTextures::texture(const Image& image, bool repeat) {
+unsigned GlTextures::texture(const Bitmap& image, bool repeat) {
     const Key key{image.id, repeat};
     if (auto it = textures_.find(key); it != textures_.end()) return it->second;
     GLuint t = 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "platform/geometry/Image.h"
+#include "platform/geometry/Bitmap.h"
 
 namespace tb {
 
@@ -17,7 +17,7 @@ class GlTextures {
 
     // The texture name of `image`: RGBA8 with mipmaps, filtered trilinearly. `repeat` wraps its
     // coordinates (surfaces tiled over a level); otherwise they clamp (sprites, icons).
-    unsigned texture(const Image& image, bool repeat);
+    unsigned texture(const Bitmap& image, bool repeat);
     // Bytes held, mipmaps counted.
     int64_t bytes() const { return bytes_; }
 

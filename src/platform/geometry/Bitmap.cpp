@@ -1,4 +1,4 @@
-#include "platform/geometry/Image.h"
+#include "platform/geometry/Bitmap.h"
 
 #include <atomic>
 #include <optional>
@@ -21,7 +21,7 @@ namespace {
 std::atomic<uint64_t> nextImageId{1};
 }
 
-Image decodePng(const unsigned char* bytes, size_t size, const std::string& file) {
+Bitmap decodePng(const unsigned char* bytes, size_t size, const std::string& file) {
     if (size > size_t(kMaxDataFileBytes))
         throw DataError(file, "", "is larger than any image the game reads");
     int w = 0, h = 0, channels = 0;
@@ -36,7 +36,7 @@ Image decodePng(const unsigned char* bytes, size_t size, const std::string& file
     unsigned char* pixels = stbi_load_from_memory(bytes, int(size), &w, &h, &channels, 4);
     if (!pixels)
         throw DataError(file, "", std::string("could not be decoded (") + stbi_failure_reason() + ")");
-    Image image;
+    Bitmap image;
     image.file = file;
     image.width = w;
     image.height = h;
@@ -46,7 +46,7 @@ Image decodePng(const unsigned char* bytes, size_t size, const std::string& file
     return image;
 }
 
-Image loadImage(const std::string& path, const std::string& file) {
+Bitmap loadImage(const std::string& path, const std::string& file) {
     std::string why;
     ReadFailure failure = ReadFailure::None;
     std::optional<std::string> bytes = readFile(path, &why, &failure, kMaxDataFileBytes);

@@ -1,6 +1,6 @@
 // Images: a PNG decodes to its exact pixels, and every file that is not a usable PNG is an error
 // naming it, read through the data folder's confinement and size-limited reader.
-#include "platform/geometry/Image.h"
+#include "platform/geometry/Bitmap.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -30,17 +30,17 @@ std::string png(int w, int h, const std::vector<uint8_t>& rgba) {
 
 const std::vector<uint8_t> kPixels = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40};
 
-Image decode(const std::string& bytes) {
+Bitmap decode(const std::string& bytes) {
     return decodePng(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "ui/icon.png");
 }
 
 TEST(Images, APngDecodesToItsPixelsRowsFromTheTopEachWithItsOwnId) {
-    const Image a = decode(png(2, 2, kPixels));
+    const Bitmap a = decode(png(2, 2, kPixels));
     EXPECT_EQ(a.width, 2);
     EXPECT_EQ(a.height, 2);
     EXPECT_EQ(a.rgba, kPixels);
     EXPECT_EQ(a.file, "ui/icon.png");
-    const Image b = decode(png(2, 2, kPixels));
+    const Bitmap b = decode(png(2, 2, kPixels));
     EXPECT_NE(a.id, 0u);
     EXPECT_NE(a.id, b.id);
 }
@@ -75,7 +75,7 @@ TEST(Images, TheLibraryReadsOnlyRegularFilesInsideTheDataFolderOnce) {
                                              {"ui/icon.png", png(2, 2, kPixels)},
                                              {"ui/broken.png", "not a png"}});
     ImageLibrary& images = imageLibrary(data.engine);
-    const Image& icon = images.image(data.engine, "ui/icon.png");
+    const Bitmap& icon = images.image(data.engine, "ui/icon.png");
     EXPECT_EQ(icon.rgba, kPixels);
     EXPECT_EQ(&images.image(data.engine, "ui/icon.png"), &icon);
     EXPECT_EQ(images.cached("ui/icon.png"), &icon);

@@ -1,13 +1,14 @@
 #pragma once
 // A picture decoded to 8-bit RGBA: interface sprites, surface textures, a model's base colour.
-// Images are PNG files; rows run from the top of the picture down.
+// Images are PNG files; rows run from the top of the picture down. Named apart from the interface
+// component Image: two classes of one name in one namespace share their inline destructors.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tb {
 
-struct Image {
+struct Bitmap {
     std::string file;  // the key it was read under, for messages
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;  // width * height * 4 bytes
@@ -23,10 +24,10 @@ constexpr int kMaxImageSide = 4096;
 
 // Decodes a PNG held in `bytes`. Throws DataError naming `file` for anything but a PNG of at most
 // kMaxImageSide pixels a side.
-Image decodePng(const unsigned char* bytes, size_t size, const std::string& file);
+Bitmap decodePng(const unsigned char* bytes, size_t size, const std::string& file);
 
 // Reads and decodes the PNG at `path` through the size-limited reader of data files. Throws
 // DataError naming `file` when it is missing, not a regular file or not a readable PNG.
-Image loadImage(const std::string& path, const std::string& file);
+Bitmap loadImage(const std::string& path, const std::string& file);
 
 }  // namespace tb
