@@ -11,14 +11,14 @@
 // A skinned model also gives its skeleton (the joints of its first skin) and its animation clips as
 // plain data, mirrored the same way; vertex weights and drawing it skinned are not read yet.
 //
-// Not read yet: textures (a material's base colour texture would need the image decoded from its
-// buffer view, kept with the model and bound by the backend, with the UVs that meshes already
-// carry).
+// A material's base colour texture is read from the image held in the file (PNG) and drawn with
+// the mesh's first UV set; other textures (normal, metal and roughness maps) are not read.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/geometry/Bitmap.h"
 #include "platform/geometry/Mesh.h"
 
 namespace tb {
@@ -26,6 +26,8 @@ namespace tb {
 struct ModelMaterial {
     std::string name;  // the glTF material's name; "" for a primitive without material
     Color color;       // base colour factor, display (sRGB) values
+    // The base colour texture, multiplied with the colour; shared by the materials naming it.
+    std::shared_ptr<const Bitmap> image;
 };
 
 struct ModelNode {
