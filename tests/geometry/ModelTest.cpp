@@ -6,8 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "data/BadDataFolder.h"
@@ -142,7 +142,8 @@ std::string texturedGltf(int textureIndex = 0) {
     std::string uvs;
     put<float>(uvs, {0, 0, 1, 0, 0, 1});
     std::string buffer = base64(uvs);
-    g["buffers"].push_back({{"byteLength", uvs.size()}, {"uri", "data:application/octet-stream;base64," + buffer}});
+    g["buffers"].push_back(
+        {{"byteLength", uvs.size()}, {"uri", "data:application/octet-stream;base64," + buffer}});
     g["bufferViews"].push_back({{"buffer", 1}, {"byteOffset", 0}, {"byteLength", uvs.size()}});
     g["accessors"].push_back({{"bufferView", 3}, {"componentType", 5126}, {"count", 3}, {"type", "VEC2"}});
     g["meshes"][0]["primitives"][0]["attributes"]["TEXCOORD_0"] = 3;

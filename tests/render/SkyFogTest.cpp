@@ -52,7 +52,7 @@ TEST_F(SkyFog, FarSurfacesFadeToTheHorizonColourNearOnesKeepTheirs) {
     camera->sky = true;
     camera->fogStart = 20;
     camera->fogEnd = 60;
-    box({-1.5f, 0, 5}, {1, 0, 1, 1});                 // near: magenta, no fog
+    box({-1.5f, 0, 5}, {1, 0, 1, 1});                  // near: magenta, no fog
     box({40, 0, 100}, {1, 0, 1, 1}, vec3(30, 30, 1));  // beyond the fog's end: horizon green
     auto px = render();
     Rgba nearBox = at(px, kW / 2 - 30, kH / 2), farBox = at(px, 120, kH / 2);
@@ -73,7 +73,8 @@ TEST_F(SkyFog, AMaterialsPictureTintsItsColourOverTheWorld) {
     // Left half red, right half blue, over 8 m: world x 0..4 reads red, -4..0 blue.
     std::vector<uint8_t> rgba;
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) rgba.insert(rgba.end(), {uint8_t(x < 8 ? 255 : 0), 0, uint8_t(x < 8 ? 0 : 255), 255});
+        for (int x = 0; x < 16; ++x)
+            rgba.insert(rgba.end(), {uint8_t(x < 8 ? 255 : 0), 0, uint8_t(x < 8 ? 0 : 255), 255});
     Bitmap picture = makeBitmap("textures/test.png", 16, 16, rgba);
     GameObject* wall = box({0, 0, 4}, {1, 1, 1, 1}, vec3(8, 8, 1));
     Material& m = wall->getComponent<MeshRenderer>()->material();

@@ -28,16 +28,20 @@ std::string trimPng() {
 }
 
 std::string material(const std::string& texture) {
-    return R"({"type": "Material", "color": [1, 1, 1, 1], "texture": ")" + texture + R"(", "textureTiling": 2})";
+    return R"({"type": "Material", "color": [1, 1, 1, 1], "texture": ")" + texture +
+           R"(", "textureTiling": 2})";
 }
 
 TEST(SurfaceData, AMaterialsTextureIsReadWhenTheRecordLoadsAndSharedByItsUsers) {
-    tbtest::BadDataFolder data("tb_surface_ok", {{"build.json", R"({"scenes": []})"},
-                                                 {"textures/trim.png", trimPng()},
-                                                 {"records/materials/a.json", material("textures/trim.png")},
-                                                 {"records/materials/b.json", material("textures/trim.png")}});
-    auto a = std::dynamic_pointer_cast<Material>(dataLibrary(data.engine).record(data.engine, "records/materials/a.json"));
-    auto b = std::dynamic_pointer_cast<Material>(dataLibrary(data.engine).record(data.engine, "records/materials/b.json"));
+    tbtest::BadDataFolder data("tb_surface_ok",
+                               {{"build.json", R"({"scenes": []})"},
+                                {"textures/trim.png", trimPng()},
+                                {"records/materials/a.json", material("textures/trim.png")},
+                                {"records/materials/b.json", material("textures/trim.png")}});
+    auto a = std::dynamic_pointer_cast<Material>(
+        dataLibrary(data.engine).record(data.engine, "records/materials/a.json"));
+    auto b = std::dynamic_pointer_cast<Material>(
+        dataLibrary(data.engine).record(data.engine, "records/materials/b.json"));
     ASSERT_TRUE(a && b);
     ASSERT_NE(a->image(), nullptr);
     EXPECT_EQ(a->image()->width, 128);
@@ -73,8 +77,8 @@ TEST(SurfaceData, AMissingOrBrokenPictureIsALoadErrorNamingTheDesignerFileAndThe
     // A particle sprite is read the same way when its component loads.
     json sparks = json::parse(
         R"({"name": "Sparks", "components": [{"type": "ParticleSystem", "sprite": "textures/cut.png"}]})");
-    const std::string error =
-        tbtest::BadDataFolder::errorOf([&] { instantiateJson(data.engine, sparks, "templates/sparks.json"); });
+    const std::string error = tbtest::BadDataFolder::errorOf(
+        [&] { instantiateJson(data.engine, sparks, "templates/sparks.json"); });
     EXPECT_NE(error.find("templates/sparks.json"), std::string::npos) << error;
     EXPECT_NE(error.find("/sprite"), std::string::npos) << error;
     EXPECT_NE(error.find("textures/cut.png"), std::string::npos) << error;
@@ -94,14 +98,15 @@ TEST(SurfaceData, SkyAndFogValuesOutsideTheirRangesAreLoadErrorsNamingTheField) 
                  {R"("fogStart": 50, "fogEnd": 50)", "/fogEnd"}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.fields);
-        json cam = json::parse(std::string(R"({"name": "Eye", "components": [{"type": "Camera", )") + c.fields +
-                               "}]}");
+        json cam = json::parse(std::string(R"({"name": "Eye", "components": [{"type": "Camera", )") +
+                               c.fields + "}]}");
         const std::string error =
             tbtest::BadDataFolder::errorOf([&] { instantiateJson(data.engine, cam, "templates/eye.json"); });
         if (*c.path == 0) {
             EXPECT_EQ(error, "no error");
         } else {
-            EXPECT_NE(error.find(std::string("templates/eye.json: /components/0") + c.path), std::string::npos)
+            EXPECT_NE(error.find(std::string("templates/eye.json: /components/0") + c.path),
+                      std::string::npos)
                 << error;
         }
     }

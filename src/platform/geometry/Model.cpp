@@ -224,8 +224,9 @@ ModelMaterial materialOf(const tinygltf::Model& m, int index, ModelImages& image
     if (f.size() == 4)
         out.color = {linearToDisplay(f[0]), linearToDisplay(f[1]), linearToDisplay(f[2]),
                      float(std::clamp(f[3], 0.0, 1.0))};
-    out.image = images.texture(src.pbrMetallicRoughness.baseColorTexture.index,
-                               "/materials/" + std::to_string(index) + "/pbrMetallicRoughness/baseColorTexture");
+    out.image =
+        images.texture(src.pbrMetallicRoughness.baseColorTexture.index,
+                       "/materials/" + std::to_string(index) + "/pbrMetallicRoughness/baseColorTexture");
     return out;
 }
 

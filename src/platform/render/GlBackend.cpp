@@ -352,7 +352,8 @@ struct Instance {
     vec4 emissionTiling;  // emission rgb, texture tiling
 };
 constexpr int kFirstInstanceAttribute = 2, kInstanceAttributes = 9;
-constexpr int kTextured = 1, kShadowed = 2, kFlatNormals = 4, kSquareFaces = 8, kUvMapped = 16, kMeshVariants = 32;
+constexpr int kTextured = 1, kShadowed = 2, kFlatNormals = 4, kSquareFaces = 8, kUvMapped = 16,
+              kMeshVariants = 32;
 constexpr GLuint kUvAttribute = 15;
 
 // Which faces a draw keeps. The camera's view mirrors z (its space keeps +z forward), so faces
@@ -531,12 +532,14 @@ struct GlBackend::Impl {
         glBindVertexArray(spriteVao);
         glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, pos));
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                              (void*)offsetof(SpriteVertex, pos));
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
                               (void*)offsetof(SpriteVertex, color));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, uv));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                              (void*)offsetof(SpriteVertex, uv));
         glBindVertexArray(0);
         const uint8_t white[4] = {255, 255, 255, 255};
         glGenTextures(1, &whiteTex);

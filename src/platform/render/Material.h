@@ -44,7 +44,7 @@ class Material : public Record {
     void setImage(const Bitmap* image) { image_ = image; }
 
   private:
-    const Bitmap* image_ = nullptr;  // owned by the engine's image library
+    const Bitmap* image_ = nullptr;         // owned by the engine's image library
     std::unordered_map<int, Color> extra_;  // properties other than the main and emission colours
 };
 

@@ -37,9 +37,9 @@ class ParticleSystem : public Component {
     int randomSeed = 1;                // particles never draw from the game's random numbers
     // A PNG under data/ whose alpha shapes each particle, tinted by its colour; none draws squares.
     std::string sprite;
-    bool additive = false;    // light added to what is behind (sparks, flashes); otherwise blended over
-    float endSize = 1;        // size at the end of a particle's life, times startSize
-    float stretch = 0;        // extra length along the motion, seconds of travel (spark streaks)
+    bool additive = false;  // light added to what is behind (sparks, flashes); otherwise blended over
+    float endSize = 1;      // size at the end of a particle's life, times startSize
+    float stretch = 0;      // extra length along the motion, seconds of travel (spark streaks)
 
     void play();
     // Stops emitting; live particles finish their lives.
