@@ -60,8 +60,9 @@ web: deps
 serve: web
 	@python3 scripts/serve-web build/web
 
-# The models under data/models are made by the Blender scripts in scripts/assets (palette.py is
-# their shared module) and committed, so neither the build nor CI needs Blender; this remakes them.
+# The models under data/models and the textures under data/textures are made by the scripts in
+# scripts/assets (palette.py is their shared module), run in Blender, and committed, so neither the
+# build nor CI needs Blender; this remakes them.
 ASSET_SCRIPTS := $(filter-out scripts/assets/palette.py,$(wildcard scripts/assets/*.py))
 assets:
 	@bash scripts/deps assets

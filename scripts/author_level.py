@@ -9,6 +9,9 @@ level1_flow starts in scene 0, loads level 1 through the loading manager and pla
 """
 import json, math, subprocess, sys, os
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import level_trim  # noqa: E402  (the edge stripes every written scene gets)
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SIM = os.path.join(ROOT, "build/release/tetherblade")
 PAD = "Player/Canvas/InputPanel/LookPad"
@@ -212,9 +215,21 @@ def hint(name, pos, size, hint_id, message, pointer=None):
             "components": [{"type": "BoxCollider", "isTrigger": True, "size": size}, h]}
 
 
-def scene(objects, sun=([50, -30, 0], [1, 0.96, 0.88], 1.1), links=(), sky=None, spawn=(0, 1.05, 0), spawn_yaw=0):
+def restyle(objects, scheme):
+    """The shared level materials swapped for a level's own scheme: level_wall -> level2_wall."""
+    for o in objects:
+        for c in o.get("components", []):
+            if c["type"] == "MeshRenderer":
+                c["materials"] = [m.replace("records/materials/level_", "records/materials/%s_" % scheme)
+                                  for m in c["materials"]]
+    return objects
+
+
+def scene(objects, sun=([50, -30, 0], [1, 0.96, 0.88], 1.1), links=(), sky=None, camera=None, spawn=(0, 1.05, 0),
+          spawn_yaw=0):
     """The objects every level has around its own: rules, sun, post-processing, navigation, the fall
-    volume under it, the settings button and the player (its camera's background is the sky)."""
+    volume under it, the settings button and the player (its camera's background is the sky; `camera`
+    sets its sky gradient and fog)."""
     rot, color, intensity = sun
     head = [{"name": "GameManager", "components": [{"type": "GameManager", "sceneLayout": "records/scene_layout.json"}]},
             {"name": "Sun", "rotation": rot,
@@ -224,8 +239,9 @@ def scene(objects, sun=([50, -30, 0], [1, 0.96, 0.88], 1.1), links=(), sky=None,
             {"name": "Navigation", "components": [{"type": "NavMeshSettings", "agentRadius": 0.4, "agentHeight": 1.8,
                                                    "agentClimb": 0.4, "agentMaxSlope": 45, "jumpLinks": list(links)}]}]
     player = put("player", "Player", list(spawn), rot=[0, spawn_yaw, 0] if spawn_yaw else None)
-    if sky:
-        player["overrides"] = {"Camera": {"Camera": {"backgroundColor": sky}}}
+    fields = dict({"backgroundColor": sky} if sky else {}, **(camera or {}))
+    if fields:
+        player["overrides"] = {"Camera": {"Camera": fields}}
     tail = [put("fall_volume", "FallVolume", list(spawn)),
             {"template": "templates/level_settings.json", "name": "SettingsCanvas"},
             player]
@@ -236,7 +252,7 @@ def level2():
     # A walled yard about knives and barrels: a deck with a gunner, a perch joined to the deck by a
     # bridge, barrels by the melee fighters and a timed charge on the deck that goes off early, to
     # show what a blast does. A screen in front of the start keeps both gunners' fire off it.
-    return scene([
+    objects = [
         box("Ground", [0, -0.5, 15], [40, 1, 50], "level_ground"),
         box("WallLeft", [-20.25, 2, 15], [0.5, 4, 50], "level_wall"),
         box("WallRight", [20.25, 2, 15], [0.5, 4, 50], "level_wall"),
@@ -273,14 +289,16 @@ def level2():
              "Tap NEXT for the knives: a thrown knife sets off a barrel", "NextMarker"),
         hint("HintCharge", [0, 1, 12], [12, 3, 3], "level2.charge",
              "The charge on the deck blows up: barrels and charges hurt enemies and you alike"),
-    ], links=[link([2.8, 3, 24], [6, 0, 24]), link([-2.8, 3, 24], [-6, 0, 24])])
+    ]
+    return scene(restyle(objects, "level2"), links=[link([2.8, 3, 24], [6, 0, 24]), link([-2.8, 3, 24], [-6, 0, 24])],
+                 camera={"sky": True, "skyZenith": [0.08, 0.12, 0.26, 1], "skyHorizon": [0.46, 0.56, 0.66, 1], "skyGround": [0.16, 0.2, 0.24, 1], "sunGlow": 0.7, "fogStart": 20, "fogEnd": 110})
 
 
 def level3():
     # Platforms over a void: a start pad, a middle yard with side pads over jumps, a ramp up to the far
     # pad and a ledge on its tower, reached by a ramp or the hook, whose parapet hides its gunner from below. A screen on the start pad keeps the
     # gunners' fire off the start.
-    return scene([
+    objects = [
         box("StartPad", [0, -0.5, 2], [10, 1, 16], "level_ground"),
         box("StartScreen", [-2.1, 1.5, 6], [4.8, 3, 0.6], "level_wall"),
         box("Middle", [0, -0.5, 22], [12, 1, 19], "level_ground"),
@@ -316,7 +334,10 @@ def level3():
         put("coin", "Coin1", [14, 0.6, 25]),
         put("coin", "Coin2", [-14, 0.6, 19]),
         put("coin", "Coin3", [0, 5.9, 47]),
-    ], links=[link([0, 0, 9.0], [0, 0, 13.2]), link([5.2, 0, 22], [10.8, 0, 22]), link([-5.2, 0, 22], [-10.8, 0, 22])])
+    ]
+    return scene(restyle(objects, "level3"),
+                 links=[link([0, 0, 9.0], [0, 0, 13.2]), link([5.2, 0, 22], [10.8, 0, 22]), link([-5.2, 0, 22], [-10.8, 0, 22])],
+                 camera={"sky": True, "skyZenith": [0.3, 0.28, 0.55, 1], "skyHorizon": [1, 0.7, 0.48, 1], "skyGround": [0.5, 0.36, 0.3, 1], "sunGlow": 1.4, "fogStart": 25, "fogEnd": 120})
 
 
 def level4():
@@ -361,7 +382,8 @@ def level4():
         hint_canvas(),
         hint("HintCrates", [0, 1, 12], [8, 3, 4], "level4.crates",
              "Swing the blade through the crates to clear a doorway", "FireMarker"),
-    ], sun=([40, 60, 0], [1, 0.78, 0.55], 0.95), sky=[0.22, 0.14, 0.1, 1])
+    ], sun=([40, 60, 0], [1, 0.78, 0.55], 0.95), sky=[0.22, 0.14, 0.1, 1],
+       camera={"sky": True, "skyZenith": [0.1, 0.07, 0.06, 1], "skyHorizon": [0.42, 0.3, 0.22, 1], "skyGround": [0.2, 0.14, 0.1, 1], "sunGlow": 0.6, "fogStart": 18, "fogEnd": 80})
 
 
 def level5():
@@ -392,7 +414,8 @@ def level5():
         hint("HintCross", [0, 5, 0], [6, 3, 6], "level5.cross",
              "Too far to jump: aim at the next pad's hook or its enemy and tap HOOK", "GrappleMarker"),
     ]
-    return scene(objects, sun=([35, -60, 0], [0.85, 0.92, 1], 1.2), sky=[0.45, 0.62, 0.85, 1], spawn=(0, 5.05, 0))
+    return scene(objects, sun=([35, -60, 0], [0.85, 0.92, 1], 1.2), sky=[0.45, 0.62, 0.85, 1], spawn=(0, 5.05, 0),
+                 camera={"sky": True, "skyZenith": [0.16, 0.36, 0.72, 1], "skyHorizon": [0.72, 0.84, 0.96, 1], "skyGround": [0.55, 0.66, 0.82, 1], "sunGlow": 1.0, "fogStart": 35, "fogEnd": 170})
 
 
 def level6():
@@ -440,7 +463,8 @@ def level6():
         put("coin", "Coin0", [0, 2.1, 26]),
         put("coin", "Coin1", [-17, 0.6, 20]),
         put("coin", "Coin2", [17, 0.6, 34]),
-    ], sun=([60, 20, 0], [1, 0.86, 0.7], 1.25), sky=[0.55, 0.38, 0.3, 1], spawn=(0, 1.05, -2))
+    ], sun=([60, 20, 0], [1, 0.86, 0.7], 1.25), sky=[0.55, 0.38, 0.3, 1], spawn=(0, 1.05, -2),
+       camera={"sky": True, "skyZenith": [0.28, 0.16, 0.2, 1], "skyHorizon": [0.88, 0.62, 0.46, 1], "skyGround": [0.42, 0.28, 0.22, 1], "sunGlow": 1.2, "fogStart": 25, "fogEnd": 120})
 
 
 SCENES = {"level2": level2, "level3": level3, "level4": level4, "level5": level5, "level6": level6}
@@ -455,6 +479,7 @@ def write_scene(name):
         f.write(",\n".join("    " + json.dumps(o) for o in objects))
         f.write("\n  ]\n}\n")
     print("wrote", path, len(objects), "objects")
+    level_trim.main([path])  # the draw-only edge stripes, after every other object
 
 
 def write_bot_scenario(level, out_path):

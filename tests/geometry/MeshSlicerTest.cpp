@@ -9,7 +9,9 @@
 
 #include "MeshChecks.h"
 #include "input/AllocationCounter.h"
+#include "platform/data/DataLibrary.h"
 #include "platform/geometry/CapTriangulator.h"
+#include "platform/geometry/Model.h"
 #include "platform/geometry/Primitives.h"
 
 namespace {
@@ -110,7 +112,10 @@ void expectSoundCut(const Mesh& whole, const SliceResult& r, vec3 point, vec3 no
         ASSERT_EQ(part->submeshes.size(), whole.submeshes.size() + 1);
         EXPECT_TRUE(isClosed(*part));
         EXPECT_GT(signedVolume(*part), 0);
-        EXPECT_GT(minAngleSine(*part), 1e-6) << "a collapsed triangle";
+        // No new slivers; a mesh with zero-area fillers of its own keeps them.
+        if (minAngleSine(whole) > 1e-6) {
+            EXPECT_GT(minAngleSine(*part), 1e-6) << "a collapsed triangle";
+        }
         if (minArea > 0) {
             EXPECT_GT(minTriangleArea(*part), minArea);
         }
@@ -177,6 +182,40 @@ INSTANTIATE_TEST_SUITE_P(
         // A tunnel wall lies in the plane and belongs to the part it faces away from.
         CutCase{"TunnelAlongItsWall", tunnelBlock, {1, 0, 0}, {1, 0, 0}, 1e-3f}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MeshSlicer, TheCrateModelCutsIntoClosedParts) {
+    // The planked crate: frame bars and planks standing proud of the core meet in coplanar faces
+    // and T-junctions, which a swing's plane crosses anywhere. Planes as a swing makes them
+    // (through the crate, tilted any way) and axis planes along the plank and frame edges.
+    const std::string file = "models/crate.glb";
+    Model model = loadModel(defaultDataRoot() + "/" + file, file);
+    const ModelNode* node = model.node("Crate");
+    ASSERT_NE(node, nullptr) << model.nodeNames();
+    const Mesh& crate = *node->mesh;
+    ASSERT_TRUE(isClosed(crate));
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    int cuts = 0;
+    for (int i = 0; i < 120; ++i) {
+        vec3 point = vec3(unit(rng), unit(rng), unit(rng)) * 0.4f;
+        vec3 normal = vec3(unit(rng), unit(rng), unit(rng));
+        if (i % 4 == 0) {
+            // On a 1/40 m grid: the frame and plank edges lie on it.
+            point = glm::round(point * 40.0f) / 40.0f;
+            normal = vec3(0);
+            normal[i % 12 / 4] = 1;
+        }
+        if (glm::length(normal) < 0.1f) continue;
+        auto r = MeshSlicer::slice(crate, point, normal);
+        if (!r) continue;
+        ++cuts;
+        SCOPED_TRACE("cut " + std::to_string(i) + " through (" + std::to_string(point.x) + ", " +
+                     std::to_string(point.y) + ", " + std::to_string(point.z) + ")");
+        expectSoundCut(crate, *r, point, normal);
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(cuts, 100);
+}
 
 TEST(MeshSlicer, RandomPlanesThroughEveryShapeGiveSoundCuts) {
     // Fixed seed; planes through points of the bounding box in all directions, including ones

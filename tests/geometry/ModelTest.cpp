@@ -6,8 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "data/BadDataFolder.h"
@@ -15,6 +15,10 @@
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
 #include "platform/geometry/MeshFilter.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
 
 namespace {
 
@@ -122,6 +126,57 @@ TEST(ModelRead, MaterialColoursComeOutAsDisplayValuesOnePerSubmesh) {
     EXPECT_NEAR(mats[0].color.a, 0.5f, 1e-6f);  // alpha is not a colour: kept linear
     EXPECT_EQ(mats[1].name, "");
     EXPECT_EQ(mats[1].color, (Color{1, 1, 1, 1}));
+}
+
+// The triangle with UVs and its material's base colour texture: a 2 x 1 PNG (red, then blue)
+// embedded as a data URI, named by a texture that `textureIndex` may point past.
+std::string texturedGltf(int textureIndex = 0) {
+    std::string png;
+    const uint8_t pixels[] = {255, 0, 0, 255, 0, 0, 255, 255};
+    stbi_write_png_to_func(
+        [](void* context, void* data, int size) {
+            static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
+        },
+        &png, 2, 1, 4, pixels, 8);
+    json g = json::parse(triangleGltf());
+    std::string uvs;
+    put<float>(uvs, {0, 0, 1, 0, 0, 1});
+    std::string buffer = base64(uvs);
+    g["buffers"].push_back(
+        {{"byteLength", uvs.size()}, {"uri", "data:application/octet-stream;base64," + buffer}});
+    g["bufferViews"].push_back({{"buffer", 1}, {"byteOffset", 0}, {"byteLength", uvs.size()}});
+    g["accessors"].push_back({{"bufferView", 3}, {"componentType", 5126}, {"count", 3}, {"type", "VEC2"}});
+    g["meshes"][0]["primitives"][0]["attributes"]["TEXCOORD_0"] = 3;
+    g["images"] = {{{"uri", "data:image/png;base64," + base64(png)}}};
+    g["textures"] = {{{"source", 0}}};
+    g["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"] = {{"index", textureIndex}};
+    return g.dump();
+}
+
+TEST(ModelRead, ABaseColourTextureHeldInTheFileComesWithItsMaterialAndTheUvs) {
+    Model m = readText(texturedGltf());
+    const ModelNode& node = m.nodes[0];
+    ASSERT_EQ(node.materials.size(), 2u);
+    ASSERT_NE(node.materials[0].image, nullptr);
+    const Bitmap* image = node.materials[0].image.get();
+    EXPECT_EQ(image->width, 2);
+    EXPECT_EQ(image->height, 1);
+    EXPECT_EQ(image->rgba, (std::vector<uint8_t>{255, 0, 0, 255, 0, 0, 255, 255}));
+    EXPECT_NE(image->id, 0u);
+    EXPECT_EQ(node.materials[1].image, nullptr) << "the primitive without material has no picture";
+    // UVs for every vertex: the first primitive's, zeros for the second.
+    ASSERT_EQ(node.mesh->uvs.size(), node.mesh->positions.size());
+    EXPECT_EQ(node.mesh->uvs[1], vec2(1, 0));
+    EXPECT_EQ(node.mesh->uvs[4], vec2(0));
+    // Each read of the file gives its pictures their own ids: GPU copies never mix them up.
+    EXPECT_NE(readText(texturedGltf()).nodes[0].materials[0].image->id, image->id);
+
+    try {
+        readText(texturedGltf(3));
+        FAIL() << "a texture index past the file's textures read without error";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.jsonPath, "/materials/0/pbrMetallicRoughness/baseColorTexture") << e.what();
+    }
 }
 
 // Faults inside a file: each names the file and the JSON pointer of the part at fault.

@@ -46,6 +46,16 @@ Bitmap decodePng(const unsigned char* bytes, size_t size, const std::string& fil
     return image;
 }
 
+Bitmap makeBitmap(std::string file, int width, int height, std::vector<uint8_t> rgba) {
+    Bitmap image;
+    image.file = std::move(file);
+    image.width = width;
+    image.height = height;
+    image.id = nextImageId++;
+    image.rgba = std::move(rgba);
+    return image;
+}
+
 Bitmap loadImage(const std::string& path, const std::string& file) {
     std::string why;
     ReadFailure failure = ReadFailure::None;

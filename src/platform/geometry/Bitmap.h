@@ -22,6 +22,9 @@ struct Bitmap {
 // Largest side accepted: 4096 px is what every phone's GPU can sample, and bounds the memory.
 constexpr int kMaxImageSide = 4096;
 
+// A picture decoded elsewhere (a model's embedded one), given its own id.
+Bitmap makeBitmap(std::string file, int width, int height, std::vector<uint8_t> rgba);
+
 // Decodes a PNG held in `bytes`. Throws DataError naming `file` for anything but a PNG of at most
 // kMaxImageSide pixels a side.
 Bitmap decodePng(const unsigned char* bytes, size_t size, const std::string& file);

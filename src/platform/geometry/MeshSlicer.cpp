@@ -262,7 +262,17 @@ class Slicer {
         return r;
     }
 
+    // A piece of a split triangle with two corners at one point: what a zero-area source triangle
+    // (the filler a modeller leaves at a T-junction, its corners on one line) becomes when the
+    // plane crosses its line. Its two other edges are one segment run both ways, so leaving the
+    // piece out keeps the part closed.
+    bool collapsed(uint32_t a, uint32_t b, uint32_t c) const {
+        const PosKey pa = PosKey::of(posOf(a)), pb = PosKey::of(posOf(b)), pc = PosKey::of(posOf(c));
+        return pa == pb || pb == pc || pc == pa;
+    }
+
     void emit(Side& side, size_t sub, uint32_t a, uint32_t b, uint32_t c) {
+        if (collapsed(a, b, c)) return;
         uint32_t* out = side.tris[sub].data() + side.triEnd[sub];
         side.triEnd[sub] += 3;
         out[0] = partVertex(side, a);
@@ -326,11 +336,15 @@ class Slicer {
         const float* dist = s_.dist.data();
         // The position is worked out from the same end for every copy of the edge, so
         // triangles on both sides of a seam get the bit-identical point.
+        // Worked in double and rounded once: edges along one line (a zero-area filler triangle
+        // beside its neighbours' edges) meet the plane at the same point to the bit.
         uint32_t a = i, b = j;
         if (before(pos[j], pos[i])) std::swap(a, b);
-        float t = dist[a] / (dist[a] - dist[b]);
-        vec3 p = pos[a] + t * (pos[b] - pos[a]);
-        p -= (glm::dot(n_, p) - planeOffset_) * n_;
+        const glm::dvec3 n(n_), pa(pos[a]), pb(pos[b]);
+        const double da = glm::dot(n, pa) - double(planeOffset_), db = glm::dot(n, pb) - double(planeOffset_);
+        glm::dvec3 q = pa + da / (da - db) * (pb - pa);
+        q -= (glm::dot(n, q) - double(planeOffset_)) * n;
+        const vec3 p(q);
         slot = count_ + uint32_t(s_.cutPos.size());
 
         float s = dist[i] / (dist[i] - dist[j]);

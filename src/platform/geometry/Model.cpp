@@ -190,14 +190,43 @@ int attribute(const tinygltf::Primitive& p, const char* name) {
     return it == p.attributes.end() ? -1 : it->second;
 }
 
-ModelMaterial materialOf(const tinygltf::Model& m, int index) {
+// The file's pictures as engine images, made once each as materials first name them.
+struct ModelImages {
+    const tinygltf::Model& m;
+    const std::string& file;
+    std::vector<std::shared_ptr<const Bitmap>> images;
+
+    std::shared_ptr<const Bitmap> texture(int index, const std::string& pointer) {
+        if (index < 0) return nullptr;
+        if (size_t(index) >= m.textures.size()) fail(file, pointer, "names no texture");
+        const int source = m.textures[size_t(index)].source;
+        const std::string texturePointer = "/textures/" + std::to_string(index);
+        if (source < 0 || size_t(source) >= m.images.size()) fail(file, texturePointer, "names no image");
+        images.resize(m.images.size());
+        auto& slot = images[size_t(source)];
+        if (slot) return slot;
+        const tinygltf::Image& src = m.images[size_t(source)];
+        // The image hook decodes every embedded picture to 8-bit RGBA.
+        if (src.component != 4 || src.bits != 8 ||
+            src.image.size() != size_t(src.width) * size_t(src.height) * 4 || src.width <= 0)
+            fail(file, "/images/" + std::to_string(source), "the image holds no picture");
+        slot = std::make_shared<const Bitmap>(
+            makeBitmap(file + "#image" + std::to_string(source), src.width, src.height, src.image));
+        return slot;
+    }
+};
+
+ModelMaterial materialOf(const tinygltf::Model& m, int index, ModelImages& images) {
     if (index < 0 || size_t(index) >= m.materials.size()) return {};
     const tinygltf::Material& src = m.materials[size_t(index)];
     const std::vector<double>& f = src.pbrMetallicRoughness.baseColorFactor;
-    ModelMaterial out{src.name, {}};
+    ModelMaterial out{src.name, {}, nullptr};
     if (f.size() == 4)
         out.color = {linearToDisplay(f[0]), linearToDisplay(f[1]), linearToDisplay(f[2]),
                      float(std::clamp(f[3], 0.0, 1.0))};
+    out.image =
+        images.texture(src.pbrMetallicRoughness.baseColorTexture.index,
+                       "/materials/" + std::to_string(index) + "/pbrMetallicRoughness/baseColorTexture");
     return out;
 }
 
@@ -313,7 +342,7 @@ void appendPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& p, con
 }
 
 ModelNode convertNode(const tinygltf::Model& m, const tinygltf::Node& node, const std::string& file,
-                      const std::string& nodePointer, size_t skinJoints) {
+                      const std::string& nodePointer, size_t skinJoints, ModelImages& images) {
     const std::string meshPointer = "/meshes/" + std::to_string(node.mesh);
     if (size_t(node.mesh) >= m.meshes.size()) fail(file, meshPointer, "no such mesh");
     if (node.skin > 0) fail(file, nodePointer, "only the file's first skin is read; this node uses another");
@@ -328,7 +357,7 @@ ModelNode convertNode(const tinygltf::Model& m, const tinygltf::Node& node, cons
     bool withUvs = false;
     for (auto& p : src.primitives) withUvs = withUvs || attribute(p, "TEXCOORD_0") >= 0;
     for (size_t i = 0; i < src.primitives.size(); ++i) {
-        out.materials.push_back(materialOf(m, src.primitives[i].material));
+        out.materials.push_back(materialOf(m, src.primitives[i].material, images));
         appendPrimitive(m, src.primitives[i], meshPointer + "/primitives/" + std::to_string(i), file, *mesh,
                         withUvs, out.materials.back(), jointCount);
     }
@@ -539,13 +568,14 @@ Model readModel(const std::vector<unsigned char>& bytes, const std::string& file
     model.file = file;
     model.skeleton = readSkeleton(src, file);
     std::set<std::string> names;
+    ModelImages images{src, file, {}};
     for (size_t i = 0; i < src.nodes.size(); ++i) {
         const tinygltf::Node& node = src.nodes[i];
         if (node.mesh < 0) continue;
         const std::string pointer = "/nodes/" + std::to_string(i);
         if (node.name.empty()) fail(file, pointer, "a node with a mesh needs a name (data names nodes)");
         if (!names.insert(node.name).second) fail(file, pointer, "two nodes are named \"" + node.name + "\"");
-        model.nodes.push_back(convertNode(src, node, file, pointer, model.skeleton.joints.size()));
+        model.nodes.push_back(convertNode(src, node, file, pointer, model.skeleton.joints.size(), images));
     }
     if (model.nodes.empty()) fail(file, "", "the file has no node with a mesh");
     model.clips = readClips(src, src.skins.empty() ? nullptr : &src.skins[0], file);

@@ -15,14 +15,14 @@
 // are then scaled to add up to exactly one), else the file does not load. Its vertices also carry
 // their material's colour (Mesh::colors), so a SkinnedMeshRenderer draws it in one call.
 //
-// Not read yet: textures (a material's base colour texture would need the image decoded from its
-// buffer view, kept with the model and bound by the backend, with the UVs that meshes already
-// carry).
+// A material's base colour texture is read from the image held in the file (PNG) and drawn with
+// the mesh's first UV set; other textures (normal, metal and roughness maps) are not read.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/geometry/Bitmap.h"
 #include "platform/geometry/Mesh.h"
 
 namespace tb {
@@ -30,6 +30,8 @@ namespace tb {
 struct ModelMaterial {
     std::string name;  // the glTF material's name; "" for a primitive without material
     Color color;       // base colour factor, display (sRGB) values
+    // The base colour texture, multiplied with the colour; shared by the materials naming it.
+    std::shared_ptr<const Bitmap> image;
 };
 
 struct ModelNode {

@@ -66,6 +66,24 @@ TB_REGISTER(Camera) {
     t.field("renderPostProcessing", &Camera::renderPostProcessing);
     t.field("backgroundColor", &Camera::backgroundColor);
     t.field("depth", &Camera::depth);
+    t.field("sky", &Camera::sky);
+    t.field("skyZenith", &Camera::skyZenith);
+    t.field("skyHorizon", &Camera::skyHorizon);
+    t.field("skyGround", &Camera::skyGround);
+    t.field("sunGlow", &Camera::sunGlow).validated([](const float& v) {
+        return v >= 0 && v <= 4 ? std::string() : "must be from 0 to 4";
+    });
+    t.field("fogStart", &Camera::fogStart).validated([](const float& v) {
+        return v >= 0 && v <= 10000 ? std::string() : "must be from 0 to 10000 world units";
+    });
+    t.field("fogEnd", &Camera::fogEnd).validated([](const float& v) {
+        return v > 0 && v <= 10000 ? std::string() : "must be above 0 and at most 10000 world units";
+    });
+    t.check([](const Camera& c, ReadContext& ctx) {
+        if (c.fogEnd > c.fogStart) return;
+        ReadContext::Scope s(ctx, "fogEnd");
+        ctx.fail("must be beyond fogStart (" + std::to_string(c.fogStart) + ")");
+    });
     t.property<bool>(
         "enabled", [](const Camera& c) { return c.enabled(); }, [](Camera& c, bool e) { c.setEnabled(e); });
 }

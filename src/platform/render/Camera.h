@@ -16,6 +16,16 @@ class Camera : public Component {
     bool renderPostProcessing = true;  // this camera's post-processing switch
     Color backgroundColor{0.19f, 0.3f, 0.47f, 1};
     float depth = 0;  // when several cameras are live, the highest depth draws
+    // A gradient sky in place of the flat background: the ground colour below the horizon, the
+    // horizon colour at it, the zenith colour overhead, and a glow toward the sun (0 none).
+    bool sky = false;
+    Color skyZenith{0.24f, 0.44f, 0.78f, 1};
+    Color skyHorizon{0.74f, 0.8f, 0.86f, 1};
+    Color skyGround{0.36f, 0.38f, 0.4f, 1};
+    float sunGlow = 1;
+    // Distance fog toward the horizon colour, in world units from the camera; drawn with the sky.
+    float fogStart = 40;
+    float fogEnd = 160;
 
     // The active, enabled camera on the first active object tagged "MainCamera", or nullptr.
     static Camera* main(Engine& engine);

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "platform/geometry/Bitmap.h"
 #include "platform/render/FontAtlas.h"
 #include "platform/render/GlApi.h"
 #include "platform/render/GlTextures.h"
@@ -55,6 +56,7 @@ layout(location = 2) in mat4 iModel;
 layout(location = 6) in mat3 iNormalMat;
 layout(location = 9) in vec4 iColor;
 layout(location = 10) in vec4 iEmissionTiling;
+layout(location = 15) in vec2 aUv;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vWorld;
@@ -62,7 +64,7 @@ out vec3 vNormal;
 out vec4 vLightPos;
 flat out vec4 vColor;
 flat out vec4 vEmissionTiling;
-#ifdef SQUARE_FACES
+#if defined(SQUARE_FACES) || defined(UV_MAPPED)
 out vec2 vSurfaceUv;
 #endif
 void main() {
@@ -80,6 +82,8 @@ void main() {
     // so it is picked per vertex and the fragment makes one lookup.
     vec3 a = abs(vNormal), p = vWorld / iEmissionTiling.w;
     vSurfaceUv = a.x > 0.0 ? p.zy : a.y > 0.0 ? p.xz : p.xy;
+#elif defined(UV_MAPPED)
+    vSurfaceUv = aUv;
 #endif
     vLightPos = uLightViewProj * w;
 #ifdef SKINNED
@@ -97,7 +101,7 @@ in vec3 vNormal;
 in vec4 vLightPos;
 flat in vec4 vColor;
 flat in vec4 vEmissionTiling;
-#ifdef SQUARE_FACES
+#if defined(SQUARE_FACES) || defined(UV_MAPPED)
 in vec2 vSurfaceUv;
 #endif
 uniform vec3 uLightDir;
@@ -107,20 +111,27 @@ uniform sampler2DShadow uShadowMap;
 uniform vec3 uCameraPos;
 uniform float uShadowDistance;
 uniform sampler2D uSurface;
+uniform float uSurfaceImage;  // 1 for a material's picture, 0 for the shared one-channel grain
+uniform vec3 uSkyHorizon;
+uniform vec2 uFog;  // start distance, 1 / (end - start); no fog past the far plane
 out vec4 oColor;
-// The surface texture projected along the three world axes, blended by the normal: no UVs needed.
-float surface(vec3 n) {
+// The shared grain (one channel around its middle) brightens and darkens the colour; a
+// material's picture multiplies it.
+vec3 surfaceTexel(vec4 t) { return mix(vec3(0.7 + 0.6 * t.r), t.rgb, uSurfaceImage); }
+// The surface texture projected along the three world axes, blended by the normal (no UVs
+// needed), or laid by the mesh's UVs.
+vec3 surface(vec3 n) {
 #if !defined(TEXTURED)
-    return 1.0;
-#elif defined(SQUARE_FACES)
-    // One weight is exactly one and the others zero: the blend is that one projection's texel.
-    return 0.7 + 0.6 * texture(uSurface, vSurfaceUv).r;
+    return vec3(1.0);
+#elif defined(SQUARE_FACES) || defined(UV_MAPPED)
+    // Square faces: one weight is exactly one and the others zero, so the blend is one texel.
+    return surfaceTexel(texture(uSurface, vSurfaceUv));
 #else
     vec3 w = abs(n);
     w /= max(w.x + w.y + w.z, 1e-4);
     vec3 p = vWorld / vEmissionTiling.w;
-    float t = w.x * texture(uSurface, p.zy).r + w.y * texture(uSurface, p.xz).r + w.z * texture(uSurface, p.xy).r;
-    return 0.7 + 0.6 * t;
+    vec4 t = w.x * texture(uSurface, p.zy) + w.y * texture(uSurface, p.xz) + w.z * texture(uSurface, p.xy);
+    return surfaceTexel(t);
 #endif
 }
 float shadowFactor(float ndl) {
@@ -156,7 +167,9 @@ void main() {
 #endif
     float ndl = max(dot(n, -uLightDir), 0.0);
     vec3 c = vColor.rgb * surface(n) * (uAmbient + uLightColor * ndl * shadowFactor(ndl)) + vEmissionTiling.rgb;
-    oColor = vec4(c, vColor.a);
+    // Distance fog toward the sky's horizon colour, so far geometry melts into the sky.
+    float fog = clamp((distance(vWorld, uCameraPos) - uFog.x) * uFog.y, 0.0, 1.0);
+    oColor = vec4(mix(c, uSkyHorizon, fog * fog * (3.0 - 2.0 * fog)), vColor.a);
 }
 )";
 
@@ -177,6 +190,34 @@ const char* const kDepthFs = R"(void main() {}
 
 const std::string kMeshVs = std::string(kSkinGlsl) + kMeshVsBody;
 const std::string kDepthVs = std::string(kSkinGlsl) + kDepthVsBody;
+// The sky: one triangle at the far plane behind everything drawn, shaded by view direction.
+const char* const kSkyVs = R"(uniform mat4 uInvViewProj;
+out vec3 vDir;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0), near = uInvViewProj * vec4(p, -1.0, 1.0);
+    vDir = far.xyz / far.w - near.xyz / near.w;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFs = R"(in vec3 vDir;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDir;  // toward the sun
+uniform vec3 uSunColor;
+uniform float uSunGlow;
+out vec4 oColor;
+void main() {
+    vec3 d = normalize(vDir);
+    vec3 c = d.y >= 0.0 ? mix(uHorizon, uZenith, sqrt(smoothstep(0.0, 0.75, d.y)))
+                        : mix(uHorizon, uGround, smoothstep(0.0, -0.25, d.y));
+    float s = max(dot(d, uSunDir), 0.0);
+    c += uSunColor * uSunGlow * (0.35 * pow(s, 8.0) + 0.8 * pow(s, 256.0));
+    oColor = vec4(c, 1.0);
+}
+)";
 
 const char* const kColorVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;
@@ -191,6 +232,27 @@ void main() {
 const char* const kColorFs = R"(in vec4 vColor;
 out vec4 oColor;
 void main() { oColor = vColor; }
+)";
+
+// Particles: a sprite's alpha shapes the quad, its colour tints the particle.
+const char* const kSpriteVs = R"(layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uViewProj;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+    vColor = aColor;
+    vUv = aUv;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* const kSpriteFs = R"(in vec4 vColor;
+in vec2 vUv;
+uniform sampler2D uSprite;
+out vec4 oColor;
+void main() { oColor = vColor * texture(uSprite, vUv); }
 )";
 
 const char* const kPostVs = R"(out vec2 vUv;
@@ -310,6 +372,12 @@ struct ColorVertex {
     vec4 color;
 };
 
+struct SpriteVertex {
+    vec3 pos;
+    vec4 color;
+    vec2 uv;
+};
+
 struct UiVertex {
     vec2 pos;
     vec2 uv;
@@ -327,9 +395,12 @@ struct Instance {
     vec4 emissionTiling;  // emission rgb, texture tiling
 };
 constexpr int kFirstInstanceAttribute = 2, kInstanceAttributes = 9;
-constexpr int kTextured = 1, kShadowed = 2, kFlatNormals = 4, kSquareFaces = 8, kSkinned = 16, kMeshVariants = 32;
-// A skinned vertex: position, normal, joints, weights, colour.
-constexpr int kSkinnedFloats = 18;
+constexpr int kTextured = 1, kShadowed = 2, kFlatNormals = 4, kSquareFaces = 8, kSkinned = 16, kUvMapped = 32,
+              kMeshVariants = 64;
+// A vertex: position and normal, then the UVs of a mesh that has them, then a skinned mesh's
+// joints, weights and colour.
+constexpr int kPlainFloats = 6, kUvFloats = 2, kSkinFloats = 12;
+constexpr GLuint kUvAttribute = 15;
 
 // Which faces a draw keeps. The camera's view mirrors z (its space keeps +z forward), so faces
 // wound counter-clockwise round their outward normal turn clockwise on screen; a mirroring model
@@ -366,8 +437,10 @@ struct GlBackend::Impl {
         GLuint vao = 0, vbo = 0, ebo = 0;
         size_t vertexCount = 0, indexCount = 0;
         bool hasNormals = false;
+        bool hasUvs = false;
         bool squareNormals = false;  // every normal along an axis, as on a box
         bool skinned = false;        // joints, weights and colours uploaded too
+        int floatsPerVertex = 6;     // the interleaved vertex's size
         struct Range {
             GLsizei first, count;
         };
@@ -382,9 +455,12 @@ struct GlBackend::Impl {
     struct MeshProgram {
         GLuint program = 0;
         GLint viewProj, lightViewProj, lightDir, lightColor, ambient, shadowMap, cameraPos, shadowDistance,
-            surface, bones;
+            surface, bones, surfaceImage, skyHorizon, fog;
     };
     MeshProgram meshPrograms[kMeshVariants];
+    GLuint skyProgram = 0, spriteProgram = 0;
+    GLint skyInvViewProj = -1, skyZenith = -1, skyHorizon = -1, skyGround = -1, skySunDir = -1,
+          skySunColor = -1, skySunGlow = -1, spriteViewProj = -1, spriteSampler = -1;
     GLint depthLightViewProj = -1, colorViewProj = -1, postScene = -1, postAberration = -1, uiScreen = -1,
           uiAtlas = -1, uiSprite = -1;
 
@@ -393,6 +469,17 @@ struct GlBackend::Impl {
     GLuint uiVao = 0, uiVbo = 0;
     size_t uiCapacity = 0;
     GLuint emptyVao = 0;
+    GLuint spriteVao = 0, spriteVbo = 0;
+    size_t spriteCapacity = 0;
+    // One run of particle quads per system: its sprite and blend.
+    struct SpriteRun {
+        GLuint texture;
+        bool additive;
+        GLsizei first, count;
+    };
+    std::vector<SpriteVertex> spriteVerts;
+    std::vector<SpriteRun> spriteRuns;
+    GLuint whiteTex = 0;  // the sprite of particles without one: plain squares
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;
 
@@ -404,9 +491,9 @@ struct GlBackend::Impl {
     GLuint surfaceTex = 0;
     int surfaceBaseLevel = 0;  // the texture detail limit the surface texture is set to
 
+    GlTextures textures;  // images: material pictures, model textures, particle sprites
     FontAtlas font;
     GLuint fontTex = 0;
-    GlTextures textures;  // pictures from image files, uploaded on first use
 
     std::unordered_map<const Mesh*, MeshGpu> meshes;
     std::vector<ColorVertex> colorVerts;
@@ -432,6 +519,7 @@ struct GlBackend::Impl {
         int variant = 0;  // the mesh program's variant, kTextured | kShadowed | kFlatNormals | kSkinned
         GLsizei firstInstance = 0, instances = 0;
         const SkinnedMeshRenderer* skin = nullptr;  // its palette, for a skinned draw
+        GLuint texture = 0;  // the material's picture; 0 for the shared surface texture
     };
     struct Item {
         Batch batch;
@@ -456,6 +544,18 @@ struct GlBackend::Impl {
         colorProgram = link(prelude, kColorVs, kColorFs, "colour");
         postProgram = link(prelude, kPostVs, kPostFs, "post");
         uiProgram = link(prelude, kUiVs, kUiFs, "interface");
+        skyProgram = link(prelude, kSkyVs, kSkyFs, "sky");
+        spriteProgram = link(prelude, kSpriteVs, kSpriteFs, "particle");
+        auto sky = [&](const char* n) { return glGetUniformLocation(skyProgram, n); };
+        skyInvViewProj = sky("uInvViewProj");
+        skyZenith = sky("uZenith");
+        skyHorizon = sky("uHorizon");
+        skyGround = sky("uGround");
+        skySunDir = sky("uSunDir");
+        skySunColor = sky("uSunColor");
+        skySunGlow = sky("uSunGlow");
+        spriteViewProj = glGetUniformLocation(spriteProgram, "uViewProj");
+        spriteSampler = glGetUniformLocation(spriteProgram, "uSprite");
         depthLightViewProj = glGetUniformLocation(depthProgram, "uLightViewProj");
         colorViewProj = glGetUniformLocation(colorProgram, "uViewProj");
         postScene = glGetUniformLocation(postProgram, "uScene");
@@ -489,7 +589,27 @@ struct GlBackend::Impl {
         glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
                               (void*)offsetof(UiVertex, textured));
         glGenVertexArrays(1, &emptyVao);
+        glGenVertexArrays(1, &spriteVao);
+        glGenBuffers(1, &spriteVbo);
+        glBindVertexArray(spriteVao);
+        glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                              (void*)offsetof(SpriteVertex, pos));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                              (void*)offsetof(SpriteVertex, color));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                              (void*)offsetof(SpriteVertex, uv));
         glBindVertexArray(0);
+        const uint8_t white[4] = {255, 255, 255, 255};
+        glGenTextures(1, &whiteTex);
+        glBindTexture(GL_TEXTURE_2D, whiteTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindTexture(GL_TEXTURE_2D, 0);
 
         glGenFramebuffers(1, &sceneFbo);
         glGenTextures(1, &sceneColor);
@@ -523,18 +643,19 @@ struct GlBackend::Impl {
 
     ~Impl() {
         for (auto& [mesh, gpu] : meshes) release(gpu);
-        GLuint programs[] = {depthProgram, depthSkinnedProgram, colorProgram, postProgram, uiProgram};
+        GLuint programs[] = {depthProgram, depthSkinnedProgram, colorProgram, postProgram,
+                             uiProgram,    skyProgram,          spriteProgram};
         for (GLuint p : programs) glDeleteProgram(p);
         for (auto& mp : meshPrograms)
             if (mp.program) glDeleteProgram(mp.program);
-        GLuint vaos[] = {colorVao, uiVao, emptyVao};
-        glDeleteVertexArrays(3, vaos);
-        GLuint buffers[] = {colorVbo, uiVbo, instanceVbo};
-        glDeleteBuffers(3, buffers);
+        GLuint vaos[] = {colorVao, uiVao, emptyVao, spriteVao};
+        glDeleteVertexArrays(4, vaos);
+        GLuint buffers[] = {colorVbo, uiVbo, instanceVbo, spriteVbo};
+        glDeleteBuffers(4, buffers);
         GLuint fbos[] = {sceneFbo, shadowFbo};
         glDeleteFramebuffers(2, fbos);
-        GLuint textures[] = {sceneColor, fontTex, surfaceTex};
-        glDeleteTextures(3, textures);
+        GLuint owned[] = {sceneColor, fontTex, surfaceTex, whiteTex};
+        glDeleteTextures(4, owned);
         if (shadowTex) glDeleteTextures(1, &shadowTex);
         glDeleteRenderbuffers(1, &sceneDepth);
     }
@@ -633,17 +754,20 @@ struct GlBackend::Impl {
         g.vertexCount = mesh->positions.size();
         g.indexCount = indexCount;
         g.hasNormals = mesh->normals.size() == mesh->positions.size();
+        g.hasUvs = mesh->uvs.size() == mesh->positions.size();
         g.squareNormals = g.hasNormals && std::all_of(mesh->normals.begin(), mesh->normals.end(), [](vec3 n) {
                               return (n.x != 0) + (n.y != 0) + (n.z != 0) == 1;
                           });
         g.skinned = mesh->skinned() && mesh->joints.size() == g.vertexCount;
-        const int floatsPerVertex = g.skinned ? kSkinnedFloats : 6;
+        const int floatsPerVertex = kPlainFloats + (g.hasUvs ? kUvFloats : 0) + (g.skinned ? kSkinFloats : 0);
+        g.floatsPerVertex = floatsPerVertex;
         std::vector<float> interleaved;
         interleaved.reserve(g.vertexCount * size_t(floatsPerVertex));
         for (size_t i = 0; i < g.vertexCount; ++i) {
             vec3 p = mesh->positions[i];
             vec3 n = g.hasNormals ? mesh->normals[i] : vec3(0, 1, 0);
             interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+            if (g.hasUvs) interleaved.insert(interleaved.end(), {mesh->uvs[i].x, mesh->uvs[i].y});
             if (!g.skinned) continue;
             // Joint indices past the palette would read outside the uniform array: clamped.
             const glm::u16vec4 j = glm::min(mesh->joints[i], glm::u16vec4(kMaxSkinJoints - 1));
@@ -674,10 +798,16 @@ struct GlBackend::Impl {
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, (void*)(3 * sizeof(float)));
+        const size_t skinAt = size_t(kPlainFloats + (g.hasUvs ? kUvFloats : 0));
+        if (g.hasUvs) {
+            glEnableVertexAttribArray(kUvAttribute);
+            glVertexAttribPointer(kUvAttribute, 2, GL_FLOAT, GL_FALSE, stride, (void*)(kPlainFloats * sizeof(float)));
+        }
         if (g.skinned)
             for (GLuint a = 0; a < 3; ++a) {
                 glEnableVertexAttribArray(11 + a);
-                glVertexAttribPointer(11 + a, 4, GL_FLOAT, GL_FALSE, stride, (void*)((6 + 4 * a) * sizeof(float)));
+                glVertexAttribPointer(11 + a, 4, GL_FLOAT, GL_FALSE, stride,
+                                      (void*)((skinAt + 4 * a) * sizeof(float)));
             }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
@@ -694,8 +824,9 @@ struct GlBackend::Impl {
     void countMemory() {
         int64_t bytes = 0;
         for (auto& [key, g] : meshes)
-            bytes += int64_t(g.vertexCount) * (g.skinned ? kSkinnedFloats * 4 : 24) + int64_t(g.indexCount) * 4;
-        bytes += int64_t(colorCapacity + uiCapacity + instanceCapacity);
+            bytes += int64_t(g.vertexCount) * g.floatsPerVertex * 4 + int64_t(g.indexCount) * 4;
+        bytes += int64_t(colorCapacity + uiCapacity + instanceCapacity + spriteCapacity);
+        bytes += textures.bytes();
         bytes += int64_t(sceneW) * sceneH * 8;
         bytes += int64_t(shadowSize) * shadowSize * 4;
         bytes += int64_t(kSurfaceSize) * kSurfaceSize * 4 / 3;
@@ -766,6 +897,7 @@ struct GlBackend::Impl {
             if (a.batch.blend != b.batch.blend) return b.batch.blend;
             if (a.batch.blend) return a.order < b.order;
             if (a.batch.variant != b.batch.variant) return a.batch.variant < b.batch.variant;
+            if (a.batch.texture != b.batch.texture) return a.batch.texture < b.batch.texture;
             if (a.batch.gpu != b.batch.gpu) return a.batch.gpu < b.batch.gpu;
             if (a.batch.first != b.batch.first) return a.batch.first < b.batch.first;
             if (a.batch.faces != b.batch.faces) return a.batch.faces < b.batch.faces;
@@ -777,6 +909,7 @@ struct GlBackend::Impl {
                          last->first == it.batch.first && last->count == it.batch.count &&
                          last->faces == it.batch.faces && last->variant == it.batch.variant &&
                          last->skin == it.batch.skin &&
+                         last->texture == it.batch.texture &&
                          last->firstInstance + last->instances == GLsizei(instances.size());
             if (!joins) {
                 batches.push_back(it.batch);
@@ -876,14 +1009,20 @@ struct GlBackend::Impl {
                 Instance in = base;
                 in.color = toVec4(c);
                 in.emissionTiling = vec4(e.r, e.g, e.b, m ? m->textureTiling : 0.0f);
-                // Square faces matter only to the surface texture.
-                const int textured = m && m->textureTiling > 0 ? kTextured : 0;
-                const int variant =
-                    textured ? textured | receives | normals : receives | (normals & kFlatNormals);
+                // A picture tiles over the world like the shared surface texture, or, without a
+                // tiling, follows the mesh's UVs. Square faces matter only to the world projection.
+                const Bitmap* image = m ? m->image() : nullptr;
+                const bool tiled = m && m->textureTiling > 0;
+                const bool mapped = !tiled && image && g->hasUvs;
+                const int variant = tiled    ? kTextured | receives | normals
+                                    : mapped ? kTextured | kUvMapped | receives | (normals & kFlatNormals)
+                                             : receives | (normals & kFlatNormals);
+                const GLuint texture = image && (tiled || mapped) ? textures.texture(*image, true) : 0;
                 Item it{{g, r.first, r.count, facesFor(d.model, m && m->doubleSided, true), c.a < 1, variant},
                         depth,
                         uint32_t(k * 64 + std::min<size_t>(i, 63)),
                         in};
+                it.batch.texture = texture;
                 items.push_back(it);
             }
         }
@@ -945,6 +1084,7 @@ struct GlBackend::Impl {
         if (v & kFlatNormals) head += "#define FLAT_NORMALS\n";
         if (v & kSquareFaces) head += "#define SQUARE_FACES\n";
         if (v & kSkinned) head += "#define SKINNED\n";
+        if (v & kUvMapped) head += "#define UV_MAPPED\n";
         mp.program = link(head.c_str(), kMeshVs.c_str(), kMeshFs, "mesh");
         auto u = [&](const char* n) { return glGetUniformLocation(mp.program, n); };
         mp.viewProj = u("uViewProj");
@@ -957,6 +1097,9 @@ struct GlBackend::Impl {
         mp.shadowDistance = u("uShadowDistance");
         mp.surface = u("uSurface");
         mp.bones = u("uBones");
+        mp.surfaceImage = u("uSurfaceImage");
+        mp.skyHorizon = u("uSkyHorizon");
+        mp.fog = u("uFog");
         return mp;
     }
 
@@ -974,6 +1117,9 @@ struct GlBackend::Impl {
         glUniform1f(mp.shadowDistance, f.settings.shadowDistance);
         glUniform1i(mp.shadowMap, 0);
         glUniform1i(mp.surface, 1);
+        const bool fog = f.sky && f.fogEnd > f.fogStart;
+        glUniform3f(mp.skyHorizon, f.skyHorizon.r, f.skyHorizon.g, f.skyHorizon.b);
+        glUniform2f(mp.fog, fog ? f.fogStart : 1e30f, fog ? 1.0f / (f.fogEnd - f.fogStart) : 0.0f);
     }
 
     void drawMeshes(const RenderFrame& f, const glm::mat4& viewProj, size_t from) {
@@ -983,10 +1129,28 @@ struct GlBackend::Impl {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, shadowTex);
         int variant = -1;
+        GLuint texture = ~0u;
         bool blending = false;
+        bool skyDrawn = !f.sky;
         for (size_t i = from; i < batches.size(); ++i) {
             const Batch& b = batches[i];
-            if (b.variant != variant) useMeshProgram(f, viewProj, variant = b.variant);
+            // The sky fills what the opaque surfaces left, before see-through ones blend over it.
+            if (b.blend && !skyDrawn) {
+                drawSky(f, viewProj);
+                skyDrawn = true;
+                variant = -1;
+            }
+            if (b.variant != variant) {
+                useMeshProgram(f, viewProj, variant = b.variant);
+                texture = ~0u;
+            }
+            if (b.texture != texture) {
+                texture = b.texture;
+                glActiveTexture(GL_TEXTURE1);
+                glBindTexture(GL_TEXTURE_2D, texture ? texture : surfaceTex);
+                glActiveTexture(GL_TEXTURE0);
+                glUniform1f(meshPrograms[variant].surfaceImage, texture ? 1.0f : 0.0f);
+            }
             // See-through materials blend over what is already drawn; the output keeps its alpha.
             if (b.blend != blending) {
                 blending = b.blend;
@@ -999,12 +1163,37 @@ struct GlBackend::Impl {
             }
             drawBatch(b, false, meshProgram(variant).bones);
         }
+        if (!skyDrawn) drawSky(f, viewProj);
         glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
         glBindTexture(GL_TEXTURE_2D, 0);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, 0);
         glActiveTexture(GL_TEXTURE0);
+    }
+
+    // The gradient sky over every pixel still at the far plane.
+    void drawSky(const RenderFrame& f, const glm::mat4& viewProj) {
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        glUseProgram(skyProgram);
+        const glm::mat4 inv = glm::inverse(viewProj);
+        glUniformMatrix4fv(skyInvViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+        glUniform3f(skyZenith, f.skyZenith.r, f.skyZenith.g, f.skyZenith.b);
+        glUniform3f(skyHorizon, f.skyHorizon.r, f.skyHorizon.g, f.skyHorizon.b);
+        glUniform3f(skyGround, f.skyGround.r, f.skyGround.g, f.skyGround.b);
+        const vec3 sun = -normalizedOrZero(f.lightDirection);
+        glUniform3f(skySunDir, sun.x, sun.y, sun.z);
+        glUniform3f(skySunColor, f.lightColor.r, f.lightColor.g, f.lightColor.b);
+        glUniform1f(skySunGlow, f.sunGlow);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+        ++stats.triangles;
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LESS);
     }
 
     // A ribbon through `points` facing the camera; width and colour per point.
@@ -1051,23 +1240,68 @@ struct GlBackend::Impl {
         // Camera axes in world space, for facing quads.
         vec3 right(f.view[0][0], f.view[1][0], f.view[2][0]);
         vec3 up(f.view[0][1], f.view[1][1], f.view[2][1]);
+        vec3 forward = normalizedOrZero(f.cameraForward);
+        spriteVerts.clear();
+        spriteRuns.clear();
         for (const ParticleSystem* ps : f.particles) {
-            float h = ps->startSize * 0.5f;
-            vec3 r = right * h, u = up * h;
+            const Bitmap* sprite = ps->spriteImage();
+            SpriteRun run{sprite ? textures.texture(*sprite, false) : whiteTex, ps->additive,
+                          GLsizei(spriteVerts.size()), 0};
             for (auto& p : ps->particles()) {
-                vec4 c = toVec4(ps->colorAt(p));
-                vec3 q = p.position;
-                colorVerts.insert(colorVerts.end(), {{q - r - u, c},
-                                                     {q + r - u, c},
-                                                     {q + r + u, c},
-                                                     {q - r - u, c},
-                                                     {q + r + u, c},
-                                                     {q - r + u, c}});
+                const vec4 c = toVec4(ps->colorAt(p));
+                const float h = ps->sizeAt(p) * 0.5f;
+                vec3 r = right * h, u = up * h;
+                if (ps->stretch > 0) {
+                    // A streak: the quad's long side along the motion as the camera sees it.
+                    vec3 along = p.velocity - forward * glm::dot(p.velocity, forward);
+                    const float len = glm::length(along);
+                    if (len > 1e-4f) {
+                        r = along / len * (h + len * ps->stretch * 0.5f);
+                        u = normalizedOrZero(glm::cross(forward, along)) * h;
+                    }
+                }
+                const vec3 q = p.position;
+                spriteVerts.insert(spriteVerts.end(), {{q - r - u, c, {0, 1}},
+                                                       {q + r - u, c, {1, 1}},
+                                                       {q + r + u, c, {1, 0}},
+                                                       {q - r - u, c, {0, 1}},
+                                                       {q + r + u, c, {1, 0}},
+                                                       {q - r + u, c, {0, 0}}});
             }
+            run.count = GLsizei(spriteVerts.size()) - run.first;
+            if (run.count > 0) spriteRuns.push_back(run);
         }
     }
 
+    void drawParticles(const glm::mat4& viewProj) {
+        if (spriteVerts.empty()) return;
+        glUseProgram(spriteProgram);
+        glUniformMatrix4fv(spriteViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform1i(spriteSampler, 0);
+        glBindVertexArray(spriteVao);
+        glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
+        upload(spriteVerts, spriteCapacity);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        glActiveTexture(GL_TEXTURE0);
+        for (const SpriteRun& run : spriteRuns) {
+            // The output keeps its alpha, as see-through surfaces leave it.
+            if (run.additive)
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+            else
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+            glBindTexture(GL_TEXTURE_2D, run.texture);
+            glDrawArrays(GL_TRIANGLES, run.first, run.count);
+            ++stats.drawCalls;
+            stats.triangles += int64_t(run.count / 3);
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+
     void drawEffects(const glm::mat4& viewProj) {
+        drawParticles(viewProj);
         if (colorVerts.empty()) return;
         glUseProgram(colorProgram);
         glUniformMatrix4fv(colorViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -1246,6 +1480,7 @@ struct GlBackend::Impl {
         skinnedCasterGpu.clear();
         casterGpu.clear();
         colorVerts.clear();
+        spriteVerts.clear();
         bool anyMesh = false;
         if (f.hasCamera) {
             for (auto& d : f.meshes) {
@@ -1260,7 +1495,7 @@ struct GlBackend::Impl {
             for (const SkinnedMeshRenderer* r : f.skinnedShadowCasters) skinnedCasterGpu.push_back(gpuMesh(r->mesh()));
             buildEffects(f);
         }
-        if (!anyMesh && colorVerts.empty()) {
+        if (!anyMesh && colorVerts.empty() && spriteVerts.empty() && !f.sky) {
             // Nothing in the world to draw (a menu): the scaled, post-processed picture of a plain
             // background is that background, so the output is cleared to it without the two
             // full-screen passes, which are most of a menu frame's cost on a software renderer.

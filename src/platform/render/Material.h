@@ -11,6 +11,8 @@
 
 namespace tb {
 
+struct Bitmap;
+
 class Material : public Record {
   public:
     // Property handles are process-wide and stable: the same name always gives the same id.
@@ -25,6 +27,9 @@ class Material : public Record {
     // World units per repeat of the shared surface texture (tiles and grain) laid over the colour;
     // 0 leaves the surface plain. Its resolution follows the texture detail limit.
     float textureTiling = 0;
+    // A PNG under data/ (such as "textures/concrete.png") laid over the colour in place of the
+    // shared surface texture, projected the same way at `textureTiling`; read when the record loads.
+    std::string texture;
     // Both sides of each face are drawn (thin or open surfaces seen from behind); otherwise the
     // faces turned away from the camera are skipped.
     bool doubleSided = false;
@@ -34,7 +39,12 @@ class Material : public Record {
     Color getColor(int id) const;
     bool hasColor(int id) const;
 
+    // The decoded `texture`, or nullptr for none (or a material made in code without one).
+    const Bitmap* image() const { return image_; }
+    void setImage(const Bitmap* image) { image_ = image; }
+
   private:
+    const Bitmap* image_ = nullptr;         // owned by the engine's image library
     std::unordered_map<int, Color> extra_;  // properties other than the main and emission colours
 };
 

@@ -16,6 +16,8 @@ std::vector<std::shared_ptr<Material>> ModelMaterials::forNode(Engine& engine, c
             m->key = name;
             m->engine = &engine;
             m->color = src.color;
+            // The model owns its pictures and the model library keeps models while the engine lives.
+            m->setImage(src.image.get());
             it = materials_.emplace(std::move(name), std::move(m)).first;
         }
         out.push_back(it->second);

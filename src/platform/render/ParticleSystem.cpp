@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/data/Registry.h"
+#include "platform/geometry/ImageLibrary.h"
 #include "platform/render/RenderSystem.h"
 
 namespace tb {
@@ -47,6 +48,11 @@ Color ParticleSystem::colorAt(const Particle& p) const {
     return Color::lerp(startColor, endColor, p.lifetime > 0 ? p.age / p.lifetime : 1);
 }
 
+float ParticleSystem::sizeAt(const Particle& p) const {
+    const float t = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1;
+    return startSize * (1 + (endSize - 1) * t);
+}
+
 void ParticleSystem::simulate(float dt) {
     if (dt <= 0) return;
     if (emitting_) {
@@ -85,7 +91,11 @@ void ParticleSystem::simulate(float dt) {
 void ParticleSystem::onCreate() {
     if (playOnAwake) play();
 }
-void ParticleSystem::onEnable() { engine().system<RenderSystem>().add(this); }
+void ParticleSystem::onEnable() {
+    // Read when the component loaded (a missing sprite is a load error), so found in the library.
+    spriteImage_ = sprite.empty() ? nullptr : imageLibrary(engine()).cached(sprite);
+    engine().system<RenderSystem>().add(this);
+}
 void ParticleSystem::onDisable() { engine().system<RenderSystem>().remove(this); }
 
 TB_REGISTER(ParticleSystem) {
@@ -103,6 +113,15 @@ TB_REGISTER(ParticleSystem) {
     t.field("startColor", &ParticleSystem::startColor);
     t.field("endColor", &ParticleSystem::endColor);
     t.field("randomSeed", &ParticleSystem::randomSeed);
+    t.field("sprite", &ParticleSystem::sprite);
+    t.field("additive", &ParticleSystem::additive);
+    t.field("endSize", &ParticleSystem::endSize).validated([](const float& v) {
+        return v >= 0 && v <= 20 ? std::string() : "must be from 0 to 20 (times startSize)";
+    });
+    t.field("stretch", &ParticleSystem::stretch).validated([](const float& v) {
+        return v >= 0 && v <= 1 ? std::string() : "must be from 0 to 1 s";
+    });
+    t.check([](const ParticleSystem& p, ReadContext& ctx) { imageForField(ctx, "sprite", p.sprite); });
     t.property<bool>(
         "isPlaying", [](const ParticleSystem& p) { return p.isPlaying(); },
         [](ParticleSystem& p, bool on) { on ? p.play() : p.stop(); });

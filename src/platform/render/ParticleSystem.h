@@ -1,13 +1,16 @@
 #pragma once
-// A small effect emitter: coloured camera-facing quads thrown out from the object for a while
-// (muzzle flashes, hit sparks, explosions). Particles live in world space and follow game time.
+// A small effect emitter: camera-facing sprites thrown out from the object for a while (muzzle
+// flashes, hit sparks, explosions). Particles live in world space and follow game time.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 
 namespace tb {
+
+struct Bitmap;
 
 class ParticleSystem : public Component {
   public:
@@ -32,6 +35,11 @@ class ParticleSystem : public Component {
     Color startColor{1, 0.85f, 0.4f, 1};
     Color endColor{1, 0.3f, 0.1f, 0};  // colour at the end of a particle's life
     int randomSeed = 1;                // particles never draw from the game's random numbers
+    // A PNG under data/ whose alpha shapes each particle, tinted by its colour; none draws squares.
+    std::string sprite;
+    bool additive = false;  // light added to what is behind (sparks, flashes); otherwise blended over
+    float endSize = 1;      // size at the end of a particle's life, times startSize
+    float stretch = 0;      // extra length along the motion, seconds of travel (spark streaks)
 
     void play();
     // Stops emitting; live particles finish their lives.
@@ -45,6 +53,8 @@ class ParticleSystem : public Component {
     int particleCount() const { return int(particles_.size()); }
     const std::vector<Particle>& particles() const { return particles_; }
     Color colorAt(const Particle& p) const;
+    float sizeAt(const Particle& p) const;  // world units across
+    const Bitmap* spriteImage() const { return spriteImage_; }
 
     // Advances emission and particles by dt seconds of game time (the render system, every frame).
     void simulate(float dt);
@@ -55,6 +65,7 @@ class ParticleSystem : public Component {
 
   private:
     float random01();
+    const Bitmap* spriteImage_ = nullptr;  // owned by the engine's image library
     std::vector<Particle> particles_;
     bool playing_ = false;
     bool emitting_ = false;

@@ -29,6 +29,11 @@ struct RenderFrame {
     vec3 cameraForward{0, 0, 1};
     float fieldOfView = 60;
     Color background{0, 0, 0, 1};
+    // The camera's gradient sky and distance fog; without a sky the background is flat and unfogged.
+    bool sky = false;
+    Color skyZenith, skyHorizon, skyGround;
+    float sunGlow = 0;
+    float fogStart = 0, fogEnd = 0;
 
     // Post-processing: effective strengths after the camera switch and volume weight.
     bool postProcessing = false;

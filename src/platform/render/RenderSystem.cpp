@@ -55,6 +55,7 @@ void RenderSystem::buildFrame(bool withLists) {
     f.hasCamera = cam != nullptr;
     f.postProcessing = false;
     f.chromaticAberration = 0;
+    f.sky = false;
     if (cam) {
         f.view = cam->viewMatrix();
         f.projection = cam->projectionMatrix(float(f.width) / float(f.height));
@@ -62,6 +63,13 @@ void RenderSystem::buildFrame(bool withLists) {
         f.cameraForward = cam->transform().forward();
         f.fieldOfView = cam->fieldOfView;
         f.background = cam->backgroundColor;
+        f.sky = cam->sky;
+        f.skyZenith = cam->skyZenith;
+        f.skyHorizon = cam->skyHorizon;
+        f.skyGround = cam->skyGround;
+        f.sunGlow = cam->sunGlow;
+        f.fogStart = cam->fogStart;
+        f.fogEnd = cam->fogEnd;
         f.postProcessing = cam->renderPostProcessing;
         if (f.postProcessing)
             if (PostProcessVolume* vol = PostProcessVolume::active(engine_))
