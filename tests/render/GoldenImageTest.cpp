@@ -83,8 +83,8 @@ Difference compare(const Picture& a, const Picture& b, std::vector<uint8_t>* dif
 std::vector<std::string> buildListScenes() {
     std::ifstream in(std::string(TB_TESTS_DIR) + "/../data/build.json");
     std::vector<std::string> names;
-    for (auto& path : nlohmann::json::parse(in).at("scenes"))
-        names.push_back(fs::path(path.get<std::string>()).stem().string());
+    const nlohmann::json list = nlohmann::json::parse(in);
+    for (auto& path : list.at("scenes")) names.push_back(fs::path(path.get<std::string>()).stem().string());
     return names;
 }
 
