@@ -361,6 +361,7 @@ struct GlBackend::Impl {
     GLuint fontTex = 0;
 
     std::unordered_map<const Mesh*, MeshGpu> meshes;
+    int64_t meshBytes = 0;  // the uploaded meshes' buffers, kept as they come and go
     std::vector<ColorVertex> colorVerts;
     std::vector<UiVertex> uiVerts;
     std::vector<FontAtlas::Quad> quads;
@@ -521,7 +522,8 @@ struct GlBackend::Impl {
         glBindTexture(GL_TEXTURE_2D, 0);
     }
 
-    static void release(MeshGpu& g) {
+    void release(MeshGpu& g) {
+        meshBytes -= gpuBytes(g);
         glDeleteVertexArrays(1, &g.vao);
         glDeleteBuffers(1, &g.vbo);
         glDeleteBuffers(1, &g.ebo);
@@ -614,13 +616,17 @@ struct GlBackend::Impl {
             glVertexAttribDivisor(GLuint(kFirstInstanceAttribute + a), 1);
         }
         glBindVertexArray(0);
+        meshBytes += gpuBytes(g);
         return &g;
+    }
+
+    static int64_t gpuBytes(const MeshGpu& g) {
+        return int64_t(g.vertexCount) * 24 + int64_t(g.indexCount) * 4;
     }
 
     // Bytes held on the GPU, from the sizes the backend allocated (depth counted as 4 bytes a texel).
     void countMemory() {
-        int64_t bytes = 0;
-        for (auto& [key, g] : meshes) bytes += int64_t(g.vertexCount) * 24 + int64_t(g.indexCount) * 4;
+        int64_t bytes = meshBytes;
         bytes += int64_t(colorCapacity + uiCapacity + instanceCapacity);
         bytes += int64_t(sceneW) * sceneH * 8;
         bytes += int64_t(shadowSize) * shadowSize * 4;
