@@ -162,22 +162,20 @@ void main() {
 }
 )";
 
-// Built twice: the plain upscale and, with ABERRATION, the one that pulls the channels apart. A
-// branch on the intensity would not spare the plain copy the three lookups on a software renderer.
 const char* const kPostFs = R"(in vec2 vUv;
 uniform sampler2D uScene;
 uniform float uAberration;
 out vec4 oColor;
 void main() {
-#ifndef ABERRATION
-    oColor = vec4(texture(uScene, vUv).rgb, 1.0);
-#else
+    if (uAberration <= 0.0) {
+        oColor = vec4(texture(uScene, vUv).rgb, 1.0);
+        return;
+    }
     vec2 offset = (vUv - 0.5) * uAberration;
     float r = texture(uScene, vUv - offset).r;
     float g = texture(uScene, vUv).g;
     float b = texture(uScene, vUv + offset).b;
     oColor = vec4(r, g, b, 1.0);
-#endif
 }
 )";
 
@@ -329,7 +327,7 @@ struct GlBackend::Impl {
     };
 
     const bool es;  // OpenGL ES 3 or WebGL 2 rather than desktop OpenGL
-    GLuint depthProgram = 0, colorProgram = 0, copyProgram = 0, aberrationProgram = 0, uiProgram = 0;
+    GLuint depthProgram = 0, colorProgram = 0, postProgram = 0, uiProgram = 0;
     // The mesh program is built in variants, so a surface pays only for the texture and shadow
     // lookups it shows: branches do not save the work on every GPU.
     struct MeshProgram {
@@ -338,8 +336,8 @@ struct GlBackend::Impl {
             surface;
     };
     MeshProgram meshPrograms[kMeshVariants];
-    GLint depthLightViewProj = -1, colorViewProj = -1, copyScene = -1, aberrationScene = -1,
-          aberrationAmount = -1, uiScreen = -1, uiAtlas = -1;
+    GLint depthLightViewProj = -1, colorViewProj = -1, postScene = -1, postAberration = -1, uiScreen = -1,
+          uiAtlas = -1;
 
     GLuint colorVao = 0, colorVbo = 0;
     size_t colorCapacity = 0;
@@ -395,15 +393,12 @@ struct GlBackend::Impl {
         meshProgram(0);  // the plain variant, so a shader that does not build fails here
         depthProgram = link(prelude, kDepthVs, kDepthFs, "shadow depth");
         colorProgram = link(prelude, kColorVs, kColorFs, "colour");
-        copyProgram = link(prelude, kPostVs, kPostFs, "upscale");
-        aberrationProgram = link((std::string(prelude) + "#define ABERRATION\n").c_str(), kPostVs, kPostFs,
-                                 "chromatic aberration");
+        postProgram = link(prelude, kPostVs, kPostFs, "post");
         uiProgram = link(prelude, kUiVs, kUiFs, "interface");
         depthLightViewProj = glGetUniformLocation(depthProgram, "uLightViewProj");
         colorViewProj = glGetUniformLocation(colorProgram, "uViewProj");
-        copyScene = glGetUniformLocation(copyProgram, "uScene");
-        aberrationScene = glGetUniformLocation(aberrationProgram, "uScene");
-        aberrationAmount = glGetUniformLocation(aberrationProgram, "uAberration");
+        postScene = glGetUniformLocation(postProgram, "uScene");
+        postAberration = glGetUniformLocation(postProgram, "uAberration");
         uiScreen = glGetUniformLocation(uiProgram, "uScreen");
         uiAtlas = glGetUniformLocation(uiProgram, "uAtlas");
 
@@ -466,7 +461,7 @@ struct GlBackend::Impl {
 
     ~Impl() {
         for (auto& [mesh, gpu] : meshes) release(gpu);
-        GLuint programs[] = {depthProgram, colorProgram, copyProgram, aberrationProgram, uiProgram};
+        GLuint programs[] = {depthProgram, colorProgram, postProgram, uiProgram};
         for (GLuint p : programs) glDeleteProgram(p);
         for (auto& mp : meshPrograms)
             if (mp.program) glDeleteProgram(mp.program);
@@ -1158,9 +1153,9 @@ struct GlBackend::Impl {
             // The upscale, with the colour channels pulled apart when the aberration is on.
             glBindFramebuffer(GL_FRAMEBUFFER, output);
             glViewport(0, 0, w, h);
-            glUseProgram(post ? aberrationProgram : copyProgram);
-            glUniform1i(post ? aberrationScene : copyScene, 0);
-            if (post) glUniform1f(aberrationAmount, aberration);
+            glUseProgram(postProgram);
+            glUniform1i(postScene, 0);
+            glUniform1f(postAberration, aberration);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, sceneColor);
             glBindVertexArray(emptyVao);
