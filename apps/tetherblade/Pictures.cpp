@@ -60,7 +60,7 @@ int pictures(const PictureOptions& options) {
         std::cerr << "pictures: cannot create the folder " << out.string() << ": " << ec.message() << '\n';
         return 1;
     }
-    // Each scene starts from no saved progress, in its own fresh folder.
+    // Each scene starts from no saved progress, in a fresh folder of its own.
     std::string scratch = (fs::temp_directory_path(ec) / "tetherblade-pictures-XXXXXX").string();
     if (!::mkdtemp(scratch.data())) {
         std::cerr << "pictures: cannot make a folder for the run's saves\n";
@@ -72,8 +72,9 @@ int pictures(const PictureOptions& options) {
         installData(list, defaultDataRoot());
         for (int i = 0; i < int(list.scenes.buildList.size()) && status == 0; ++i) {
             const fs::path file = out / (fs::path(list.scenes.buildList[size_t(i)]).stem().string() + ".png");
-            const fs::path saves = options.persistentDir.empty() ? fs::path(scratch) / std::to_string(i)
-                                                                 : fs::path(options.persistentDir);
+            const fs::path saves =
+                (options.persistentDir.empty() ? fs::path(scratch) : fs::path(options.persistentDir)) /
+                std::to_string(i);
             fs::create_directories(saves, ec);
             if (!picture(*gl, options, saves.string(), i, file))
                 status = 1;

@@ -6,7 +6,7 @@ namespace tb {
 
 struct PictureOptions {
     std::string outDir;         // one PNG per scene of the build list, named after the scene file
-    std::string persistentDir;  // the run's saves; empty: a fresh folder removed afterwards
+    std::string persistentDir;  // the run's saves, a folder per scene; empty: a temporary folder
     int width = 480, height = 270;
     int frames = 60;  // frames at 1/60 s from seed 0 before the picture is taken
 };

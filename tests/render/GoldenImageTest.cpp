@@ -97,7 +97,10 @@ class GoldenImages : public ::testing::Test {
     static inline std::string why;
 
     static void SetUpTestSuite() {
-        if (!tb::OffscreenContext::create(1, 1, &why)) return;
+        if (!tb::OffscreenContext::create(1, 1, &why)) {
+            if (why.empty()) why = "no EGL surfaceless context";
+            return;
+        }
         std::string pattern = (fs::temp_directory_path() / "tb_golden_XXXXXX").string();
         if (!::mkdtemp(pattern.data())) return;
         dir = pattern;
