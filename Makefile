@@ -1,5 +1,6 @@
 # Thin wrapper: the build itself is CMake + Ninja.
-.PHONY: play test bench deps build-debug build-release clean format fuzz build-fuzz web serve kill-loop assets
+.PHONY: play test bench deps build-debug build-release clean format fuzz build-fuzz web serve kill-loop assets \
+	golden screenshots
 
 deps:
 	@bash scripts/deps
@@ -71,3 +72,15 @@ assets:
 			|| { cat build/assets.log >&2; rm -f build/assets.log; echo "assets: $$script failed" >&2; exit 1; }; \
 		grep -E '^[a-z]+: wrote' build/assets.log || true; \
 	done; rm -f build/assets.log
+
+# The golden pictures of tests/golden (one per scene of the build list, 480 x 270, checked by
+# GoldenImages in tb_engine_tests) and the README's screenshots, both drawn by the game itself.
+golden: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target tetherblade
+	@./build/release/tetherblade pictures tests/golden --size 480x270 --frames 60
+
+screenshots: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target tetherblade
+	@bash scripts/screenshots

@@ -14,7 +14,9 @@
 //   project side is the gathering of the frame (culling included) and the backend's drawing.
 //   Interface and effects are left out of both: the frame is the world's meshes.
 // - Post-processing off against on (chromatic aberration at half strength, as while hit), the
-//   project on both sides.
+//   project on both sides. At render scale 1 the off side draws straight into the output; below
+//   one both sides run the full-screen upscale, which the aberration adds only two lookups to, so
+//   the ratio sits near 1 there (building the plain upscale as its own program measured no faster).
 //
 // Every timed call ends with glFinish, so the GPU's work is inside the figure.
 #include <benchmark/benchmark.h>

@@ -3,6 +3,7 @@
 // tetherblade dev COMMAND [--data-dir DIR]
 // tetherblade save dump FILE | save pack FILE < TEXT
 // tetherblade bot LEVEL [--data-dir DIR] [--aim-error DEG] [--shots DIR]
+// tetherblade pictures DIR [--size WxH] [--frames N] [--data-dir DIR]
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "BotCommand.h"
 #include "Dev.h"
+#include "Pictures.h"
 #include "Play.h"
 #include "platform/sim/ScenarioRunner.h"
 #include "progress/SaveTool.h"
@@ -33,6 +35,8 @@ int usage(bool asked = false) {
         << ")\n"
            "       tetherblade save dump FILE | tetherblade save pack FILE < TEXT\n"
            "       tetherblade bot LEVEL [--data-dir DIR] [--aim-error DEG] [--shots DIR]\n"
+           "       tetherblade pictures DIR [--size WxH] [--frames N] [--data-dir DIR]   (every scene of "
+           "the build list)\n"
            "       tetherblade --help\n"
            "--gles draws through OpenGL ES 3.0, as the browser build does, instead of desktop OpenGL\n"
            "sim exits 0 when the scenario ran, 1 for a bad command line, 2 when the scenario is at\n"
@@ -75,6 +79,7 @@ int main(int argc, char** argv) {
     if (isHelp(mode)) return usage(true);
     if (mode == "save") return tb::runSaveToolOnStandardInput({argv + 2, argv + argc}, std::cout, std::cerr);
     if (mode == "bot") return tb::botCommand({argv + 2, argv + argc}, std::cout, std::cerr);
+    if (mode == "pictures") return tb::picturesCommand({argv + 2, argv + argc});
     std::string dataDir, record, scenario, shots, command;
     int scene = -1, every = 30;
     bool debugOverlay = false;  // the editor aids (F3 in a window)

@@ -242,4 +242,25 @@ TEST_F(GlFaces, RepeatedMeshesDrawAsOneCallWithTheirOwnColours) {
     }
 }
 
+// The memory figure follows the meshes the backend holds: a new one's buffers (24 bytes a vertex,
+// 4 an index) count from its first frame and are given back once it is gone and purged.
+TEST_F(GlBackendScene, GpuMemoryCountsAMeshWhileItIsHeldAndGivesItBackAfterIt) {
+    box({0, 0, 4}, {1, 0, 0, 1});
+    // A second box first, so the instance buffer has room for the mesh that takes its place.
+    GameObject* second = box({-1.5f, 0, 4}, {0, 1, 0, 1});
+    render();
+    engine.destroyImmediate(second);
+    render();
+    const int64_t before = backend->frameStats().gpuBytes;
+    GameObject* extra = engine.createObject("Extra");
+    extra->transform().setPosition({1.5f, 0, 4});
+    extra->addComponent<MeshFilter>()->setMesh(tbtest::unitCube(false));
+    extra->addComponent<MeshRenderer>();
+    render();
+    EXPECT_EQ(backend->frameStats().gpuBytes - before, 24 * 24 + 36 * 4);
+    engine.destroyImmediate(extra);
+    for (int i = 0; i < 121; ++i) render();  // expired meshes are purged every 120 frames
+    EXPECT_EQ(backend->frameStats().gpuBytes, before);
+}
+
 }  // namespace

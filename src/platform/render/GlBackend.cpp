@@ -496,6 +496,7 @@ struct GlBackend::Impl {
     GLuint fontTex = 0;
 
     std::unordered_map<const Mesh*, MeshGpu> meshes;
+    int64_t meshBytes = 0;  // the uploaded meshes' buffers, kept as they come and go
     std::vector<ColorVertex> colorVerts;
     std::vector<UiVertex> uiVerts;
     // The interface is one draw per run of vertices sharing a sprite texture (0: none yet).
@@ -700,7 +701,8 @@ struct GlBackend::Impl {
         glBindTexture(GL_TEXTURE_2D, 0);
     }
 
-    static void release(MeshGpu& g) {
+    void release(MeshGpu& g) {
+        meshBytes -= gpuBytes(g);
         glDeleteVertexArrays(1, &g.vao);
         glDeleteBuffers(1, &g.vbo);
         glDeleteBuffers(1, &g.ebo);
@@ -817,16 +819,18 @@ struct GlBackend::Impl {
             glVertexAttribDivisor(GLuint(kFirstInstanceAttribute + a), 1);
         }
         glBindVertexArray(0);
+        meshBytes += gpuBytes(g);
         return &g;
+    }
+
+    static int64_t gpuBytes(const MeshGpu& g) {
+        return int64_t(g.vertexCount) * g.floatsPerVertex * 4 + int64_t(g.indexCount) * 4;
     }
 
     // Bytes held on the GPU, from the sizes the backend allocated (depth counted as 4 bytes a texel).
     void countMemory() {
-        int64_t bytes = 0;
-        for (auto& [key, g] : meshes)
-            bytes += int64_t(g.vertexCount) * g.floatsPerVertex * 4 + int64_t(g.indexCount) * 4;
+        int64_t bytes = meshBytes;
         bytes += int64_t(colorCapacity + uiCapacity + instanceCapacity + spriteCapacity);
-        bytes += textures.bytes();
         bytes += int64_t(sceneW) * sceneH * 8;
         bytes += int64_t(shadowSize) * shadowSize * 4;
         bytes += int64_t(kSurfaceSize) * kSurfaceSize * 4 / 3;
@@ -965,10 +969,11 @@ struct GlBackend::Impl {
                 GLsizei total = 0;
                 for (auto& r : g->submeshes) total += r.count;
                 if (total == 0) continue;
+                // The depth pass reads only the pose: no normal matrix.
                 Item it{{g, 0, total, facesFor(d.model, d.renderer->anyDoubleSided(), false), false},
                         0,
                         uint32_t(i),
-                        instanceOf(d.model)};
+                        {d.model, glm::mat3(0), vec4(0), vec4(0)}};
                 items.push_back(it);
             }
             for (size_t i = 0; i < f.skinnedShadowCasters.size(); ++i) {
