@@ -200,9 +200,9 @@ def hint_canvas():
     markers = [{"name": n, "layer": 5, "active": False,
                 "components": [{"type": "RectTransform", "anchorMin": a, "anchorMax": a, "anchoredPosition": at,
                                 "sizeDelta": size},
-                               {"type": "Image", "color": [1, 0.85, 0.2, 0.25], "raycastTarget": False}]}
+                               {"type": "Image", "sprite": "ui/marker_ring.png", "color": [1, 0.85, 0.2, 0.9], "raycastTarget": False}]}
                for n, (a, at, size) in MARKERS.items()]
-    return {"name": "HintCanvas", "layer": 5, "components": [{"type": "Canvas", "sortingOrder": 20}],
+    return {"name": "HintCanvas", "layer": 5, "components": [{"type": "Canvas", "sortingOrder": 20, "referenceHeight": 720}],
             "children": [text] + markers}
 
 

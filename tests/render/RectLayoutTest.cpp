@@ -60,5 +60,40 @@ TEST_F(RectLayout, APivotPlacedOnAScreenPointLandsThereWhateverTheAnchorsAndScal
     }
 }
 
+
+TEST_F(RectLayout, AReferenceHeightScalesEverySizeAndOffsetWithTheScreensHeight) {
+    // A button 200 x 100 interface pixels, 100 in from the corner, laid out for a 720 px screen.
+    struct Case {
+        int width, height;
+        float referenceHeight;
+        float screenPixelsPerInterfacePixel;
+    };
+    const Case cases[] = {
+        {1280, 720, 720, 1},      // the reference: pixels as given
+        {2560, 1440, 720, 2},     // a dense phone screen: twice over
+        {480, 270, 720, 0.375f},  // a small picture: the same share of it
+        {2532, 1170, 720, 1.625f},
+        {2560, 1440, 0, 1},  // no reference height: screen pixels
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " for " << c.referenceHeight);
+        engine.screenWidth = c.width;
+        engine.screenHeight = c.height;
+        canvas->getComponent<Canvas>()->referenceHeight = c.referenceHeight;
+        RectTransform* panel = element(canvas, {0, 0}, {0, 0}, {100, 50});
+        panel->pivot = {0, 0};
+        RectTransform* button = element(&panel->gameObject(), {0, 0}, {0, 0}, {200, 100});
+        button->pivot = {0, 0};
+        button->anchoredPosition = {100, 100};
+        const float k = c.screenPixelsPerInterfacePixel;
+        const Rect r = button->screenRect();
+        EXPECT_FLOAT_EQ(r.min.x, 100 * k);
+        EXPECT_FLOAT_EQ(r.min.y, 100 * k);
+        EXPECT_FLOAT_EQ(r.max.x, 300 * k);
+        EXPECT_FLOAT_EQ(r.max.y, 200 * k);
+        engine.destroyImmediate(&panel->gameObject());
+    }
+}
+
 }  // namespace
 }  // namespace tb

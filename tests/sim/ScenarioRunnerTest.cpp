@@ -416,7 +416,7 @@ TEST_F(ScenarioFiles, ARecordArgumentGivenAsAReferenceSelectorIsTheRecordThatFie
 }
 
 TEST_F(ScenarioFiles, SelectorsReachTheElementsOfAListOfReferences) {
-    auto r = runFile(write("s.scenario.json", R"({"scene": 5, "frames": 1, "dump": [
+    auto r = runFile(write("s.scenario.json", R"({"scene": "scenes/demo.json", "frames": 1, "dump": [
         {"frames": [0], "object": "ref:Crate0/MeshRenderer.materials[0]", "component": "Material", "field": "color"},
         {"frames": [0], "object": "ref:ref:Crate0/MeshRenderer.materials[0]/Material.color", "component": "Material",
          "field": "color", "optional": true}]})"));
@@ -428,7 +428,7 @@ TEST_F(ScenarioFiles, SelectorsReachTheElementsOfAListOfReferences) {
     for (const char* bad : {"[1]", "[-1]", "[x]", "[4294967296]", "[]", "[0"}) {
         SCOPED_TRACE(bad);
         auto e =
-            runFile(write("e.scenario.json", std::string(R"({"scene": 5, "frames": 1, "dump": [
+            runFile(write("e.scenario.json", std::string(R"({"scene": "scenes/demo.json", "frames": 1, "dump": [
             {"frames": [0], "object": "ref:Crate0/MeshRenderer.materials)") +
                                                  bad + R"(", "component": "Material", "field": "color"}]})"));
         EXPECT_EQ(e.status, 2);

@@ -257,7 +257,9 @@ void RenderSystem::gatherGraphics(GameObject& go) {
             } else if (auto* txt = dynamic_cast<const Text*>(g)) {
                 if (txt->text.empty()) continue;
                 int a = int(txt->alignment);  // rows upper, middle, lower; columns left, centre, right
-                RenderFrame::UiText u{r.min,     r.max,    color, txt->text, float(txt->fontSize),
+                // Font sizes are interface pixels, scaled like every other size under the canvas.
+                const float fontScale = rt->screenFrame().scale.y;
+                RenderFrame::UiText u{r.min,     r.max,    color, txt->text, float(txt->fontSize) * fontScale,
                                       a % 3 - 1, 1 - a / 3};
                 f.uiOrder.push_back({true, f.uiTexts.size()});
                 f.uiTexts.push_back(u);

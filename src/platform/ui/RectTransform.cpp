@@ -26,8 +26,12 @@ void RectTransform::stretch(vec2 offMin, vec2 offMax) {
 }
 
 namespace {
-RectTransform::Frame wholeScreen(const Engine& e) {
-    return {Rect{vec2(0), vec2(float(e.screenWidth), float(e.screenHeight))}, vec2(1)};
+// The whole screen, at the scale of the interface the object belongs to (its outermost canvas).
+RectTransform::Frame wholeScreen(const GameObject& go) {
+    const Engine& e = go.engine();
+    const Canvas* root = Canvas::rootOf(const_cast<GameObject&>(go));
+    return {Rect{vec2(0), vec2(float(e.screenWidth), float(e.screenHeight))},
+            vec2(root ? root->scaleFactor() : 1.0f)};
 }
 }  // namespace
 
@@ -36,11 +40,11 @@ RectTransform::Frame RectTransform::parentFrame(const GameObject& go) {
         if (p->getComponent<Canvas>()) break;
         if (auto* rt = p->getComponent<RectTransform>()) return rt->screenFrame();
     }
-    return wholeScreen(go.engine());
+    return wholeScreen(go);
 }
 
 RectTransform::Frame RectTransform::screenFrame() const {
-    if (gameObject().getComponent<Canvas>()) return wholeScreen(engine());
+    if (gameObject().getComponent<Canvas>()) return wholeScreen(gameObject());
     Frame parent = parentFrame(gameObject());
     vec2 span = parent.rect.size();
     vec2 moved = vec2(transform().localPosition()) * parent.scale;
