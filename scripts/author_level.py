@@ -202,7 +202,7 @@ def hint_canvas():
                                 "sizeDelta": size},
                                {"type": "Image", "sprite": "ui/marker_ring.png", "color": [1, 0.85, 0.2, 0.9], "raycastTarget": False}]}
                for n, (a, at, size) in MARKERS.items()]
-    return {"name": "HintCanvas", "layer": 5, "components": [{"type": "Canvas", "sortingOrder": 20, "referenceHeight": 720}],
+    return {"name": "HintCanvas", "layer": 5, "components": [{"type": "Canvas", "sortingOrder": 20, "referenceSize": [1280, 720]}],
             "children": [text] + markers}
 
 

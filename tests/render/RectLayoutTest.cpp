@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/BadDataFolder.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Canvas.h"
@@ -60,26 +61,26 @@ TEST_F(RectLayout, APivotPlacedOnAScreenPointLandsThereWhateverTheAnchorsAndScal
     }
 }
 
-
-TEST_F(RectLayout, AReferenceHeightScalesEverySizeAndOffsetWithTheScreensHeight) {
-    // A button 200 x 100 interface pixels, 100 in from the corner, laid out for a 720 px screen.
+TEST_F(RectLayout, AReferenceSizeScalesEverySizeAndOffsetByTheSmallerScreenRatio) {
+    // A button 200 x 100 interface pixels, 100 in from the corner, laid out for a 1280 x 720 screen.
     struct Case {
         int width, height;
-        float referenceHeight;
+        vec2 referenceSize;
         float screenPixelsPerInterfacePixel;
     };
     const Case cases[] = {
-        {1280, 720, 720, 1},      // the reference: pixels as given
-        {2560, 1440, 720, 2},     // a dense phone screen: twice over
-        {480, 270, 720, 0.375f},  // a small picture: the same share of it
-        {2532, 1170, 720, 1.625f},
-        {2560, 1440, 0, 1},  // no reference height: screen pixels
+        {1280, 720, {1280, 720}, 1},        // the reference: pixels as given
+        {2560, 1440, {1280, 720}, 2},       // a dense screen: twice over
+        {480, 270, {1280, 720}, 0.375f},    // a small picture: the same share of it
+        {2532, 1170, {1280, 720}, 1.625f},  // a phone, wider than the reference: its height decides
+        {1024, 768, {1280, 720}, 0.8f},     // a tablet, narrower: its width decides, so nothing runs off
+        {2560, 1440, {0, 0}, 1},            // no reference size: screen pixels
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " for " << c.referenceHeight);
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " for " << c.referenceSize.x);
         engine.screenWidth = c.width;
         engine.screenHeight = c.height;
-        canvas->getComponent<Canvas>()->referenceHeight = c.referenceHeight;
+        canvas->getComponent<Canvas>()->referenceSize = c.referenceSize;
         RectTransform* panel = element(canvas, {0, 0}, {0, 0}, {100, 50});
         panel->pivot = {0, 0};
         RectTransform* button = element(&panel->gameObject(), {0, 0}, {0, 0}, {200, 100});
@@ -92,6 +93,21 @@ TEST_F(RectLayout, AReferenceHeightScalesEverySizeAndOffsetWithTheScreensHeight)
         EXPECT_FLOAT_EQ(r.max.x, 300 * k);
         EXPECT_FLOAT_EQ(r.max.y, 200 * k);
         engine.destroyImmediate(&panel->gameObject());
+    }
+}
+
+TEST(CanvasData, AReferenceSizeThatIsNoScreenIsALoadErrorNamingTheField) {
+    for (const char* size : {"[-1280, 720]", "[1280, 0]", "[0, 720]"}) {
+        SCOPED_TRACE(size);
+        tbtest::BadDataFolder data(
+            "tb_canvas_size",
+            {{"build.json", R"({"scenes": ["scenes/ui.json"]})"},
+             {"scenes/ui.json", std::string(R"({"objects": [{"name": "Canvas", "components": [
+                                        {"type": "Canvas", "referenceSize": )") +
+                                    size + "}]}]}"}});
+        const std::string error = data.sceneError(0);
+        EXPECT_NE(error.find("scenes/ui.json"), std::string::npos) << error;
+        EXPECT_NE(error.find("/referenceSize"), std::string::npos) << error;
     }
 }
 

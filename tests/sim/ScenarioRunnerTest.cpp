@@ -427,10 +427,10 @@ TEST_F(ScenarioFiles, SelectorsReachTheElementsOfAListOfReferences) {
 
     for (const char* bad : {"[1]", "[-1]", "[x]", "[4294967296]", "[]", "[0"}) {
         SCOPED_TRACE(bad);
-        auto e =
-            runFile(write("e.scenario.json", std::string(R"({"scene": "scenes/demo.json", "frames": 1, "dump": [
+        auto e = runFile(
+            write("e.scenario.json", std::string(R"({"scene": "scenes/demo.json", "frames": 1, "dump": [
             {"frames": [0], "object": "ref:Crate0/MeshRenderer.materials)") +
-                                                 bad + R"(", "component": "Material", "field": "color"}]})"));
+                                         bad + R"(", "component": "Material", "field": "color"}]})"));
         EXPECT_EQ(e.status, 2);
         EXPECT_NE(e.err.find("dump 0 (frame 0): no object for selector"), std::string::npos) << e.err;
     }

@@ -260,20 +260,23 @@ void appendSkinWeights(const tinygltf::Model& m, const tinygltf::Primitive& p, c
                                        : joints.element<uint16_t>(i, size_t(c));
             if (index >= jointCount)
                 fail(file, joints.pointer(),
-                     "vertex " + std::to_string(i) + " names joint " + std::to_string(index) + "; the skin has " +
-                         std::to_string(jointCount) + " joints");
+                     "vertex " + std::to_string(i) + " names joint " + std::to_string(index) +
+                         "; the skin has " + std::to_string(jointCount) + " joints");
             j[c] = uint16_t(index);
-            w[c] = wt == TINYGLTF_COMPONENT_TYPE_FLOAT           ? weights.element<float>(i, size_t(c))
-                   : wt == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE ? weights.element<uint8_t>(i, size_t(c)) / 255.0f
-                                                                 : weights.element<uint16_t>(i, size_t(c)) / 65535.0f;
+            w[c] = wt == TINYGLTF_COMPONENT_TYPE_FLOAT ? weights.element<float>(i, size_t(c))
+                   : wt == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE
+                       ? weights.element<uint8_t>(i, size_t(c)) / 255.0f
+                       : weights.element<uint16_t>(i, size_t(c)) / 65535.0f;
             if (!std::isfinite(w[c]) || w[c] < 0)
-                fail(file, weights.pointer(),
-                     "vertex " + std::to_string(i) + " has a weight that is not a finite number of 0 or more");
+                fail(
+                    file, weights.pointer(),
+                    "vertex " + std::to_string(i) + " has a weight that is not a finite number of 0 or more");
             sum += w[c];
         }
         if (!(std::abs(sum - 1) <= 0.01f))
             fail(file, weights.pointer(),
-                 "the weights of vertex " + std::to_string(i) + " add up to " + std::to_string(sum) + ", not 1");
+                 "the weights of vertex " + std::to_string(i) + " add up to " + std::to_string(sum) +
+                     ", not 1");
         mesh.joints.push_back(j);
         mesh.weights.push_back(w / sum);
     }
@@ -412,10 +415,12 @@ ModelSkeleton readSkeleton(const tinygltf::Model& m, const std::string& file) {
         const tinygltf::Node& node = m.nodes[size_t(n)];
         const std::string at = "/nodes/" + std::to_string(n);
         if (!node.matrix.empty())
-            fail(file, at, "a joint's rest pose must be given as translation, rotation and scale, not a matrix");
+            fail(file, at,
+                 "a joint's rest pose must be given as translation, rotation and scale, not a matrix");
         vec3 t(0), sc(1);
         quat q(1, 0, 0, 0);
-        if (node.translation.size() == 3) t = vec3(-node.translation[0], node.translation[1], node.translation[2]);
+        if (node.translation.size() == 3)
+            t = vec3(-node.translation[0], node.translation[1], node.translation[2]);
         if (node.rotation.size() == 4)
             q = quat(float(node.rotation[3]), float(node.rotation[0]), float(-node.rotation[1]),
                      float(-node.rotation[2]));

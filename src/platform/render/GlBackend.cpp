@@ -507,8 +507,8 @@ struct GlBackend::Impl {
     std::vector<UiBatch> uiBatches;
     std::vector<FontAtlas::Quad> quads;
     std::vector<const Mesh*> expired;
-    std::vector<MeshGpu*> frameGpu;   // uploaded copy per draw of the frame, or nullptr
-    std::vector<MeshGpu*> casterGpu;  // the same per shadow caster
+    std::vector<MeshGpu*> frameGpu;                      // uploaded copy per draw of the frame, or nullptr
+    std::vector<MeshGpu*> casterGpu;                     // the same per shadow caster
     std::vector<MeshGpu*> skinnedGpu, skinnedCasterGpu;  // the same for skinned meshes
     // A run of instances of one mesh (one submesh of it, or all of it for the shadow pass)
     // drawn with one call.
@@ -539,7 +539,8 @@ struct GlBackend::Impl {
         meshProgram(0);  // the plain variant, so a shader that does not build fails here
         depthProgram = link(prelude, kDepthVs.c_str(), kDepthFs, "shadow depth");
         const std::string skinnedPrelude = std::string(prelude) + "#define SKINNED\n";
-        depthSkinnedProgram = link(skinnedPrelude.c_str(), kDepthVs.c_str(), kDepthFs, "skinned shadow depth");
+        depthSkinnedProgram =
+            link(skinnedPrelude.c_str(), kDepthVs.c_str(), kDepthFs, "skinned shadow depth");
         depthSkinnedLightViewProj = glGetUniformLocation(depthSkinnedProgram, "uLightViewProj");
         depthSkinnedBones = glGetUniformLocation(depthSkinnedProgram, "uBones");
         colorProgram = link(prelude, kColorVs, kColorFs, "colour");
@@ -803,7 +804,8 @@ struct GlBackend::Impl {
         const size_t skinAt = size_t(kPlainFloats + (g.hasUvs ? kUvFloats : 0));
         if (g.hasUvs) {
             glEnableVertexAttribArray(kUvAttribute);
-            glVertexAttribPointer(kUvAttribute, 2, GL_FLOAT, GL_FALSE, stride, (void*)(kPlainFloats * sizeof(float)));
+            glVertexAttribPointer(kUvAttribute, 2, GL_FLOAT, GL_FALSE, stride,
+                                  (void*)(kPlainFloats * sizeof(float)));
         }
         if (g.skinned)
             for (GLuint a = 0; a < 3; ++a) {
@@ -912,8 +914,7 @@ struct GlBackend::Impl {
             bool joins = last && !it.batch.blend && !last->blend && last->gpu == it.batch.gpu &&
                          last->first == it.batch.first && last->count == it.batch.count &&
                          last->faces == it.batch.faces && last->variant == it.batch.variant &&
-                         last->skin == it.batch.skin &&
-                         last->texture == it.batch.texture &&
+                         last->skin == it.batch.skin && last->texture == it.batch.texture &&
                          last->firstInstance + last->instances == GLsizei(instances.size());
             if (!joins) {
                 batches.push_back(it.batch);
@@ -1497,7 +1498,8 @@ struct GlBackend::Impl {
                 skinnedGpu.push_back(gpuMesh(r->mesh()));
                 anyMesh = anyMesh || skinnedGpu.back();
             }
-            for (const SkinnedMeshRenderer* r : f.skinnedShadowCasters) skinnedCasterGpu.push_back(gpuMesh(r->mesh()));
+            for (const SkinnedMeshRenderer* r : f.skinnedShadowCasters)
+                skinnedCasterGpu.push_back(gpuMesh(r->mesh()));
             buildEffects(f);
         }
         if (!anyMesh && colorVerts.empty() && spriteVerts.empty() && !f.sky) {

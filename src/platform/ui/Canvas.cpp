@@ -1,5 +1,6 @@
 #include "platform/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -14,8 +15,11 @@ Rect Canvas::screenRect() const {
 }
 
 float Canvas::scaleFactor() const {
-    if (referenceHeight <= 0 || engine().screenHeight <= 0) return 1;
-    return float(engine().screenHeight) / referenceHeight;
+    if (referenceSize.x <= 0 || referenceSize.y <= 0 || engine().screenWidth <= 0 ||
+        engine().screenHeight <= 0)
+        return 1;
+    return std::min(float(engine().screenWidth) / referenceSize.x,
+                    float(engine().screenHeight) / referenceSize.y);
 }
 
 Canvas* Canvas::rootOf(GameObject& go) {
@@ -34,8 +38,10 @@ void Canvas::onDisable() {
 
 TB_REGISTER(Canvas) {
     t.field("sortingOrder", &Canvas::sortingOrder);
-    t.field("referenceHeight", &Canvas::referenceHeight).validated([](const float& h) -> std::string {
-        return std::isfinite(h) && h >= 0 ? "" : "must be a height in pixels, or 0";
+    t.field("referenceSize", &Canvas::referenceSize).validated([](const vec2& v) -> std::string {
+        const bool ok =
+            std::isfinite(v.x) && std::isfinite(v.y) && v.x >= 0 && v.y >= 0 && (v.x > 0) == (v.y > 0);
+        return ok ? "" : "must be a width and height in pixels, or [0, 0]";
     });
     t.property<bool>(
         "enabled", [](const Canvas& c) { return c.enabled(); }, [](Canvas& c, bool e) { c.setEnabled(e); });

@@ -3,9 +3,10 @@
 // with a higher sorting order lie on top of (and catch touches before) those of a lower one;
 // a nested canvas is part of its outermost canvas.
 //
-// Sizes and offsets under a canvas are pixels of a screen `referenceHeight` pixels tall: on any
-// other screen they scale by its height over that, so a button covers the same share of every
-// screen (a thumb's width on a phone whatever its pixel density). 0 keeps them as screen pixels.
+// Sizes and offsets under a canvas are pixels of a screen of `referenceSize`: on any other screen
+// they scale by the smaller of its width and height ratios to that, so the interface fits the
+// screen and a button covers the same share of it (a thumb's width on a phone whatever its pixel
+// density). A zero size keeps them as screen pixels.
 #include "platform/core/Component.h"
 #include "platform/ui/Rect.h"
 
@@ -14,9 +15,9 @@ namespace tb {
 class Canvas : public Component {
   public:
     int sortingOrder = 0;
-    float referenceHeight = 0;  // pixels; 0 lays out in screen pixels
+    vec2 referenceSize{0};  // pixels; zero lays out in screen pixels
 
-    // Screen pixels per interface pixel: the screen's height over referenceHeight, else 1.
+    // Screen pixels per interface pixel: the smaller ratio of the screen to referenceSize, else 1.
     float scaleFactor() const;
 
     Rect screenRect() const;
