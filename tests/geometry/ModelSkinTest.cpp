@@ -7,6 +7,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "geometry/GltfBytes.h"
 #include "platform/data/DataError.h"
 #include "platform/geometry/Model.h"
 #include "platform/render/Skinning.h"
@@ -16,32 +17,14 @@ namespace {
 using namespace tb;
 using json = nlohmann::ordered_json;
 
-std::string base64(const std::string& bytes) {
-    static const char* const digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t left = bytes.size() - i;
-        uint32_t n = uint32_t(uint8_t(bytes[i])) << 16;
-        if (left > 1) n |= uint32_t(uint8_t(bytes[i + 1])) << 8;
-        if (left > 2) n |= uint32_t(uint8_t(bytes[i + 2]));
-        out += digits[(n >> 18) & 63];
-        out += digits[(n >> 12) & 63];
-        out += left > 1 ? digits[(n >> 6) & 63] : '=';
-        out += left > 2 ? digits[n & 63] : '=';
-    }
-    return out;
-}
-
-template <class T>
-void put(std::string& buffer, std::initializer_list<T> values) {
-    for (T v : values) buffer.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
+using tbtest::base64;
+using tbtest::put;
 
 struct SkinCase {
     const char* name;
-    uint8_t thirdJoint = 1;  // the joint the third vertex hangs from (the skin has joints 0 and 1)
-    float thirdWeight = 1;   // its weight on it (the others 0)
-    bool weights = true;     // WEIGHTS_0 present
+    uint8_t thirdJoint = 1;       // the joint the third vertex hangs from (the skin has joints 0 and 1)
+    float thirdWeight = 1;        // its weight on it (the others 0)
+    bool weights = true;          // WEIGHTS_0 present
     const char* fault = nullptr;  // a fragment of the load error, or none
 };
 
@@ -50,9 +33,9 @@ struct SkinCase {
 // the third as the case says. Root's rest pose turns 90 degrees about glTF's +y.
 std::vector<unsigned char> skinnedTriangle(const SkinCase& c) {
     std::string buffer;
-    put<float>(buffer, {1, 0, 0, 0, 1, 0, 0, 2, 0});                                // 0: positions, 36
-    put<uint8_t>(buffer, {0, 0, 0, 0, 0, 1, 0, 0, c.thirdJoint, 0, 0, 0});          // 36: joints, 12
-    put<float>(buffer, {1, 0, 0, 0, 0.5f, 0.5f, 0, 0, c.thirdWeight, 0, 0, 0});     // 48: weights, 48
+    put<float>(buffer, {1, 0, 0, 0, 1, 0, 0, 2, 0});                             // 0: positions, 36
+    put<uint8_t>(buffer, {0, 0, 0, 0, 0, 1, 0, 0, c.thirdJoint, 0, 0, 0});       // 36: joints, 12
+    put<float>(buffer, {1, 0, 0, 0, 0.5f, 0.5f, 0, 0, c.thirdWeight, 0, 0, 0});  // 48: weights, 48
     // 96: inverse binds: Root at the origin, Tip at y = 1 (column-major).
     put<float>(buffer, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     put<float>(buffer, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1});

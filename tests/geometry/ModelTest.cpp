@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/BadDataFolder.h"
+#include "geometry/GltfBytes.h"
 #include "geometry/MeshChecks.h"
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
@@ -31,26 +32,8 @@ std::string fileText(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string base64(const std::string& bytes) {
-    static const char* const digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t left = bytes.size() - i;
-        uint32_t n = uint32_t(uint8_t(bytes[i])) << 16;
-        if (left > 1) n |= uint32_t(uint8_t(bytes[i + 1])) << 8;
-        if (left > 2) n |= uint32_t(uint8_t(bytes[i + 2]));
-        out += digits[(n >> 18) & 63];
-        out += digits[(n >> 12) & 63];
-        out += left > 1 ? digits[(n >> 6) & 63] : '=';
-        out += left > 2 ? digits[n & 63] : '=';
-    }
-    return out;
-}
-
-template <class T>
-void put(std::string& buffer, std::initializer_list<T> values) {
-    for (T v : values) buffer.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
+using tbtest::base64;
+using tbtest::put;
 
 // A one-triangle glTF text file: right-handed corners (1,0,0) (0,1,0) (0,0,1), wound
 // counter-clockwise about their normal (1,1,1), drawn twice: with a half-transparent violet

@@ -165,6 +165,17 @@ void RenderSystem::gatherMeshes(const Camera* cam) {
                                           nearClip, farClip);
         receivers = Frustum(proj * f.view);
     }
+    // Inside the shadow map, and its box swept along the light as far as any receiver could lie
+    // meets the receivers' view.
+    auto castsOnReceivers = [&](const Bounds& world) {
+        if (!lightBox.intersects(world)) return false;
+        const float sweep =
+            glm::length(world.center - f.cameraPosition) + distance + glm::length(world.extents);
+        Bounds swept = world;
+        swept.encapsulate(world.min() + lightDir * sweep);
+        swept.encapsulate(world.max() + lightDir * sweep);
+        return receivers.intersects(swept);
+    };
     for (MeshRenderer* r : meshes_) {
         auto* filter = r->gameObject().getComponent<MeshFilter>();
         if (!filter || !filter->mesh()) continue;
@@ -172,14 +183,8 @@ void RenderSystem::gatherMeshes(const Camera* cam) {
         const glm::mat4 model = r->transform().localToWorld();
         const Bounds world = Frustum::transform(r->localBounds(mesh), model);
         if (view.intersects(world)) f.meshes.push_back({model, &mesh, r});
-        if (!shadows || !r->castShadows || !lightBox.intersects(world)) continue;
-        // The box swept along the light as far as any receiver could lie.
-        const float sweep =
-            glm::length(world.center - f.cameraPosition) + distance + glm::length(world.extents);
-        Bounds swept = world;
-        swept.encapsulate(world.min() + lightDir * sweep);
-        swept.encapsulate(world.max() + lightDir * sweep);
-        if (receivers.intersects(swept)) f.shadowCasters.push_back({model, &mesh, r});
+        if (shadows && r->castShadows && castsOnReceivers(world))
+            f.shadowCasters.push_back({model, &mesh, r});
     }
     // Skinned meshes: their boxes come from the joints, so the pose is made before culling.
     for (SkinnedMeshRenderer* r : skinned_) {
@@ -187,13 +192,7 @@ void RenderSystem::gatherMeshes(const Camera* cam) {
         r->updatePalette();
         const Bounds& world = r->worldBounds();
         if (view.intersects(world)) f.skinned.push_back(r);
-        if (!shadows || !r->castShadows || !lightBox.intersects(world)) continue;
-        const float sweep =
-            glm::length(world.center - f.cameraPosition) + distance + glm::length(world.extents);
-        Bounds swept = world;
-        swept.encapsulate(world.min() + lightDir * sweep);
-        swept.encapsulate(world.max() + lightDir * sweep);
-        if (receivers.intersects(swept)) f.skinnedShadowCasters.push_back(r);
+        if (shadows && r->castShadows && castsOnReceivers(world)) f.skinnedShadowCasters.push_back(r);
     }
 }
 
