@@ -2,7 +2,8 @@
 
 Run headless: blender -b --python scripts/assets/store_weapons.py (make assets does). The shapes
 are the hands' own (weapon_parts.py), enlarged to read on a stand and centred on their node, so a
-display turns about the weapon's middle. Engine axes, metres:
+display turns about the weapon's middle; the guns' grips take the gun hand's angle from
+data/templates/player.json, as hands.py does. Engine axes, metres:
   Blade          upright, the point up (+y), the flats facing the shopper (-z)
   Knife          the same, one knife (the store fans three)
   Gun            muzzle along +z, grip down; the scene turns it side-on
