@@ -122,7 +122,7 @@ def main():
     objects = [p.build() for p in parts]
     path = os.path.abspath(OUT)
     export(objects, path)
-    print("store_weapons: wrote", path, len(objects), "nodes,", sum(len(o.data.polygons) for o in objects),
+    print("store: wrote", path, len(objects), "nodes,", sum(len(o.data.polygons) for o in objects),
           "faces")
 
 
