@@ -109,7 +109,11 @@ def rapid_gun():
     drum = frame @ at(0, -0.03, 0.152) @ across
     part.add(lathe([(0.03, -0.026), (0.046, -0.02), (0.046, 0.02), (0.03, 0.026)], 10), "steel_dark", drum)
     part.add(lathe([(0.0475, -0.007), (0.0475, 0.007)], 10), "rapid", drum)
-    part.add(lathe([(0.014, -0.03), (0.014, 0.03)], 6), "steel", drum)  # its hub
+    for side in (1, -1):  # an accent ring round each face, so the drum reads side-on
+        face = drum @ Matrix.Diagonal((1, 1, side, 1))
+        part.add(lathe([(0.036, 0.022), (0.036, 0.028)], 10), "rapid", face)
+        part.add(lathe([(0.026, 0.024), (0.026, 0.03)], 10), "steel_dark", face)
+    part.add(lathe([(0.014, -0.034), (0.014, 0.034)], 6), "steel", drum)  # its hub
     part.add(box((0.03, 0.03, 0.04), 0.004), "steel_dark", frame @ at(0, 0.01, 0.152))  # feed neck
     glow = cells("RapidGunCells", frame)
     centre(part, glow)
