@@ -62,9 +62,9 @@ serve: web
 	@python3 scripts/serve-web build/web
 
 # The models under data/models and the textures under data/textures are made by the scripts in
-# scripts/assets (palette.py is their shared module), run in Blender, and committed, so neither the
-# build nor CI needs Blender; this remakes them.
-ASSET_SCRIPTS := $(filter-out scripts/assets/palette.py,$(wildcard scripts/assets/*.py))
+# scripts/assets (palette.py and weapon_parts.py are their shared modules), run in Blender, and
+# committed, so neither the build nor CI needs Blender; this remakes them.
+ASSET_SCRIPTS := $(filter-out scripts/assets/palette.py scripts/assets/weapon_parts.py,$(wildcard scripts/assets/*.py))
 assets:
 	@bash scripts/deps assets
 	@mkdir -p build; for script in $(ASSET_SCRIPTS); do \

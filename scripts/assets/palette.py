@@ -22,6 +22,7 @@ PALETTE = {
     "glove_pad":    (0.27, 0.18, 0.12),  # knuckle pads and grip wraps
     "glow":         (0.20, 0.95, 1.00),  # energy cells; the game tints it at run time
     "hook_orange":  (0.95, 0.55, 0.15),  # the grapple's claw, the colour of what it can catch
+    "rapid":        (0.55, 0.92, 0.32),  # the rapid gun's accents, the green of its store icon
     "gold":         (1.00, 0.78, 0.12),  # pickups
     "gold_deep":    (0.80, 0.52, 0.06),  # emblems and rims on pickups
     "wood":         (0.72, 0.47, 0.24),  # planks
