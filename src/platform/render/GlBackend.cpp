@@ -16,6 +16,7 @@
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/NineSlice.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/render/Skinning.h"
@@ -507,8 +508,8 @@ struct GlBackend::Impl {
     std::vector<UiBatch> uiBatches;
     std::vector<FontAtlas::Quad> quads;
     std::vector<const Mesh*> expired;
-    std::vector<MeshGpu*> frameGpu;   // uploaded copy per draw of the frame, or nullptr
-    std::vector<MeshGpu*> casterGpu;  // the same per shadow caster
+    std::vector<MeshGpu*> frameGpu;                      // uploaded copy per draw of the frame, or nullptr
+    std::vector<MeshGpu*> casterGpu;                     // the same per shadow caster
     std::vector<MeshGpu*> skinnedGpu, skinnedCasterGpu;  // the same for skinned meshes
     // A run of instances of one mesh (one submesh of it, or all of it for the shadow pass)
     // drawn with one call.
@@ -539,7 +540,8 @@ struct GlBackend::Impl {
         meshProgram(0);  // the plain variant, so a shader that does not build fails here
         depthProgram = link(prelude, kDepthVs.c_str(), kDepthFs, "shadow depth");
         const std::string skinnedPrelude = std::string(prelude) + "#define SKINNED\n";
-        depthSkinnedProgram = link(skinnedPrelude.c_str(), kDepthVs.c_str(), kDepthFs, "skinned shadow depth");
+        depthSkinnedProgram =
+            link(skinnedPrelude.c_str(), kDepthVs.c_str(), kDepthFs, "skinned shadow depth");
         depthSkinnedLightViewProj = glGetUniformLocation(depthSkinnedProgram, "uLightViewProj");
         depthSkinnedBones = glGetUniformLocation(depthSkinnedProgram, "uBones");
         colorProgram = link(prelude, kColorVs, kColorFs, "colour");
@@ -803,7 +805,8 @@ struct GlBackend::Impl {
         const size_t skinAt = size_t(kPlainFloats + (g.hasUvs ? kUvFloats : 0));
         if (g.hasUvs) {
             glEnableVertexAttribArray(kUvAttribute);
-            glVertexAttribPointer(kUvAttribute, 2, GL_FLOAT, GL_FALSE, stride, (void*)(kPlainFloats * sizeof(float)));
+            glVertexAttribPointer(kUvAttribute, 2, GL_FLOAT, GL_FALSE, stride,
+                                  (void*)(kPlainFloats * sizeof(float)));
         }
         if (g.skinned)
             for (GLuint a = 0; a < 3; ++a) {
@@ -912,8 +915,7 @@ struct GlBackend::Impl {
             bool joins = last && !it.batch.blend && !last->blend && last->gpu == it.batch.gpu &&
                          last->first == it.batch.first && last->count == it.batch.count &&
                          last->faces == it.batch.faces && last->variant == it.batch.variant &&
-                         last->skin == it.batch.skin &&
-                         last->texture == it.batch.texture &&
+                         last->skin == it.batch.skin && last->texture == it.batch.texture &&
                          last->firstInstance + last->instances == GLsizei(instances.size());
             if (!joins) {
                 batches.push_back(it.batch);
@@ -1363,6 +1365,12 @@ struct GlBackend::Impl {
         vec4 c = toVec4(r.color);
         const float textured = r.sprite ? 2.0f : 0.0f;
         if (r.sprite) useSprite(textures.texture(*r.sprite, false));
+        if (r.sprite && r.border != vec4(0)) {
+            const vec2 spriteSize(float(r.sprite->width), float(r.sprite->height));
+            for (const SlicePiece& p : nineSlice(r.min, r.max, spriteSize, r.border, r.borderScale))
+                if (p.max.x > p.min.x && p.max.y > p.min.y) quad(p.min, p.max, p.uvMin, p.uvMax, c, textured);
+            return;
+        }
         if (r.radial) {
             radialFill(r, fill, c, textured);
             return;
@@ -1497,7 +1505,8 @@ struct GlBackend::Impl {
                 skinnedGpu.push_back(gpuMesh(r->mesh()));
                 anyMesh = anyMesh || skinnedGpu.back();
             }
-            for (const SkinnedMeshRenderer* r : f.skinnedShadowCasters) skinnedCasterGpu.push_back(gpuMesh(r->mesh()));
+            for (const SkinnedMeshRenderer* r : f.skinnedShadowCasters)
+                skinnedCasterGpu.push_back(gpuMesh(r->mesh()));
             buildEffects(f);
         }
         if (!anyMesh && colorVerts.empty() && spriteVerts.empty() && !f.sky) {
