@@ -87,6 +87,10 @@ def union(*shapes):
     return lambda x, y: min(s(x, y) for s in shapes)
 
 
+def intersect(*shapes):
+    return lambda x, y: max(s(x, y) for s in shapes)
+
+
 def subtract(shape, cut):
     return lambda x, y: max(shape(x, y), -cut(x, y))
 
@@ -236,6 +240,32 @@ def main():
         (ring(0, 0, 0.8, 0.16), 0.35, 1.0, 0.12), (ring(0, 0, 0.8, 0.045), 1.0, 1.0, 0)], outline=False))
     # A soft round glow (aim dot, pickups' sparkle).
     write_png("soft_circle", 64, 64, render(64, 64, [(circle(0, 0, 0.45), 1.0, 1.0, 0.55)], outline=False))
+
+    # Menu buttons and panels, drawn sliced (imageType "Sliced" with the border given beside each):
+    # the corners keep their size and only the straight middle stretches, so every shape stays
+    # inside the middle row and column or the corners. Grey below white lets the tint still read.
+    # Button: 96 px, corners of 22 px within a 28 px border; a lit band along the top, a darker
+    # one along the bottom and a light rim give it depth.
+    u = 48.0  # pixels per unit at 96 px
+    body = rounded_box(0, 0, 0.93, 0.93, 22 / u)
+    write_png("button_rounded", 96, 96, render(96, 96, [
+        (body, 1.0, 0.82, 0),
+        (intersect(body, rounded_box(0, 0.67, 0.84, 0.18, 0.18)), 0.6, 1.0, 0.12),
+        (intersect(body, rounded_box(0, -0.8, 1.0, 0.2, 0.0)), 0.5, 0.6, 0.16),
+        (subtract(body, rounded_box(0, 0, 0.87, 0.87, 19 / u)), 0.45, 1.0, 0)]))
+    # Panel: 128 px, corners of 30 px within a 40 px border, a faint light rim inside the edge.
+    u = 64.0
+    body = rounded_box(0, 0, 0.94, 0.94, 30 / u)
+    write_png("panel_rounded", 128, 128, render(128, 128, [
+        (body, 1.0, 0.9, 0),
+        (subtract(body, rounded_box(0, 0, 0.9, 0.9, 27 / u)), 0.35, 1.0, 0)]))
+    # Lock for levels not yet reached: a shackle over a body with a keyhole.
+    icon("lock", union(
+        subtract(rounded_box(0, -0.3, 0.55, 0.42, 0.1),
+                 union(circle(0, -0.22, 0.11), polygon([(-0.06, -0.25), (0.06, -0.25), (0.08, -0.52),
+                                                        (-0.08, -0.52)]))),
+        arc(0, 0.2, 0.34, 0.085, 0.0, math.pi),
+        capsule(-0.34, 0.2, -0.34, 0.05, 0.085), capsule(0.34, 0.2, 0.34, 0.05, 0.085)))
 
     # Bars at the aspect of their rectangles, so the rounded ends are not stretched: a frame with a
     # dark inside, and a fill that is cut straight where it ends.

@@ -16,6 +16,7 @@
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/NineSlice.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/render/Skinning.h"
@@ -1364,6 +1365,12 @@ struct GlBackend::Impl {
         vec4 c = toVec4(r.color);
         const float textured = r.sprite ? 2.0f : 0.0f;
         if (r.sprite) useSprite(textures.texture(*r.sprite, false));
+        if (r.sprite && r.border != vec4(0)) {
+            const vec2 spriteSize(float(r.sprite->width), float(r.sprite->height));
+            for (const SlicePiece& p : nineSlice(r.min, r.max, spriteSize, r.border, r.borderScale))
+                if (p.max.x > p.min.x && p.max.y > p.min.y) quad(p.min, p.max, p.uvMin, p.uvMax, c, textured);
+            return;
+        }
         if (r.radial) {
             radialFill(r, fill, c, textured);
             return;

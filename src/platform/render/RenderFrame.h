@@ -75,6 +75,10 @@ struct RenderFrame {
         bool radial = false;
         bool clockwise = true;
         const Bitmap* sprite = nullptr;  // sampled over the whole rectangle times the colour
+        // Sliced sprite: corner widths (left, bottom, right, top) in sprite pixels, drawn at
+        // `borderScale` output pixels each; all zero draws the sprite stretched.
+        vec4 border{0};
+        float borderScale = 1;
     };
     struct UiText {
         vec2 min, max;

@@ -235,7 +235,10 @@ void RenderSystem::gatherGraphics(GameObject& go) {
             if (auto* img = dynamic_cast<const Image*>(g)) {
                 RenderFrame::UiRect u{r.min, r.max, color};
                 u.sprite = img->sprite.bitmap;
-                if (img->type == ImageType::Filled) {
+                if (img->type == ImageType::Sliced && u.sprite) {
+                    u.border = img->border;
+                    u.borderScale = rt->screenFrame().scale.y;
+                } else if (img->type == ImageType::Filled) {
                     u.fill = img->fillAmount();
                     switch (img->fillMethod) {
                         case FillMethod::Horizontal:
