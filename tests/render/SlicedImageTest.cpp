@@ -207,9 +207,9 @@ TEST_F(SlicedImageDrawing, TheCornersKeepTheirSizeWhenTheRectangleDoublesAndScal
     // The same picture stretched spreads its 4 of 16 texels over a quarter of the width.
     image->type = ImageType::Simple;
     EXPECT_EQ(leftFrameWidth(render(), 40), 20);
-    // Under a canvas laid out for a screen half as tall, interface pixels are 2 screen pixels.
+    // Under a canvas laid out for a screen half as big, interface pixels are 2 screen pixels.
     image->type = ImageType::Sliced;
-    canvas->referenceHeight = kH / 2;
+    canvas->referenceSize = vec2(kW / 2, kH / 2);
     rt->sizeDelta = {40, 30};
     EXPECT_EQ(leftFrameWidth(render(), 40), 8);
 }
