@@ -8,6 +8,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Material.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/Slice.h"
 #include "weapons/AutoDeActivated.h"
 
@@ -26,6 +27,10 @@ void PlayerSlicer::CutObject(Collider* other, GameObject* plane) {
     AddComponenetoSliceObj(upper);
     upper->getComponent<Rigidbody>()->addForce(kUp * kUpperPartPush, ForceMode::Impulse);
     AddComponenetoSliceObj(lower);
+    if (ParticleSystem* chips = CutParticle.get()) {
+        chips->transform().setPosition(target.transform().position());
+        chips->play();
+    }
     target.setActive(false);
     engine().destroy(&target);
 }
@@ -55,6 +60,7 @@ TB_REGISTER(PlayerSlicer) {
     t.field("CutLayer", &PlayerSlicer::CutLayer);
     t.field("SliceMat", &PlayerSlicer::SliceMat);
     t.field("debrisLifetime", &PlayerSlicer::debrisLifetime);
+    t.field("CutParticle", &PlayerSlicer::CutParticle);
     t.check([](const PlayerSlicer& s, ReadContext& ctx) {
         ReadContext::Scope at(ctx, "debrisLifetime");
         if (!(s.debrisLifetime > 0)) ctx.fail("must be more than 0 s");

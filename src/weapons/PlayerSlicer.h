@@ -6,6 +6,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/core/Ref.h"
 #include "platform/geometry/MeshSlicer.h"
 
 namespace tb {
@@ -13,12 +14,14 @@ namespace tb {
 class Collider;
 class GameObject;
 class Material;
+class ParticleSystem;
 
 class PlayerSlicer : public Component {
   public:
     LayerMask CutLayer{};                // only objects on these layers are cut
     std::shared_ptr<Material> SliceMat;  // drawn on the faces a cut exposes
     float debrisLifetime = 20;           // seconds a cut piece lies about before it is removed
+    Ref<ParticleSystem> CutParticle;     // optional: a burst of chips played where a cut opens
 
     static constexpr float kUpperPartPush = 10;  // world-up impulse on the upper piece, newton-seconds
 

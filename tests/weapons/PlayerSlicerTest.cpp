@@ -7,6 +7,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
 #include "weapons/CombatFixture.h"
 
 namespace tbtest {
@@ -43,7 +44,13 @@ TEST_F(Slicer, ACrateOnTheCutLayerBecomesTwoClosedLoosePiecesOnLayerZeroAndTheUp
     const vec3 at = crate().transform().position() + vec3(0, 0.05f, 0);
     tb::GameObject& cut = plane(at);
     const vec3 normal = cut.transform().up();
+    tb::ParticleSystem* chips = slicer().CutParticle.get();
+    ASSERT_NE(chips, nullptr);
+    EXPECT_FALSE(chips->isPlaying());
+    const vec3 crateAt = crate().transform().position();
     slicer().CutObject(&crateBox(), &cut);
+    EXPECT_TRUE(chips->isPlaying()) << "a burst of chips where the cut opens";
+    EXPECT_NEAR(glm::length(chips->transform().position() - crateAt), 0, 1e-5f);
 
     tb::GameObject* upper = live("Crate upper");
     tb::GameObject* lower = live("Crate lower");
@@ -109,6 +116,7 @@ TEST_F(Slicer, AnObjectOffTheCutLayerOrClearOfThePlaneStaysWhole) {
         EXPECT_EQ(liveObjects(), before + 1) << "only the plane is new";
         EXPECT_EQ(live("Crate"), &crate());
         EXPECT_EQ(live("Crate upper"), nullptr);
+        EXPECT_FALSE(slicer().CutParticle->isPlaying());
     }
 }
 
