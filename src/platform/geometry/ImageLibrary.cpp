@@ -1,8 +1,6 @@
 #include "platform/geometry/ImageLibrary.h"
 
-#include "platform/data/DataError.h"
 #include "platform/data/DataLibrary.h"
-#include "platform/data/Registry.h"
 
 namespace tb {
 
@@ -17,16 +15,6 @@ const Bitmap& ImageLibrary::image(Engine& engine, const std::string& key) {
 const Bitmap* ImageLibrary::cached(const std::string& key) const {
     auto it = images_.find(key);
     return it == images_.end() ? nullptr : &it->second;
-}
-
-const Bitmap* imageForField(ReadContext& ctx, const char* field, const std::string& key) {
-    if (key.empty()) return nullptr;
-    ReadContext::Scope s(ctx, field);
-    try {
-        return &imageLibrary(ctx.engine).image(ctx.engine, key);
-    } catch (const DataError& e) {
-        ctx.fail(key + " does not load: " + e.what());
-    }
 }
 
 }  // namespace tb

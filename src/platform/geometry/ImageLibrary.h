@@ -25,9 +25,4 @@ class ImageLibrary {
 
 ImageLibrary& imageLibrary(Engine& engine);
 
-class ReadContext;
-// The image a designer field names, for a load check: nullptr for an empty name; a file that is
-// missing or broken fails through `ctx`, naming the designer file, the field and the image.
-const Bitmap* imageForField(ReadContext& ctx, const char* field, const std::string& key);
-
 }  // namespace tb

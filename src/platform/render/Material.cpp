@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/data/Registry.h"
-#include "platform/geometry/ImageLibrary.h"
 
 namespace tb {
 
@@ -77,10 +76,6 @@ TB_REGISTER(Material) {
     t.field("textureTiling", &Material::textureTiling);
     t.field("doubleSided", &Material::doubleSided);
     t.field("texture", &Material::texture);
-    // The record is loaded once and shared: reading its picture is part of loading it.
-    t.check([](const Material& m, ReadContext& ctx) {
-        const_cast<Material&>(m).setImage(imageForField(ctx, "texture", m.texture));
-    });
 }
 
 }  // namespace tb

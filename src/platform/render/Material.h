@@ -8,6 +8,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/data/Record.h"
+#include "platform/geometry/SpriteRef.h"
 
 namespace tb {
 
@@ -29,7 +30,7 @@ class Material : public Record {
     float textureTiling = 0;
     // A PNG under data/ (such as "textures/concrete.png") laid over the colour in place of the
     // shared surface texture, projected the same way at `textureTiling`; read when the record loads.
-    std::string texture;
+    SpriteRef texture;
     // Both sides of each face are drawn (thin or open surfaces seen from behind); otherwise the
     // faces turned away from the camera are skipped.
     bool doubleSided = false;
@@ -40,11 +41,11 @@ class Material : public Record {
     bool hasColor(int id) const;
 
     // The decoded `texture`, or nullptr for none (or a material made in code without one).
-    const Bitmap* image() const { return image_; }
-    void setImage(const Bitmap* image) { image_ = image; }
+    const Bitmap* image() const { return texture.bitmap; }
+    // A picture from elsewhere (a model file's base colour texture) in place of a file of its own.
+    void setImage(const Bitmap* image) { texture = {"", image}; }
 
   private:
-    const Bitmap* image_ = nullptr;         // owned by the engine's image library
     std::unordered_map<int, Color> extra_;  // properties other than the main and emission colours
 };
 

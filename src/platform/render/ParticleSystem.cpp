@@ -2,7 +2,6 @@
 
 #include "platform/core/Engine.h"
 #include "platform/data/Registry.h"
-#include "platform/geometry/ImageLibrary.h"
 #include "platform/render/RenderSystem.h"
 
 namespace tb {
@@ -91,11 +90,7 @@ void ParticleSystem::simulate(float dt) {
 void ParticleSystem::onCreate() {
     if (playOnAwake) play();
 }
-void ParticleSystem::onEnable() {
-    // Read when the component loaded (a missing sprite is a load error), so found in the library.
-    spriteImage_ = sprite.empty() ? nullptr : imageLibrary(engine()).cached(sprite);
-    engine().system<RenderSystem>().add(this);
-}
+void ParticleSystem::onEnable() { engine().system<RenderSystem>().add(this); }
 void ParticleSystem::onDisable() { engine().system<RenderSystem>().remove(this); }
 
 TB_REGISTER(ParticleSystem) {
@@ -121,7 +116,6 @@ TB_REGISTER(ParticleSystem) {
     t.field("stretch", &ParticleSystem::stretch).validated([](const float& v) {
         return v >= 0 && v <= 1 ? std::string() : "must be from 0 to 1 s";
     });
-    t.check([](const ParticleSystem& p, ReadContext& ctx) { imageForField(ctx, "sprite", p.sprite); });
     t.property<bool>(
         "isPlaying", [](const ParticleSystem& p) { return p.isPlaying(); },
         [](ParticleSystem& p, bool on) { on ? p.play() : p.stop(); });

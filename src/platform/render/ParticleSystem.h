@@ -7,6 +7,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/geometry/SpriteRef.h"
 
 namespace tb {
 
@@ -36,7 +37,7 @@ class ParticleSystem : public Component {
     Color endColor{1, 0.3f, 0.1f, 0};  // colour at the end of a particle's life
     int randomSeed = 1;                // particles never draw from the game's random numbers
     // A PNG under data/ whose alpha shapes each particle, tinted by its colour; none draws squares.
-    std::string sprite;
+    SpriteRef sprite;
     bool additive = false;  // light added to what is behind (sparks, flashes); otherwise blended over
     float endSize = 1;      // size at the end of a particle's life, times startSize
     float stretch = 0;      // extra length along the motion, seconds of travel (spark streaks)
@@ -54,7 +55,7 @@ class ParticleSystem : public Component {
     const std::vector<Particle>& particles() const { return particles_; }
     Color colorAt(const Particle& p) const;
     float sizeAt(const Particle& p) const;  // world units across
-    const Bitmap* spriteImage() const { return spriteImage_; }
+    const Bitmap* spriteImage() const { return sprite.bitmap; }
 
     // Advances emission and particles by dt seconds of game time (the render system, every frame).
     void simulate(float dt);
@@ -65,7 +66,6 @@ class ParticleSystem : public Component {
 
   private:
     float random01();
-    const Bitmap* spriteImage_ = nullptr;  // owned by the engine's image library
     std::vector<Particle> particles_;
     bool playing_ = false;
     bool emitting_ = false;

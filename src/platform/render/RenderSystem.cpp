@@ -221,7 +221,7 @@ void RenderSystem::gatherGraphics(GameObject& go) {
         if (auto* cv = dynamic_cast<const Canvas*>(c.get()); cv && !cv->enabled()) return;
     }
     if (auto* rt = go.getComponent<RectTransform>()) {
-        Rect r{};
+        RectTransform::Frame frame{};
         bool haveRect = false;
         for (auto& c : go.components()) {
             auto* g = dynamic_cast<const Graphic*>(c.get());
@@ -229,15 +229,16 @@ void RenderSystem::gatherGraphics(GameObject& go) {
             Color color = g->drawColor();
             if (color.a <= 0) continue;
             if (!haveRect) {
-                r = rt->screenRect();
+                frame = rt->screenFrame();
                 haveRect = true;
             }
+            const Rect& r = frame.rect;
             if (auto* img = dynamic_cast<const Image*>(g)) {
                 RenderFrame::UiRect u{r.min, r.max, color};
                 u.sprite = img->sprite.bitmap;
                 if (img->type == ImageType::Sliced && u.sprite) {
                     u.border = img->border;
-                    u.borderScale = rt->screenFrame().scale.y;
+                    u.borderScale = frame.scale.y;
                 } else if (img->type == ImageType::Filled) {
                     u.fill = img->fillAmount();
                     switch (img->fillMethod) {
@@ -260,9 +261,9 @@ void RenderSystem::gatherGraphics(GameObject& go) {
                 if (txt->text.empty()) continue;
                 int a = int(txt->alignment);  // rows upper, middle, lower; columns left, centre, right
                 // Font sizes are interface pixels, scaled like every other size under the canvas.
-                const float fontScale = rt->screenFrame().scale.y;
-                RenderFrame::UiText u{r.min,     r.max,    color, txt->text, float(txt->fontSize) * fontScale,
-                                      a % 3 - 1, 1 - a / 3};
+                RenderFrame::UiText u{
+                    r.min,     r.max,    color, txt->text, float(txt->fontSize) * frame.scale.y,
+                    a % 3 - 1, 1 - a / 3};
                 f.uiOrder.push_back({true, f.uiTexts.size()});
                 f.uiTexts.push_back(u);
             }
