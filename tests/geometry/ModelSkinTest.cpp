@@ -122,6 +122,81 @@ INSTANTIATE_TEST_SUITE_P(
                       SkinCase{"NoWeights", 1, 1, false, "needs JOINTS_0 and WEIGHTS_0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The skinned triangle with one rotation clip on Root (or on `target`), its keys as given.
+std::vector<unsigned char> withRotationClip(std::initializer_list<float> times,
+                                            std::initializer_list<float> keys, int target = 1) {
+    const auto base = skinnedTriangle(SkinCase{"Clip"});
+    json g = json::parse(base.begin(), base.end());
+    std::string buffer;
+    put<float>(buffer, times);
+    const size_t timeBytes = buffer.size();
+    put<float>(buffer, keys);
+    g["buffers"].push_back(
+        {{"byteLength", buffer.size()}, {"uri", "data:application/octet-stream;base64," + base64(buffer)}});
+    const size_t views = g["bufferViews"].size(), accessors = g["accessors"].size();
+    g["bufferViews"].push_back(
+        {{"buffer", 1}, {"byteOffset", 0}, {"byteLength", std::max<size_t>(timeBytes, 4)}});
+    g["bufferViews"].push_back({{"buffer", 1},
+                                {"byteOffset", timeBytes},
+                                {"byteLength", std::max<size_t>(buffer.size() - timeBytes, 4)}});
+    g["accessors"].push_back(
+        {{"bufferView", views}, {"componentType", 5126}, {"count", times.size()}, {"type", "SCALAR"}});
+    g["accessors"].push_back(
+        {{"bufferView", views + 1}, {"componentType", 5126}, {"count", keys.size() / 4}, {"type", "VEC4"}});
+    json channel = {{"sampler", 0}, {"target", {{"node", target}, {"path", "rotation"}}}};
+    json sampler = {{"input", accessors}, {"output", accessors + 1}};
+    json clip = {
+        {"name", "Turn"}, {"samplers", json::array({sampler})}, {"channels", json::array({channel})}};
+    g["animations"] = json::array({clip});
+    const std::string text = g.dump();
+    return {text.begin(), text.end()};
+}
+
+std::string loadError(const std::vector<unsigned char>& bytes) {
+    try {
+        readModel(bytes, "models/skinned.gltf");
+    } catch (const DataError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+TEST(SkinClips, RotationKeysAreUnitQuaternionsMirroredAndEveryFaultyChannelIsALoadError) {
+    // Twice a quarter turn about glTF's +y: read back as one unit quaternion, turning the other way.
+    const Model m = readModel(withRotationClip({0, 0.5f}, {0, 2, 0, 2, 0, 0, 0, 1}), "models/skinned.gltf");
+    ASSERT_EQ(m.clips.size(), 1u);
+    const ModelChannel& ch = m.clips[0].channels.at(0);
+    EXPECT_EQ(ch.joint, 0);
+    EXPECT_FLOAT_EQ(m.clips[0].duration, 0.5f);
+    EXPECT_NEAR(ch.values[0].y, -std::sqrt(0.5f), 1e-6f);
+    EXPECT_NEAR(ch.values[0].w, std::sqrt(0.5f), 1e-6f);
+
+    const struct {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        const char* fault;
+    } cases[] = {
+        {"a key of no length", withRotationClip({0}, {0, 0, 0, 0}), "a rotation key has no length"},
+        {"a node past the file", withRotationClip({0}, {0, 0, 0, 1}, 7), "names no node"},
+        {"times going back", withRotationClip({0.5f, 0}, {0, 0, 0, 1, 0, 0, 0, 1}), "finite and ascending"},
+        {"a NaN key", withRotationClip({0}, {0, kNaN, 0, 1}), "not a finite number"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = loadError(c.bytes);
+        EXPECT_NE(error.find("models/skinned.gltf"), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find(c.fault), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+TEST(SkinClips, TwoJointsOfOneNameAreALoadError) {
+    const auto base = skinnedTriangle(SkinCase{"Twins"});
+    json g = json::parse(base.begin(), base.end());
+    g["nodes"][2]["name"] = "Root";
+    const std::string text = g.dump();
+    const std::string error = loadError({text.begin(), text.end()});
+    EXPECT_NE(error.find("two joints are named \"Root\""), std::string::npos) << error;
+}
+
 // The CPU skinning the shader mirrors: a vertex on one joint moves rigidly with it, and one
 // shared between two joints lands between where each alone would put it.
 TEST(Skinning, AVertexFollowsItsJointsBlendedByItsWeights) {

@@ -390,9 +390,12 @@ ModelSkeleton readSkeleton(const tinygltf::Model& m, const std::string& file) {
         if (n < 0 || size_t(n) >= m.nodes.size()) fail(file, pointer, "a joint names no node");
         if (jointOfNode[size_t(n)] >= 0) fail(file, pointer, "a node is a joint twice");
         jointOfNode[size_t(n)] = int(j);
-        if (m.nodes[size_t(n)].name.empty())
-            fail(file, "/nodes/" + std::to_string(n), "a joint needs a name");
-        s.joints.push_back(m.nodes[size_t(n)].name);
+        const std::string& name = m.nodes[size_t(n)].name;
+        if (name.empty()) fail(file, "/nodes/" + std::to_string(n), "a joint needs a name");
+        // Joints are found by name among the objects they bind to: two of one name would share one.
+        if (s.joint(name) >= 0)
+            fail(file, "/nodes/" + std::to_string(n), "two joints are named \"" + name + "\"");
+        s.joints.push_back(name);
     }
     s.parents.assign(s.joints.size(), -1);
     for (size_t n = 0; n < m.nodes.size(); ++n)
@@ -466,7 +469,8 @@ std::vector<ModelClip> readClips(const tinygltf::Model& m, const tinygltf::Skin*
         for (size_t c = 0; c < src.channels.size(); ++c) {
             const tinygltf::AnimationChannel& ch = src.channels[c];
             const std::string at = pointer + "/channels/" + std::to_string(c);
-            if (ch.target_node < 0 || size_t(ch.target_node) >= m.nodes.size()) continue;
+            if (ch.target_node < 0 || size_t(ch.target_node) >= m.nodes.size())
+                fail(file, at, "names no node");
             const int joint = jointOfNode[size_t(ch.target_node)];
             if (joint < 0) continue;
             ModelChannel out;
@@ -494,6 +498,7 @@ std::vector<ModelClip> readClips(const tinygltf::Model& m, const tinygltf::Skin*
                 values.count != times.count)
                 fail(file, values.pointer(), "key values must be one float vector per key time");
             values.requireFinite(file);
+            if (times.count == 0) fail(file, times.pointer(), "a channel needs at least one key");
             for (size_t k = 0; k < times.count; ++k) {
                 const float t = times.element<float>(k);
                 if (!std::isfinite(t) || (k > 0 && t < out.times.back()))
@@ -504,7 +509,13 @@ std::vector<ModelClip> readClips(const tinygltf::Model& m, const tinygltf::Skin*
                 // Mirrored across x: a translation's x flips; a rotation's axis keeps x and turns the
                 // other way about y and z.
                 if (out.path == ModelChannel::Path::Translation) v.x = -v.x;
-                if (out.path == ModelChannel::Path::Rotation) v.y = -v.y, v.z = -v.z;
+                if (out.path == ModelChannel::Path::Rotation) {
+                    // A rotation key is a quaternion: one of no length turns nowhere (and blends to NaN).
+                    if (!(glm::length(v) > 1e-6f))
+                        fail(file, values.pointer(), "a rotation key has no length");
+                    v = glm::normalize(v);
+                    v.y = -v.y, v.z = -v.z;
+                }
                 out.values.push_back(v);
             }
             if (!out.times.empty()) clip.duration = std::max(clip.duration, out.times.back());

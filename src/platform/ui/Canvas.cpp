@@ -22,9 +22,9 @@ float Canvas::scaleFactor() const {
                     float(engine().screenHeight) / referenceSize.y);
 }
 
-Canvas* Canvas::rootOf(GameObject& go) {
+Canvas* Canvas::rootOf(const GameObject& go) {
     Canvas* root = nullptr;
-    for (GameObject* g = &go; g; g = g->transform().parent())
+    for (const GameObject* g = &go; g; g = g->transform().parent())
         if (auto* c = g->getComponent<Canvas>(); c && c->enabled()) root = c;
     return root;
 }

@@ -22,7 +22,7 @@ class Canvas : public Component {
 
     Rect screenRect() const;
     // The outermost enabled canvas above (or on) the object, or nullptr.
-    static Canvas* rootOf(GameObject& go);
+    static Canvas* rootOf(const GameObject& go);
 
     void onCreate() override;
     void onEnable() override;

@@ -29,7 +29,7 @@ namespace {
 // The whole screen, at the scale of the interface the object belongs to (its outermost canvas).
 RectTransform::Frame wholeScreen(const GameObject& go) {
     const Engine& e = go.engine();
-    const Canvas* root = Canvas::rootOf(const_cast<GameObject&>(go));
+    const Canvas* root = Canvas::rootOf(go);
     return {Rect{vec2(0), vec2(float(e.screenWidth), float(e.screenHeight))},
             vec2(root ? root->scaleFactor() : 1.0f)};
 }
