@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "Play.h"
 #include "bot/BotRun.h"
 #include "platform/core/Engine.h"
 #include "platform/data/DataError.h"
@@ -148,6 +149,11 @@ int botCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         return 1;
     }
     options.level = n;
+    if (!record.empty())
+        if (std::string why = recordPathProblem(record); !why.empty()) {
+            err << "bot: --record " << record << " " << why << "\n";
+            return 1;
+        }
 
     std::optional<RunFolder> scratch;
     if (options.persistentDir.empty()) {

@@ -45,11 +45,11 @@ int dev(const std::string& command, const std::string& persistentDir) {
     // A balance is printed only once it is on disk; what failed has been logged already.
     const bool stored = save.lastFailure().empty();
     if (stored)
-        std::cout << command << ": coins " << save.currentCoinamount << ", level " << save.currentLevel << " of "
-                  << save.maxLevel << " (" << persistentData(engine).folder() << ")\n";
+        std::cout << command << ": coins " << save.currentCoinamount << ", level " << save.currentLevel
+                  << " of " << save.maxLevel << " (" << persistentData(engine).folder() << ")\n";
     else
-        std::cout << command << ": not stored; the folder keeps what it had (" << persistentData(engine).folder()
-                  << ")\n";
+        std::cout << command << ": not stored; the folder keeps what it had ("
+                  << persistentData(engine).folder() << ")\n";
     engine.quit();
     return stored ? 0 : 1;
 }

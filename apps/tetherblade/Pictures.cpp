@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "platform/core/Engine.h"
 #include "platform/data/DataLibrary.h"
@@ -61,7 +63,8 @@ int pictures(const PictureOptions& options) {
         return 1;
     }
     // Each scene starts from no saved progress, in a fresh folder of its own.
-    std::string scratch = (fs::temp_directory_path(ec) / "tetherblade-pictures-XXXXXX").string();
+    const fs::path temp = fs::temp_directory_path(ec);
+    std::string scratch = ((ec ? fs::path("/tmp") : temp) / "tetherblade-pictures-XXXXXX").string();
     if (!::mkdtemp(scratch.data())) {
         std::cerr << "pictures: cannot make a folder for the run's saves\n";
         return 1;
@@ -76,7 +79,11 @@ int pictures(const PictureOptions& options) {
                 (options.persistentDir.empty() ? fs::path(scratch) : fs::path(options.persistentDir)) /
                 std::to_string(i);
             fs::create_directories(saves, ec);
-            if (!picture(*gl, options, saves.string(), i, file))
+            if (ec || !fs::is_directory(fs::symlink_status(saves))) {
+                std::cerr << "pictures: the save folder " << saves.string()
+                          << " is not a folder it can make\n";
+                status = 1;
+            } else if (!picture(*gl, options, saves.string(), i, file))
                 status = 1;
             else
                 std::cout << file.string() << '\n';
@@ -89,6 +96,20 @@ int pictures(const PictureOptions& options) {
     return status;
 }
 
+namespace {
+// A whole number from lo to hi, read as one ("12x", "1e3" and overflow are not numbers).
+bool wholeNumber(std::string_view text, int lo, int hi, int& out) {
+    int n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n < lo || n > hi)
+        return false;
+    out = n;
+    return true;
+}
+// 4096 px a side is what every GPU draws offscreen; 36,000 frames are ten minutes of play.
+constexpr int kMaxSide = 4096, kMaxFrames = 36000;
+}  // namespace
+
 int picturesCommand(const std::vector<std::string>& args) {
     PictureOptions options;
     auto usage = [] {
@@ -98,16 +119,19 @@ int picturesCommand(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
-        char tail = 0;
         if (a == "--size" && hasValue) {
-            if (std::sscanf(args[++i].c_str(), "%dx%d%c", &options.width, &options.height, &tail) != 2 ||
-                options.width < 1 || options.height < 1 || options.width > 8192 || options.height > 8192) {
-                std::cerr << "--size needs WIDTHxHEIGHT (1 to 8192 each), not \"" << args[i] << "\"\n";
+            const std::string_view v = args[++i];
+            const size_t x = v.find('x');
+            if (x == std::string_view::npos || !wholeNumber(v.substr(0, x), 1, kMaxSide, options.width) ||
+                !wholeNumber(v.substr(x + 1), 1, kMaxSide, options.height)) {
+                std::cerr << "--size needs WIDTHxHEIGHT (1 to " << kMaxSide << " each), not \"" << args[i]
+                          << "\"\n";
                 return 1;
             }
         } else if (a == "--frames" && hasValue) {
-            if (std::sscanf(args[++i].c_str(), "%d%c", &options.frames, &tail) != 1 || options.frames < 1) {
-                std::cerr << "--frames needs a frame count (1 or more), not \"" << args[i] << "\"\n";
+            if (!wholeNumber(args[++i], 1, kMaxFrames, options.frames)) {
+                std::cerr << "--frames needs a frame count (1 to " << kMaxFrames << "), not \"" << args[i]
+                          << "\"\n";
                 return 1;
             }
         } else if (a == "--data-dir" && hasValue) {

@@ -68,22 +68,6 @@ std::optional<int> loadStartScene(Engine& engine, int requested, bool demoByDefa
     return index;
 }
 
-// Why the recorded scenario could not be written at `path`, or nothing. Asked before the session,
-// so a bad path is not found only once the session is over.
-std::string recordPathProblem(const std::string& path) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return "is a folder, not a file";
-    const bool existed = fs::exists(path, ec);
-    errno = 0;
-    // Opened to append, so a file already there is left as it is until the session writes it.
-    bool writable = bool(std::ofstream(path, std::ios::app));
-    const int why = errno;
-    if (!existed) fs::remove(path, ec);
-    if (!writable)
-        return std::string("cannot be written (") + (why ? std::strerror(why) : "cannot open") + ")";
-    return "";
-}
-
 bool writeScenario(const ScenarioRecorder& recorder, const std::string& path, int scene, int frames) {
     std::ofstream out(path, std::ios::trunc);
     out << recorder.toScenario(scene, frames, kRecordFrameTime).dump(2) << '\n';
@@ -271,6 +255,20 @@ int playWindowed(Window& window, const PlayOptions& options) {
 }
 
 }  // namespace
+
+std::string recordPathProblem(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return "is a folder, not a file";
+    const bool existed = fs::exists(path, ec);
+    errno = 0;
+    // Opened to append, so a file already there is left as it is until the session writes it.
+    bool writable = bool(std::ofstream(path, std::ios::app));
+    const int why = errno;
+    if (!existed) fs::remove(path, ec);
+    if (!writable)
+        return std::string("cannot be written (") + (why ? std::strerror(why) : "cannot open") + ")";
+    return "";
+}
 
 int play(const PlayOptions& options) {
     if (!options.recordPath.empty()) {

@@ -2,7 +2,7 @@
 // tetherblade sim SCENARIO.json [--data-dir DIR] [--shots DIR [--every N] [--gles]] [--debug-overlay]
 // tetherblade dev COMMAND [--data-dir DIR]
 // tetherblade save dump FILE | save pack FILE < TEXT
-// tetherblade bot LEVEL [--data-dir DIR] [--aim-error DEG] [--shots DIR]
+// tetherblade bot LEVEL [--data-dir DIR] [--aim-error DEG] [--shots DIR] [--record FILE]
 // tetherblade pictures DIR [--size WxH] [--frames N] [--data-dir DIR]
 #include <unistd.h>
 
@@ -34,7 +34,7 @@ int usage(bool asked = false) {
         << tb::devCommands()
         << ")\n"
            "       tetherblade save dump FILE | tetherblade save pack FILE < TEXT\n"
-           "       tetherblade bot LEVEL [--data-dir DIR] [--aim-error DEG] [--shots DIR]\n"
+           "       tetherblade bot LEVEL [--data-dir DIR] [--aim-error DEG] [--shots DIR] [--record FILE]\n"
            "       tetherblade pictures DIR [--size WxH] [--frames N] [--data-dir DIR]   (every scene of "
            "the build list)\n"
            "       tetherblade --help\n"

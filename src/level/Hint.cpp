@@ -55,6 +55,8 @@ void Hint::hide() {
     if (display && display->text == message) display->gameObject().setActive(false);
 }
 
+void Hint::onDisable() { hide(); }
+
 void Hint::onTriggerEnter(Collider& other) {
     if (other.gameObject().compareTag("Player")) Show();
 }

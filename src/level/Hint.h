@@ -29,6 +29,8 @@ class Hint : public Component {
 
     void onSceneStart() override;
     void onTriggerEnter(Collider& other) override;
+    // Switched off or removed while showing: its timed hide would never come, so it hides now.
+    void onDisable() override;
 
   private:
     std::string storeKey() const { return "Hint." + hintId; }

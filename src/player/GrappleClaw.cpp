@@ -25,7 +25,7 @@ void GrappleClaw::onAnimatorIk(int) {
         t.setPosition(end);
         return;
     }
-    t.setPositionAndRotation(end, glm::quatLookAtLH(glm::normalize(along), vec3(0, 1, 0)));
+    t.setPositionAndRotation(end, lookRotation(glm::normalize(along)));
 }
 
 TB_REGISTER(GrappleClaw) {

@@ -49,6 +49,9 @@ void HitDirectionCue::onFrame() {
     float strength = 0;
     if (age_ < holdTime + fadeTime)
         strength = age_ <= holdTime ? 1 : 1 - (age_ - holdTime) / std::max(fadeTime, 1e-4f);
+    // Between hits the edges stay out: nothing to write until the next one.
+    if (strength <= 0 && !lit_) return;
+    lit_ = strength > 0;
     vec4 w(0);
     if (strength > 0) {
         const Camera* view = p->MainCamera.get();

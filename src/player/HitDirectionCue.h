@@ -28,6 +28,7 @@ class HitDirectionCue : public Component {
   private:
     int seenHits_ = 0;
     float age_ = 1e9f;  // seconds since the hit shown
+    bool lit_ = true;   // an edge may be showing: cleared once all four are put out
     vec3 from_{0};
 };
 

@@ -34,6 +34,7 @@ TEST(BotCommand, ABadCommandLineExitsOneWithAMessage) {
           Case{"1e10", "LEVEL must be a level number"}, Case{"9", "no level 9: the game has levels 1 to 6"},
           Case{"1 --aim-error", "--aim-error needs a value"},
           Case{"1 --aim-error 95", "--aim-error needs degrees"},
+          Case{"1 --record /", "--record / is a folder, not a file"},
           Case{"1 2", "usage: tetherblade bot LEVEL"}}) {
         SCOPED_TRACE(c.args);
         tbtest::Run r = runCommand(std::string(TB_EXE) + " bot " + c.args + " 2>&1");

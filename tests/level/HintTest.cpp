@@ -77,6 +77,14 @@ TEST_F(Level1Hints, EnteringAVolumeShowsItsTextAndMarkerOnceForTheWholeSave) {
     EXPECT_EQ(shownText(), hint("HintWalk").message);
 }
 
+TEST_F(Level1Hints, AHintSwitchedOffWhileItShowsTakesItsTextAndMarkerAway) {
+    play();
+    ASSERT_TRUE(showing());
+    engine->findByPath("HintWalk")->setActive(false);
+    EXPECT_FALSE(showing());
+    EXPECT_FALSE(engine->findByPath("HintCanvas/JoystickMarker")->activeInHierarchy());
+}
+
 TEST_F(Level1Hints, WithHintsSwitchedOffInTheSettingsNoneShowsAndNoneIsUsedUp) {
     startGame();
     SettingsManager& settings = *SettingsManager::instance(*engine).get();

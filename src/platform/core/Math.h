@@ -52,6 +52,16 @@ inline vec3 normalizedOrZero(vec3 v) {
     return len > 1e-5f ? v / len : vec3(0);
 }
 
+// The rotation that turns +z to `forward` (a unit vector) with +y as near `up` as it can be. When
+// `forward` runs along `up` (a hook straight overhead), a world axis across it serves as up
+// instead, so the result is a rotation and not NaN.
+inline quat lookRotation(vec3 forward, vec3 up = vec3(0, 1, 0)) {
+    const float along = glm::dot(forward, up);
+    if (along * along >= 0.9998f * glm::dot(up, up))
+        return glm::quatLookAtLH(forward, std::abs(forward.z) < 0.9f ? vec3(0, 0, 1) : vec3(1, 0, 0));
+    return glm::quatLookAtLH(forward, up);
+}
+
 // Scales v down to length maxLen when it is longer, keeping its direction.
 inline vec3 clampLength(vec3 v, float maxLen) {
     float sq = glm::dot(v, v);

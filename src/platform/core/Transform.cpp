@@ -61,7 +61,7 @@ void Transform::setPositionAndRotation(vec3 p, quat q) {
 void Transform::lookAt(vec3 target, vec3 up) {
     vec3 dir = target - position();
     if (glm::dot(dir, dir) < 1e-12f) return;
-    setRotation(glm::quatLookAtLH(glm::normalize(dir), up));
+    setRotation(lookRotation(glm::normalize(dir), up));
 }
 
 void Transform::setParent(GameObject* parent, bool keepWorld) {
