@@ -114,21 +114,13 @@ void parseClip(AnimationClipDesc& clip, const json& cj, ReadContext& ctx) {
         ctx.fail("a model clip needs both \"model\" (the file) and \"modelClip\" (the clip's name)");
     }
     if (hasModel) {
-        const Model* model = nullptr;
-        {
-            ReadContext::Scope s(ctx, "model");
-            try {
-                model = &modelLibrary(ctx.engine).model(ctx.engine, clip.model);
-            } catch (const DataError& e) {
-                if (e.missingFile) ctx.fail("no model file \"" + clip.model + "\"");
-                if (e.outsideDataFolder) ctx.fail("model \"" + clip.model + "\" is not a file inside the data folder");
-                ctx.fail("model " + std::string(e.what()));
-            }
-        }
+        // Read (and checked) already by the field's reader.
+        const Model* model = &modelLibrary(ctx.engine).model(ctx.engine, clip.model.key);
         ReadContext::Scope s(ctx, "modelClip");
         const ModelClip* found = model->clip(clip.modelClip);
         if (!found)
-            ctx.fail(clip.model + " has no clip \"" + clip.modelClip + "\" (its clips: " + model->clipNames() + ")");
+            ctx.fail(clip.model.key + " has no clip \"" + clip.modelClip +
+                     "\" (its clips: " + model->clipNames() + ")");
         clip.modelData = model;
         clip.modelClipData = found;
     }

@@ -30,6 +30,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/data/Registry.h"
+#include "platform/geometry/ModelRef.h"
 
 namespace tb {
 
@@ -79,7 +80,8 @@ struct AnimationClipDesc {
     // A clip of a model file played on the visual-only joints of the SkinnedMeshRenderers under
     // the animator's object that draw that model ("model": "models/melee.glb", "modelClip": "Run"),
     // stretched to `length`. Both empty when the clip has none.
-    std::string model, modelClip;
+    ModelRef model;
+    std::string modelClip;
     const Model* modelData = nullptr;  // in the engine's ModelLibrary
     const ModelClip* modelClipData = nullptr;
     std::vector<AnimationEventDesc> events;  // sorted by time

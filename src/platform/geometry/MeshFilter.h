@@ -11,6 +11,7 @@
 #include "platform/core/Component.h"
 #include "platform/data/FieldIO.h"
 #include "platform/geometry/Mesh.h"
+#include "platform/geometry/ModelRef.h"
 
 namespace tb {
 
@@ -18,19 +19,6 @@ namespace tb {
 struct PrimitiveName {
     std::string name;
     friend bool operator==(const PrimitiveName&, const PrimitiveName&) = default;
-};
-
-// Key of a model file; data loading reads the file and rejects a missing or broken one.
-struct ModelRef {
-    std::string key;
-    friend bool operator==(const ModelRef&, const ModelRef&) = default;
-};
-
-// Reads the model file when the field is read: a missing or broken one fails the data load.
-template <>
-struct FieldIO<ModelRef> {
-    static void read(ModelRef& out, const json& v, ReadContext& ctx);
-    static json write(const ModelRef& m);
 };
 
 struct ModelNode;
