@@ -34,7 +34,7 @@ TEST(Sprites, AMissingOrBrokenSpriteIsALoadErrorNamingTheTemplateAndThePicture) 
     tbtest::BadDataFolder data(
         "tb_sprites",
         {{"build.json",
-          R"({"scenes": ["scenes/a.json", "scenes/b.json", "scenes/c.json", "scenes/ok.json"]})"},
+          R"({"scenes": ["scenes/a.json", "scenes/b.json", "scenes/c.json", "scenes/ok.json", "scenes/out.json"]})"},
          {"ui/ok.png", shippedPicture("ui/coin.png")},
          {"ui/broken.png", "not a picture"},
          {"templates/missing.json", withSprite("ui/none.png")},
@@ -44,7 +44,9 @@ TEST(Sprites, AMissingOrBrokenSpriteIsALoadErrorNamingTheTemplateAndThePicture) 
          {"scenes/b.json", R"({"objects": [{"template": "templates/broken.json"}]})"},
          {"scenes/c.json",
           R"({"objects": [{"name": "Pad", "components": [{"type": "Image", "sprite": 3}]}]})"},
-         {"scenes/ok.json", R"({"objects": [{"template": "templates/ok.json"}]})"}});
+         {"scenes/ok.json", R"({"objects": [{"template": "templates/ok.json"}]})"},
+         {"scenes/out.json",
+          R"({"objects": [{"name": "Pad", "components": [{"type": "Image", "sprite": "../../etc/passwd"}]}]})"}});
     const struct {
         int scene;
         std::vector<std::string> expected;
@@ -52,6 +54,7 @@ TEST(Sprites, AMissingOrBrokenSpriteIsALoadErrorNamingTheTemplateAndThePicture) 
         {0, {"templates/missing.json", "/components/1/sprite", "no sprite file \"ui/none.png\""}},
         {1, {"templates/broken.json", "/components/1/sprite", "ui/broken.png", "is not a PNG image"}},
         {2, {"scenes/c.json", "expected the path of a PNG image"}},
+        {4, {"scenes/out.json", "/components/0/sprite", "is not a file inside the data folder"}},
     };
     for (const auto& c : cases) {
         const std::string e = data.sceneError(c.scene);
